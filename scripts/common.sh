@@ -1,0 +1,29 @@
+# Shared by run.sh and test.sh: install what the build needs, then configure
+# and build into build/ (kept between runs).
+set -euo pipefail
+
+SLICORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+SLICORA_BUILD="${SLICORA_BUILD:-$SLICORA_ROOT/build}"
+SLICORA_PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools
+                  fonts-dejavu-core)
+
+slicora_install_packages() {
+    local missing=()
+    for package in "$@"; do
+        dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" \
+            || missing+=("$package")
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing: ${missing[*]}"
+    local sudo=""
+    [ "$(id -u)" -eq 0 ] || sudo="sudo"
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+slicora_build() {
+    if [ ! -f "$SLICORA_BUILD/CMakeCache.txt" ]; then
+        cmake -S "$SLICORA_ROOT" -B "$SLICORA_BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release "$@"
+    fi
+    cmake --build "$SLICORA_BUILD" --parallel "$(nproc)"
+}

@@ -1,0 +1,89 @@
+#include "shell/MainWindow.h"
+
+#include "BuildSettings.h"
+
+#include <QDesktopServices>
+#include <QFile>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QPixmap>
+#include <QTextStream>
+#include <QUrl>
+
+MainWindow::MainWindow(QWidget* parent)
+    : QMainWindow(parent, Qt::WindowFlags())
+    , m_Manager(nullptr)
+    , m_Settings(QStringLiteral("Norvane"), QStringLiteral("Slicora"))
+    , m_IsFirstUpdateReplyDone(false)
+    , m_CoveringPage(this)
+    , m_CanvasPage(this)
+    , m_LastConfigurationDir()
+    , m_StyleSheet()
+    , m_ModeButtonGroup()
+{
+    setupUi(this);
+
+    m_Manager = new QNetworkAccessManager(this);
+    connect(m_Manager, &QNetworkAccessManager::finished, this, &MainWindow::fileIsReady);
+    SendUpdateRequest();
+
+    stackedWidgetGeneral->addWidget(&m_CoveringPage);
+    stackedWidgetGeneral->addWidget(&m_CanvasPage);
+
+    logoNV->setPixmap(QPixmap(QStringLiteral(":/Logo/logo-nv.png")));
+
+    pushButtonCoveringMode->setCheckable(true);
+    pushButtonCanvasMode->setCheckable(true);
+    pushButtonCoveringMode->setChecked(true);
+    m_ModeButtonGroup.addButton(pushButtonCoveringMode, 0);
+    m_ModeButtonGroup.addButton(pushButtonCanvasMode, 1);
+
+    // idClicked is buttonClicked(int) under its current name.
+    connect(&m_ModeButtonGroup, &QButtonGroup::idClicked, this, &MainWindow::SLOT_ChangeMode);
+    connect(logoNV, &ClickableQLabel::clicked, this, &MainWindow::SLOT_ClickNVLink);
+
+    setWindowIcon(QIcon(QStringLiteral(":/icons/icone-about.png")));
+    LoadStyleSheet();
+}
+
+MainWindow::~MainWindow()
+{
+    delete m_Manager;
+    m_Manager = nullptr;
+    // The pages are members: each leaves the stacked widget as it is destroyed,
+    // before the base class deletes the rest of the widget tree.
+}
+
+void MainWindow::SLOT_ChangeMode(SDWord i_PageMode)
+{
+    QWidget* page = nullptr;
+    if (i_PageMode == 0)
+        page = &m_CoveringPage;
+    else if (i_PageMode == 1)
+        page = &m_CanvasPage;
+    if (!page)
+        return;
+    const int index = stackedWidgetGeneral->indexOf(page);
+    if (index >= 0)
+        stackedWidgetGeneral->setCurrentIndex(index);
+}
+
+void MainWindow::SLOT_ClickNVLink()
+{
+    QDesktopServices::openUrl(QUrl(QStringLiteral(SLICORA_HOME_PAGE_URL)));
+}
+
+void MainWindow::on_actionQuitter_triggered()
+{
+    close();
+}
+
+void MainWindow::LoadStyleSheet()
+{
+    QFile file(QStringLiteral(":/style sheet/StyleSheet_Windows.css"));
+    if (!file.open(QIODevice::ReadOnly | QIODevice::Text))
+        return;
+    QTextStream stream(&file);
+    m_StyleSheet = stream.readAll();
+    mainWidget->setStyleSheet(m_StyleSheet);
+}

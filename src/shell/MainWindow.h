@@ -1,0 +1,61 @@
+#pragma once
+
+#include "ui_MainWindow.h"
+
+#include "canvas/PageCanvasOption.h"
+#include "covering/PageCoveringOption.h"
+#include "shared/Types.h"
+
+#include <QButtonGroup>
+#include <QMainWindow>
+#include <QSettings>
+#include <QString>
+
+class QJsonObject;
+class QNetworkAccessManager;
+class QNetworkReply;
+
+class MainWindow : public QMainWindow, private Ui::MainWindow
+{
+    Q_OBJECT
+
+public:
+    explicit MainWindow(QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    void LoadStyleSheet();
+    void WriteConfiguration(QJsonObject& io_Config);
+
+    // The file work behind the two configuration menu entries, without their
+    // dialogs; each returns whether it succeeded and tells the user if not.
+    bool SaveConfigurationFile(const QString& i_FileName);
+    bool LoadConfigurationFile(const QString& i_FileName);
+
+    // Where the update document is fetched from (scheme and host); the build
+    // setting unless changed, which tests do before constructing a window.
+    static void SetUpdateServerUrl(const QString& i_Url);
+    static QString UpdateServerUrl();
+
+private Q_SLOTS:
+    void SLOT_ChangeMode(SDWord i_PageMode);
+    void SLOT_ClickNVLink();
+    void on_actionAbout_NV_Slicora_triggered();
+    void on_actionCheck_for_Updates_triggered();
+    void on_actionLoadConfiguration_triggered();
+    void on_actionSaveConfiguration_triggered();
+    void fileIsReady(QNetworkReply* reply);
+    void on_actionQuitter_triggered();
+
+private:
+    void SendUpdateRequest();
+    void ShowConfigurationError(const QString& i_Text);
+
+    QNetworkAccessManager* m_Manager;
+    QSettings m_Settings;
+    bool m_IsFirstUpdateReplyDone;
+    PAGE_COVERING_OPTION m_CoveringPage;
+    PAGE_CANVAS_OPTION m_CanvasPage;
+    QString m_LastConfigurationDir;
+    QString m_StyleSheet;
+    QButtonGroup m_ModeButtonGroup;
+};

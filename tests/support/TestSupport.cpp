@@ -1,0 +1,70 @@
+#include "support/TestSupport.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QStandardPaths>
+#include <QWidget>
+
+namespace TestSupport {
+
+void IsolateUserSettings()
+{
+    QStandardPaths::setTestModeEnabled(true);
+}
+
+MessageBoxCatcher::MessageBoxCatcher()
+{
+    m_Timer.setInterval(10);
+    QObject::connect(&m_Timer, &QTimer::timeout, [this] { poll(); });
+    m_Timer.start();
+}
+
+MessageBoxCatcher::~MessageBoxCatcher()
+{
+    m_Timer.stop();
+}
+
+void MessageBoxCatcher::poll()
+{
+    auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+    if (!box)
+        return;
+    SeenMessageBox seen;
+    seen.title = box->windowTitle();
+    seen.text = box->text();
+    seen.icon = box->icon();
+    seen.textFormat = box->textFormat();
+    seen.styleSheet = box->styleSheet();
+    m_Seen.append(seen);
+    box->done(QMessageBox::Ok);
+}
+
+QStringList MessageBoxCatcher::texts() const
+{
+    QStringList result;
+    for (const SeenMessageBox& box : m_Seen)
+        result.append(box.text);
+    return result;
+}
+
+QImage MakePatternImage(int width, int height)
+{
+    QImage image(width, height, QImage::Format_ARGB32);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            image.setPixel(x, y, qRgba((x * 7 + y) & 0xff, (y * 5 + x * 3) & 0xff, (x ^ y) & 0xff, 255));
+        }
+    }
+    if (width > 0 && height > 0)
+        image.setPixel(0, 0, qRgba(255, 0, 255, 255));
+    return image;
+}
+
+QString SaveImage(const QString& i_Dir, const QString& i_Name, const QImage& i_Image)
+{
+    const QString path = QDir(i_Dir).filePath(i_Name);
+    i_Image.save(path);
+    return path;
+}
+
+} // namespace TestSupport

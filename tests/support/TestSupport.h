@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QImage>
+#include <QMessageBox>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+
+#include <functional>
+
+class QWidget;
+
+namespace TestSupport {
+
+// Keeps QSettings and the standard locations of a test away from the user's
+// own; call before the first QSettings is made (initTestCase).
+void IsolateUserSettings();
+
+// What a modal message box showed before it was closed.
+struct SeenMessageBox
+{
+    QString title;
+    QString text;
+    QMessageBox::Icon icon = QMessageBox::NoIcon;
+    Qt::TextFormat textFormat = Qt::AutoText;
+    QString styleSheet;
+};
+
+// Closes every message box that opens while it lives and records what each
+// showed. Use it around a call that may show one or more boxes.
+class MessageBoxCatcher
+{
+public:
+    MessageBoxCatcher();
+    ~MessageBoxCatcher();
+
+    const QList<SeenMessageBox>& seen() const { return m_Seen; }
+    QStringList texts() const;
+
+private:
+    void poll();
+
+    QTimer m_Timer;
+    QList<SeenMessageBox> m_Seen;
+};
+
+// A picture with distinct pixels everywhere (a gradient with a marker at the
+// origin), so that misplaced copies show up in comparisons.
+QImage MakePatternImage(int width, int height);
+
+// Saves i_Image into i_Dir as i_Name and returns the full path.
+QString SaveImage(const QString& i_Dir, const QString& i_Name, const QImage& i_Image);
+
+} // namespace TestSupport
