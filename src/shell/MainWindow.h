@@ -30,6 +30,7 @@ public:
     // dialogs; each returns whether it succeeded and tells the user if not.
     bool SaveConfigurationFile(const QString& i_FileName);
     bool LoadConfigurationFile(const QString& i_FileName);
+    QString LastConfigurationDir() const;
 
     // Where the update document is fetched from (scheme and host); the build
     // setting unless changed, which tests do before constructing a window.

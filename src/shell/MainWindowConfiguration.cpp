@@ -1,7 +1,20 @@
 // "Load configuration..." and "Save configuration...".
 #include "shell/MainWindow.h"
 
+#include "shell/ConfigurationFile.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
 #include <QJsonObject>
+#include <QMessageBox>
+#include <QSaveFile>
+#include <QtGlobal>
+
+namespace {
+const char* const kConfigurationFilter = QT_TRANSLATE_NOOP("MainWindow", "Configuration files (*.dat)");
+} // namespace
 
 void MainWindow::WriteConfiguration(QJsonObject& io_Config)
 {
@@ -10,27 +23,103 @@ void MainWindow::WriteConfiguration(QJsonObject& io_Config)
     m_CanvasPage.WriteConfiguration(io_Config);
 }
 
-bool MainWindow::SaveConfigurationFile(const QString& i_FileName)
+QString MainWindow::LastConfigurationDir() const
 {
-    Q_UNUSED(i_FileName);
-    return false;
-}
-
-bool MainWindow::LoadConfigurationFile(const QString& i_FileName)
-{
-    Q_UNUSED(i_FileName);
-    return false;
-}
-
-void MainWindow::ShowConfigurationError(const QString& i_Text)
-{
-    Q_UNUSED(i_Text);
-}
-
-void MainWindow::on_actionLoadConfiguration_triggered()
-{
+    return m_LastConfigurationDir;
 }
 
 void MainWindow::on_actionSaveConfiguration_triggered()
 {
+    QString filter = tr(kConfigurationFilter);
+    const QString fileName = QFileDialog::getSaveFileName(
+        this, tr("Save configuration"), m_LastConfigurationDir, filter, &filter);
+    if (fileName.isEmpty())
+        return;
+    SaveConfigurationFile(fileName);
+}
+
+void MainWindow::on_actionLoadConfiguration_triggered()
+{
+    QString filter = tr(kConfigurationFilter);
+    const QString fileName = QFileDialog::getOpenFileName(
+        this, tr("Open configuration"), m_LastConfigurationDir, filter, &filter);
+    if (fileName.isEmpty())
+        return;
+    LoadConfigurationFile(fileName);
+}
+
+bool MainWindow::SaveConfigurationFile(const QString& i_FileName)
+{
+    const QString fileName = ConfigurationFile::WithDatExtension(i_FileName);
+    m_LastConfigurationDir = QFileInfo(fileName).absolutePath();
+
+    // Written beside the old file and then put in its place, so a failed or
+    // interrupted save leaves the previous set-up whole. A read-only file is
+    // refused as a plain open would refuse it, not silently replaced.
+    // Unbuffered, because a buffered short write (a full disk) is not reported
+    // by the commit and would replace the old file with a cut one.
+    const QFileInfo existing(fileName);
+    QSaveFile file(fileName);
+    if ((existing.exists() && !existing.isWritable())
+        || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        qWarning("Couldn't open save file.");
+        ShowConfigurationError(tr("The configuration could not be saved to %1.")
+                                   .arg(QDir::toNativeSeparators(fileName)));
+        return false;
+    }
+
+    QJsonObject root;
+    WriteConfiguration(root);
+    const QByteArray text = ConfigurationFile::Serialize(root);
+    if (file.write(text) != text.size())
+        file.cancelWriting();
+    if (!file.commit()) {
+        ShowConfigurationError(tr("The configuration could not be written to %1 (is the disk full?).\n"
+                                  "The previous file, if any, is unchanged.")
+                                   .arg(QDir::toNativeSeparators(fileName)));
+        return false;
+    }
+    return true;
+}
+
+bool MainWindow::LoadConfigurationFile(const QString& i_FileName)
+{
+    m_LastConfigurationDir = QFileInfo(i_FileName).absolutePath();
+
+    QFile file(i_FileName);
+    if (!QFileInfo(i_FileName).isFile() || !file.open(QIODevice::ReadOnly)) {
+        qWarning("Couldn't open save file.");
+        ShowConfigurationError(tr("The configuration file %1 could not be opened.")
+                                   .arg(QDir::toNativeSeparators(i_FileName)));
+        return false;
+    }
+    if (file.size() > ConfigurationFile::kMaximumSize) {
+        ShowConfigurationError(tr("The file %1 is too large to be a configuration file; nothing was loaded.")
+                                   .arg(QDir::toNativeSeparators(i_FileName)));
+        return false;
+    }
+    // Read at most the limit even if the file grows meanwhile.
+    const QByteArray text = file.read(ConfigurationFile::kMaximumSize + 1);
+    if (text.size() > ConfigurationFile::kMaximumSize) {
+        ShowConfigurationError(tr("The file %1 is too large to be a configuration file; nothing was loaded.")
+                                   .arg(QDir::toNativeSeparators(i_FileName)));
+        return false;
+    }
+
+    m_CoveringPage.ClearResultPreview();
+    const QJsonObject root = ConfigurationFile::ParseRoot(text);
+    m_CoveringPage.ReadConfiguration(root);
+    m_CanvasPage.ReadConfiguration(root);
+    m_CoveringPage.UpdateCoveringSizeLabel();
+    m_CoveringPage.RefreshResult();
+    return true;
+}
+
+void MainWindow::ShowConfigurationError(const QString& i_Text)
+{
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("NV Slicora"), i_Text, QMessageBox::Ok, this);
+    box.setStyleSheet(m_StyleSheet);
+    // File names are shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
 }

@@ -1,0 +1,180 @@
+#include "shell/ConfigurationFile.h"
+#include "shell/MainWindow.h"
+#include "support/TestSupport.h"
+
+#include <QJsonDocument>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <csignal>
+#include <sys/resource.h>
+
+class TestConfigurationFile : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestSupport::IsolateUserSettings();
+        RegisterTypeAliases();
+        MainWindow::SetUpdateServerUrl(QStringLiteral("http://127.0.0.1:1"));
+    }
+
+    void datExtension_data()
+    {
+        QTest::addColumn<QString>("given");
+        QTest::addColumn<QString>("written");
+        QTest::addRow("no extension") << "/tmp/wall" << "/tmp/wall.dat";
+        QTest::addRow("lower case") << "/tmp/wall.dat" << "/tmp/wall.dat";
+        QTest::addRow("upper case") << "/tmp/wall.DAT" << "/tmp/wall.DAT";
+        QTest::addRow("mixed case") << "/tmp/wall.dAt" << "/tmp/wall.dAt";
+        QTest::addRow("other extension after it") << "/tmp/wall.dat.bak" << "/tmp/wall.dat.bak.dat";
+        QTest::addRow("other extension") << "/tmp/wall.json" << "/tmp/wall.json.dat";
+    }
+
+    void datExtension()
+    {
+        QFETCH(QString, given);
+        QFETCH(QString, written);
+        QCOMPARE(ConfigurationFile::WithDatExtension(given), written);
+    }
+
+    void parseRootGivesEmptyObjectForAnythingButAnObject_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addRow("empty") << QByteArray();
+        QTest::addRow("array root") << QByteArray("[1, 2, 3]");
+        QTest::addRow("not json") << QByteArray("ScreenW=4");
+        QTest::addRow("binary") << QByteArray("\x00\xff\xfe{\x01", 5);
+        QTest::addRow("cut short") << QByteArray("{\"ScreenW\": \"4\"");
+        QTest::addRow("nested too deep") << QByteArray(5000, '[') + QByteArray(5000, ']');
+    }
+
+    void parseRootGivesEmptyObjectForAnythingButAnObject()
+    {
+        QFETCH(QByteArray, text);
+        QVERIFY(ConfigurationFile::ParseRoot(text).isEmpty());
+    }
+
+    void savedFileIsIndentedKeyOrderedWithVersion()
+    {
+        QTemporaryDir dir;
+        MainWindow window;
+        const QString name = dir.filePath(QStringLiteral("wall"));
+        QVERIFY(window.SaveConfigurationFile(name));
+        QFile file(name + QStringLiteral(".dat"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray text = file.readAll();
+        const QJsonObject root = QJsonDocument::fromJson(text).object();
+        QCOMPARE(root.value(QStringLiteral("Version")).toString(), QStringLiteral("1.0"));
+        QCOMPARE(text, QJsonDocument(root).toJson(QJsonDocument::Indented));
+        QVERIFY(text.endsWith('\n'));
+        QCOMPARE(window.LastConfigurationDir(), dir.path());
+    }
+
+    void failedWriteLeavesPreviousFileWhole()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("wall.dat"));
+        const QByteArray previous = "{\n    \"Version\": \"1.0\",\n    \"ScreenW\": \"4\"\n}\n";
+        {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(previous);
+        }
+        MainWindow window;
+
+        // A full disk, for root as for anyone: writes past a few bytes fail.
+        struct rlimit old {};
+        getrlimit(RLIMIT_FSIZE, &old);
+        struct rlimit tiny = old;
+        tiny.rlim_cur = 8;
+        auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &tiny) == 0);
+        bool saved = true;
+        TestSupport::MessageBoxCatcher catcher;
+        saved = window.SaveConfigurationFile(name);
+        setrlimit(RLIMIT_FSIZE, &old);
+        std::signal(SIGXFSZ, previousHandler);
+
+        QVERIFY(!saved);
+        QFile file(name);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), previous);
+        QTRY_COMPARE(catcher.seen().size(), 1);
+        QCOMPARE(catcher.seen().first().title, QStringLiteral("NV Slicora"));
+        QVERIFY(catcher.seen().first().text.contains(QStringLiteral("wall.dat")));
+        QVERIFY(!catcher.seen().first().styleSheet.isEmpty());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"wall.dat"});
+    }
+
+    void saveThatCannotOpenIsShownAndLogged()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("taken.dat"));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("taken.dat")));
+        MainWindow window;
+        TestSupport::MessageBoxCatcher catcher;
+        QTest::ignoreMessage(QtWarningMsg, "Couldn't open save file.");
+        QVERIFY(!window.SaveConfigurationFile(name));
+        QCOMPARE(catcher.seen().size(), 1);
+        QCOMPARE(catcher.seen().first().textFormat, Qt::PlainText);
+        QCOMPARE(window.LastConfigurationDir(), dir.path());
+    }
+
+    void loadThatCannotOpenIsShownAndRemembersFolder()
+    {
+        QTemporaryDir dir;
+        MainWindow window;
+        TestSupport::MessageBoxCatcher catcher;
+        QTest::ignoreMessage(QtWarningMsg, "Couldn't open save file.");
+        QVERIFY(!window.LoadConfigurationFile(dir.filePath(QStringLiteral("missing.dat"))));
+        QCOMPARE(catcher.seen().size(), 1);
+        QVERIFY(catcher.seen().first().text.contains(QStringLiteral("missing.dat")));
+        QCOMPARE(window.LastConfigurationDir(), dir.path());
+    }
+
+    void hugeFileIsRefusedUnread()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("huge.dat"));
+        {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QVERIFY(file.resize(300LL * 1024 * 1024)); // sparse: costs no disk
+        }
+        MainWindow window;
+        TestSupport::MessageBoxCatcher catcher;
+        QVERIFY(!window.LoadConfigurationFile(name));
+        QCOMPARE(catcher.seen().size(), 1);
+        QVERIFY(catcher.seen().first().text.contains(QStringLiteral("too large")));
+    }
+
+    void garbageLoadsAsEmptyWithoutMessage_data()
+    {
+        QTest::addColumn<QByteArray>("text");
+        QTest::addRow("empty file") << QByteArray();
+        QTest::addRow("array") << QByteArray("[]");
+        QTest::addRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10);
+    }
+
+    void garbageLoadsAsEmptyWithoutMessage()
+    {
+        QFETCH(QByteArray, text);
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("odd.dat"));
+        {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(text);
+        }
+        MainWindow window;
+        TestSupport::MessageBoxCatcher catcher;
+        QVERIFY(window.LoadConfigurationFile(name));
+        QVERIFY(catcher.seen().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestConfigurationFile)
+#include "tst_configurationfile.moc"
