@@ -1,7 +1,24 @@
 #include "shared/MessageBox.h"
 
+namespace {
+PageMessageSink& pageMessageSink()
+{
+    static PageMessageSink sink;
+    return sink;
+}
+} // namespace
+
+void SetPageMessageSink(PageMessageSink i_Sink)
+{
+    pageMessageSink() = std::move(i_Sink);
+}
+
 void ShowPageMessageBox(QWidget* i_Parent, QMessageBox::Icon i_Icon, const QString& i_Text)
 {
+    if (pageMessageSink()) {
+        pageMessageSink()(i_Icon, i_Text);
+        return;
+    }
     QMessageBox box(i_Icon, QStringLiteral("NV Slicora"), i_Text, QMessageBox::NoButton, i_Parent,
                     Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
     box.exec();

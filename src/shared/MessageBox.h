@@ -3,8 +3,16 @@
 #include <QMessageBox>
 #include <QString>
 
+#include <functional>
+
 class QWidget;
 
 // The pages' message box: modal, titled "NV Slicora", a single OK button, in
 // the style of its parent.
 void ShowPageMessageBox(QWidget* i_Parent, QMessageBox::Icon i_Icon, const QString& i_Text);
+
+// Where the pages' messages go instead of a box, for programs that run the
+// pages without a window (the batch exporter prints them). An empty sink
+// restores the boxes.
+using PageMessageSink = std::function<void(QMessageBox::Icon i_Icon, const QString& i_Text)>;
+void SetPageMessageSink(PageMessageSink i_Sink);
