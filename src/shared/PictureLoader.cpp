@@ -1,0 +1,94 @@
+#include "shared/PictureLoader.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+
+namespace PictureLoader {
+
+namespace {
+
+bool isJpeg(const QByteArray& i_Format)
+{
+    return i_Format == "jpeg" || i_Format == "jpg";
+}
+
+// A whole JPEG ends with the end-of-image marker; some writers pad after it,
+// so the marker is looked for near the end rather than at the last byte.
+bool hasJpegEnd(QFile& io_File)
+{
+    const qint64 tail = qMin<qint64>(io_File.size(), 64 * 1024);
+    if (!io_File.seek(io_File.size() - tail))
+        return false;
+    return io_File.read(tail).contains(QByteArray("\xFF\xD9", 2));
+}
+
+} // namespace
+
+Result Load(const QString& i_FileName)
+{
+    Result result;
+    const QFileInfo info(i_FileName);
+    if (i_FileName.isEmpty() || !info.exists()) {
+        result.problem = Problem::Missing;
+        return result;
+    }
+    if (!info.isFile()) {
+        result.problem = Problem::NotAFile;
+        return result;
+    }
+    QFile file(i_FileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.problem = Problem::Unreadable;
+        return result;
+    }
+
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    const QByteArray format = reader.format();
+    if (format.isEmpty()) {
+        result.problem = Problem::NotAPicture;
+        return result;
+    }
+    result.declaredSize = reader.size();
+    if (result.declaredSize.isValid()) {
+        const qint64 pixels = qint64(result.declaredSize.width()) * result.declaredSize.height();
+        if (pixels > kMaximumPixels) {
+            result.problem = Problem::TooLarge;
+            return result;
+        }
+    }
+
+    QImage image;
+    if (!reader.read(&image) || image.isNull()) {
+        const bool recognised = result.declaredSize.isValid();
+        result.problem = recognised ? Problem::Damaged : Problem::NotAPicture;
+        return result;
+    }
+    if (qint64(image.width()) * image.height() > kMaximumPixels) {
+        result.problem = Problem::TooLarge;
+        result.declaredSize = image.size();
+        return result;
+    }
+    if (isJpeg(format) && !hasJpegEnd(file)) {
+        result.problem = Problem::Damaged;
+        return result;
+    }
+    result.image = image;
+    return result;
+}
+
+QString TooLargeMessage(const Result& i_Result)
+{
+    if (i_Result.problem != Problem::TooLarge)
+        return QString();
+    return QCoreApplication::translate("PictureLoader",
+                                       "The picture is %1 x %2 pixels, more than NV Slicora can hold "
+                                       "(at most %3 million pixels, for example 16384 x 16384).")
+        .arg(i_Result.declaredSize.width())
+        .arg(i_Result.declaredSize.height())
+        .arg(kMaximumPixels / 1000000);
+}
+
+} // namespace PictureLoader
