@@ -10,6 +10,7 @@
 #include <QSettings>
 #include <QSignalSpy>
 #include <QTcpServer>
+#include <QTemporaryDir>
 #include <QTcpSocket>
 #include <QtTest>
 
@@ -107,9 +108,15 @@ class TestUpdateCheck : public QObject
 {
     Q_OBJECT
 
+    QTemporaryDir m_Home;
+
 private Q_SLOTS:
     void initTestCase()
     {
+        // This test writes "LastVersionDisplay": a home of its own keeps
+        // other runs of it (other build trees) from sharing the value.
+        QVERIFY(m_Home.isValid());
+        qputenv("HOME", QFile::encodeName(m_Home.path()));
         TestSupport::IsolateUserSettings();
         RegisterTypeAliases();
         qRegisterMetaType<QNetworkReply*>();
@@ -117,6 +124,7 @@ private Q_SLOTS:
 
     void init()
     {
+        QVERIFY(QSettings(QStringLiteral("Norvane"), QStringLiteral("Slicora")).fileName().startsWith(m_Home.path()));
         QSettings settings(QStringLiteral("Norvane"), QStringLiteral("Slicora"));
         settings.clear();
         settings.sync();
