@@ -1,0 +1,292 @@
+#include "shell/About.h"
+#include "shell/MainWindow.h"
+#include "support/TestSupport.h"
+
+#include "BuildSettings.h"
+
+#include <QAction>
+#include <QDesktopServices>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+// Receives the addresses the program asks the desktop to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+namespace {
+
+const QStringList kSchemes = {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https"),
+                              QStringLiteral("mailto")};
+
+QString link(const QString& i_Href, const QString& i_Text)
+{
+    return QStringLiteral("<a href=\"%1\"><span style=\" text-decoration: underline; color:#0095ff;\">%2</span></a>")
+        .arg(i_Href, i_Text);
+}
+
+QByteArray contents(const QString& i_Path)
+{
+    QFile file(i_Path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Clicks a label's one link, near its start: the long address may wrap, and
+// every line of a label that holds only the link starts inside it.
+void clickLink(QLabel* i_Label, const QString& i_Text)
+{
+    const int x = i_Label->contentsRect().left() + i_Label->fontMetrics().horizontalAdvance(i_Text.left(2));
+    QTest::mouseClick(i_Label, Qt::LeftButton, Qt::NoModifier, QPoint(x, i_Label->height() / 2));
+}
+
+} // namespace
+
+class TestAbout : public QObject
+{
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_TempDir;
+    UrlRecorder m_Opened;
+
+    // The dialog as the About action makes it.
+    static About* makeDialog()
+    {
+        return new About(QStringLiteral("NV Slicora"), QStringLiteral("02.00.05"),
+                         QPixmap(QStringLiteral(":/icons/icone-about.png")), QStringLiteral("#0095ff"),
+                         QStringLiteral(":/Licenses/"), nullptr);
+    }
+
+    QStringList tempFiles() const { return QDir(m_TempDir.path()).entryList(QDir::Files); }
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestSupport::IsolateUserSettings();
+        RegisterTypeAliases();
+        MainWindow::SetUpdateServerUrl(QStringLiteral("http://127.0.0.1:1"));
+        // The licence copies go to the system's temporary folder, which is
+        // this test's own from here on.
+        QVERIFY(m_TempDir.isValid());
+        qputenv("TMPDIR", QFile::encodeName(m_TempDir.path()));
+        QCOMPARE(QDir(QDir::tempPath()).canonicalPath(), QDir(m_TempDir.path()).canonicalPath());
+        for (const QString& scheme : kSchemes)
+            QDesktopServices::setUrlHandler(scheme, &m_Opened, "open");
+    }
+
+    void cleanupTestCase()
+    {
+        for (const QString& scheme : kSchemes)
+            QDesktopServices::unsetUrlHandler(scheme);
+    }
+
+    void init()
+    {
+        m_Opened.urls.clear();
+        for (const QString& name : tempFiles()) {
+            const QString path = QDir(m_TempDir.path()).filePath(name);
+            QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
+            QFile::remove(path);
+        }
+    }
+
+    void showsProductAtFixedSize()
+    {
+        QScopedPointer<About> dialog(makeDialog());
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+
+        QCOMPARE(dialog->windowTitle(), QStringLiteral("About"));
+        QCOMPARE(dialog->size(), QSize(550, 350));
+        QCOMPARE(dialog->minimumSize(), QSize(550, 350));
+        QCOMPARE(dialog->maximumSize(), QSize(550, 350));
+        QVERIFY(!(dialog->windowFlags() & Qt::WindowContextHelpButtonHint));
+
+        const auto text = [&](const char* name) { return dialog->findChild<QLabel*>(name)->text(); };
+        QCOMPARE(text("labelProductNameTitle"), QStringLiteral("NV Slicora"));
+        QCOMPARE(text("label_4"), QStringLiteral("Version:"));
+        QCOMPARE(text("label_Version"), QStringLiteral("02.00.05"));
+        QCOMPARE(text("label_3"), QStringLiteral("Copyright (C) 2017-2026 Norvane. All rights reserved."));
+        QCOMPARE(text("labelOpenSourceTile"), QStringLiteral("Open Source Components / Libraries"));
+        QCOMPARE(text("label_9"), QStringLiteral("Copyright (C) 2017 The Qt Company Ltd."));
+        QCOMPARE(text("label_11"),
+                 QStringLiteral("The source code for Qt 5.8.X SDK is available from Qt Company Ltd here:"));
+        QCOMPARE(text("label_13"), QStringLiteral("It is also available on request from "));
+
+        // The picture is scaled into the icon label once the dialog is shown.
+        auto* icon = dialog->findChild<QLabel*>("label");
+        const QSize shown = icon->pixmap(Qt::ReturnByValue).size();
+        QVERIFY(!shown.isEmpty());
+        QVERIFY(shown.width() <= icon->width() && shown.height() <= icon->height());
+        QVERIFY(shown.width() == icon->width() || shown.height() == icon->height());
+
+        auto* buttons = dialog->findChild<QDialogButtonBox*>("buttonBox");
+        QCOMPARE(buttons->standardButtons(), QDialogButtonBox::Ok);
+    }
+
+    void linksAreUnderlinedInLinkColour_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("text");
+
+        const QString source = QStringLiteral(SLICORA_QT_SOURCE_URL);
+        QTest::addRow("Qt site") << "label_QT5" << link(SLICORA_QT_SITE_URL, "Qt5 Library");
+        QTest::addRow("LGPL") << "label_LGPL" << link("#browse_LGPL", "(LPGL v3)");
+        QTest::addRow("Qt source") << "label_QT5Code" << link(source, source.mid(source.indexOf("://") + 3));
+        QTest::addRow("support") << "label_NV_techsupport" << link("mailto:" SLICORA_SUPPORT_MAIL, "Norvane");
+        QTest::addRow("EULA") << "label_EULA" << link("#browse_EULA", "View End-User License Agreement");
+    }
+
+    void linksAreUnderlinedInLinkColour()
+    {
+        QFETCH(QString, label);
+        QScopedPointer<About> dialog(makeDialog());
+        QTEST(dialog->findChild<QLabel*>(label)->text(), "text");
+    }
+
+    void externalLinksAreOpenedByTheirLabels_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QUrl>("url");
+
+        const QString source = QStringLiteral(SLICORA_QT_SOURCE_URL);
+        QTest::addRow("Qt site") << "label_QT5" << "Qt5 Library" << QUrl(SLICORA_QT_SITE_URL);
+        QTest::addRow("Qt source") << "label_QT5Code" << source.mid(source.indexOf("://") + 3) << QUrl(source);
+        QTest::addRow("support") << "label_NV_techsupport" << "Norvane" << QUrl("mailto:" SLICORA_SUPPORT_MAIL);
+    }
+
+    void externalLinksAreOpenedByTheirLabels()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, shown);
+        QScopedPointer<About> dialog(makeDialog());
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+        auto* linkLabel = dialog->findChild<QLabel*>(label);
+        QVERIFY(linkLabel->openExternalLinks());
+
+        clickLink(linkLabel, shown);
+        QCOMPARE(m_Opened.urls.size(), 1);
+        QTEST(m_Opened.urls.first(), "url");
+        QVERIFY(tempFiles().isEmpty());
+        // Nothing ties the label to the licence handler (disconnect reports
+        // whether there was a connection).
+        QVERIFY(!QObject::disconnect(linkLabel, SIGNAL(linkActivated(QString)), dialog.data(),
+                                     SLOT(onLinkActivated(QString))));
+    }
+
+    void licenceLinksOpenFreshCopies_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("fileName");
+
+        QTest::addRow("EULA") << "label_EULA" << "View End-User License Agreement" << "NV_EULA.html";
+        QTest::addRow("LGPL") << "label_LGPL" << "(LPGL v3)" << "lgpl.html";
+    }
+
+    void licenceLinksOpenFreshCopies()
+    {
+        QFETCH(QString, label);
+        QFETCH(QString, shown);
+        QFETCH(QString, fileName);
+        const QString target = QDir(m_TempDir.path()).filePath(fileName);
+        const QByteArray resource = contents(QStringLiteral(":/Licenses/") + fileName);
+        QVERIFY(!resource.isEmpty());
+
+        // A read-only leftover of an earlier run.
+        {
+            QFile old(target);
+            QVERIFY(old.open(QIODevice::WriteOnly));
+            old.write("stale");
+        }
+        QVERIFY(QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadUser));
+
+        QScopedPointer<About> dialog(makeDialog());
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+        auto* linkLabel = dialog->findChild<QLabel*>(label);
+
+        clickLink(linkLabel, shown);
+        QCOMPARE(contents(target), resource);
+        QCOMPARE(m_Opened.urls, QList<QUrl>{QUrl::fromLocalFile(target)});
+
+        // The copy just made is read-only too, and is replaced again.
+        QVERIFY(!(QFile::permissions(target) & QFileDevice::WriteOwner));
+        QFile::setPermissions(target, QFile::permissions(target) | QFileDevice::WriteOwner);
+        {
+            QFile changed(target);
+            QVERIFY(changed.open(QIODevice::WriteOnly));
+            changed.write("changed");
+        }
+        QFile::setPermissions(target, QFileDevice::ReadOwner | QFileDevice::ReadUser);
+        clickLink(linkLabel, shown);
+        QCOMPARE(contents(target), resource);
+        QCOMPARE(m_Opened.urls.size(), 2);
+        QCOMPARE(tempFiles(), QStringList{fileName});
+        QVERIFY(dialog->isVisible());
+    }
+
+    void otherLinksCopyNothing()
+    {
+        QScopedPointer<About> dialog(makeDialog());
+        QVERIFY(QMetaObject::invokeMethod(dialog.data(), "onLinkActivated",
+                                          Q_ARG(QString, QStringLiteral("#browse_eula"))));
+        QVERIFY(QMetaObject::invokeMethod(dialog.data(), "onLinkActivated",
+                                          Q_ARG(QString, QStringLiteral("../NV_EULA.html"))));
+        QVERIFY(tempFiles().isEmpty());
+        QVERIFY(m_Opened.urls.isEmpty());
+    }
+
+    void aboutActionRunsStyledDialogOnce_data()
+    {
+        QTest::addColumn<QString>("closedBy");
+        QTest::addRow("OK") << "ok";
+        QTest::addRow("Escape") << "escape";
+        QTest::addRow("close") << "close";
+    }
+
+    void aboutActionRunsStyledDialogOnce()
+    {
+        QFETCH(QString, closedBy);
+        MainWindow window;
+        QPointer<About> seen;
+        QString styleSheet;
+        bool wasModal = false;
+        QTimer::singleShot(0, &window, [&] {
+            seen = qobject_cast<About*>(QApplication::activeModalWidget());
+            if (!seen)
+                return;
+            wasModal = seen->isModal();
+            styleSheet = seen->styleSheet();
+            if (closedBy == QLatin1String("ok"))
+                QTest::mouseClick(seen->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                                  Qt::LeftButton);
+            else if (closedBy == QLatin1String("escape"))
+                QTest::keyClick(seen.data(), Qt::Key_Escape);
+            else
+                seen->close();
+        });
+        window.findChild<QAction*>("actionAbout_NV_Slicora")->trigger();
+        QVERIFY(wasModal);
+        QVERIFY(styleSheet.contains(QStringLiteral("QDialog")));
+        QVERIFY(seen.isNull()); // deleted once closed
+        QVERIFY(window.findChildren<About*>().isEmpty());
+    }
+};
+
+QTEST_MAIN(TestAbout)
+#include "tst_about.moc"
