@@ -17,15 +17,6 @@
 #include <QtTest>
 
 // Receives the addresses the program asks the desktop to open.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
 namespace {
 
 const QStringList kSchemes = {QStringLiteral("file"), QStringLiteral("http"), QStringLiteral("https"),
@@ -59,7 +50,7 @@ class TestAbout : public QObject
 
 private:
     QTemporaryDir m_TempDir;
-    UrlRecorder m_Opened;
+    TestSupport::UrlRecorder m_Opened{kSchemes};
 
     // The dialog as the About action makes it.
     static About* makeDialog()
@@ -82,14 +73,6 @@ private Q_SLOTS:
         QVERIFY(m_TempDir.isValid());
         qputenv("TMPDIR", QFile::encodeName(m_TempDir.path()));
         QCOMPARE(QDir(QDir::tempPath()).canonicalPath(), QDir(m_TempDir.path()).canonicalPath());
-        for (const QString& scheme : kSchemes)
-            QDesktopServices::setUrlHandler(scheme, &m_Opened, "open");
-    }
-
-    void cleanupTestCase()
-    {
-        for (const QString& scheme : kSchemes)
-            QDesktopServices::unsetUrlHandler(scheme);
     }
 
     void init()

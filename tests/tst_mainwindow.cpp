@@ -7,16 +7,6 @@
 #include <QStackedWidget>
 #include <QtTest>
 
-// Receives the addresses the program asks the desktop to open.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
 class TestMainWindow : public QObject
 {
     Q_OBJECT
@@ -94,9 +84,7 @@ private Q_SLOTS:
 
     void logoReleaseOpensHomePageEachTime()
     {
-        UrlRecorder recorder;
-        QDesktopServices::setUrlHandler(QStringLiteral("https"), &recorder, "open");
-        QDesktopServices::setUrlHandler(QStringLiteral("http"), &recorder, "open");
+        TestSupport::UrlRecorder recorder;
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
@@ -107,8 +95,6 @@ private Q_SLOTS:
         QTest::mouseRelease(logo, Qt::RightButton);
         QCOMPARE(recorder.urls.size(), 2);
         QVERIFY(recorder.urls.first().isValid());
-        QDesktopServices::unsetUrlHandler(QStringLiteral("https"));
-        QDesktopServices::unsetUrlHandler(QStringLiteral("http"));
     }
 
     void menusHoldTheirActions()

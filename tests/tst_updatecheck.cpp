@@ -130,6 +130,20 @@ private Q_SLOTS:
         settings.sync();
     }
 
+    void documentAddressJoinsServerAndPath_data()
+    {
+        QTest::addColumn<QString>("server");
+        QTest::addRow("plain") << "https://updates.example.invalid";
+        QTest::addRow("trailing slash") << "https://updates.example.invalid/";
+    }
+
+    void documentAddressJoinsServerAndPath()
+    {
+        QFETCH(QString, server);
+        QCOMPARE(UpdateDocumentUrl(server),
+                 QUrl(QStringLiteral("https://updates.example.invalid/~ftp-xml/product_update_1002.xml")));
+    }
+
     void readsDocument_data()
     {
         QTest::addColumn<QByteArray>("xml");

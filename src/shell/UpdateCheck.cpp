@@ -11,7 +11,11 @@ QString ProgramVersion()
 
 QUrl UpdateDocumentUrl(const QString& i_ServerUrl)
 {
-    return QUrl(i_ServerUrl + QStringLiteral("/~ftp-xml/product_update_1002.xml"));
+    // A server address given with a trailing slash must not double it.
+    QString server = i_ServerUrl;
+    while (server.endsWith(QLatin1Char('/')))
+        server.chop(1);
+    return QUrl(server + QStringLiteral("/~ftp-xml/product_update_1002.xml"));
 }
 
 namespace {

@@ -1,6 +1,7 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QDesktopServices>
 #include <QDir>
 #include <QStandardPaths>
 #include <QWidget>
@@ -45,6 +46,19 @@ QStringList MessageBoxCatcher::texts() const
     for (const SeenMessageBox& box : m_Seen)
         result.append(box.text);
     return result;
+}
+
+UrlRecorder::UrlRecorder(const QStringList& i_Schemes)
+    : m_Schemes(i_Schemes)
+{
+    for (const QString& scheme : m_Schemes)
+        QDesktopServices::setUrlHandler(scheme, this, "open");
+}
+
+UrlRecorder::~UrlRecorder()
+{
+    for (const QString& scheme : m_Schemes)
+        QDesktopServices::unsetUrlHandler(scheme);
 }
 
 QImage MakePatternImage(int width, int height)

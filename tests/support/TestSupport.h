@@ -5,6 +5,7 @@
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QUrl>
 
 #include <functional>
 
@@ -42,6 +43,26 @@ private:
 
     QTimer m_Timer;
     QList<SeenMessageBox> m_Seen;
+};
+
+// Receives the addresses the program asks the desktop to open, for the given
+// schemes, while it lives (instead of a browser or file manager starting).
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit UrlRecorder(const QStringList& i_Schemes = {QStringLiteral("http"), QStringLiteral("https"),
+                                                          QStringLiteral("file"), QStringLiteral("mailto")});
+    ~UrlRecorder() override;
+
+    QList<QUrl> urls;
+
+public Q_SLOTS:
+    void open(const QUrl& i_Url) { urls.append(i_Url); }
+
+private:
+    QStringList m_Schemes;
 };
 
 // A picture with distinct pixels everywhere (a gradient with a marker at the
