@@ -129,6 +129,9 @@ Bool InitTrace(const QString& i_ApplicationName, const QString& i_VersionText, c
     s_TraceState& state = State();
     QMutexLocker lock(&state.mutex);
     state.initialised = false;
+    // A repeated initialisation starts disabled like the first one, so a
+    // failed one cannot leave tracing running into the previous files.
+    state.enabled = false;
     state.messageCount = 0;
     state.errorRestartCount = 0;
     state.infoRestartCount = 0;

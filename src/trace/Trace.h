@@ -24,8 +24,8 @@ using TraceRunNumberSource = std::function<DWord()>;
 // them. The worker is moved to i_WorkerThread when one is given.
 // Returns false, and leaves the trace uninitialised, on any failure, with the
 // reason on the standard error stream. A count period of 0 is refused at once:
-// the call returns false and changes nothing. Tracing stays disabled until
-// RestartTrace.
+// the call returns false and changes nothing. Otherwise tracing is disabled
+// until RestartTrace, also when an earlier initialisation had enabled it.
 Bool InitTrace(const QString& i_ApplicationName, const QString& i_VersionText, const QDir& i_LogRoot,
                QThread* i_WorkerThread = nullptr, TraceErrorHook i_ErrorHook = {},
                TraceCountHook i_CountHook = {}, DWord i_CountPeriod = 1,
