@@ -26,11 +26,11 @@ bool IsSceneMouseEvent(const QEvent* i_Event)
     }
 }
 
-// The event's position in the item's coordinates. The scene maps pos() with the
-// item's transform as it stood when last painted, so a second move that comes
-// before the next repaint would be measured from where the item was and the
-// drag would run ahead of the mouse; mapping the scene position is always
-// current.
+// The event's position in the item's coordinates. The scene maps pos() with a
+// scene transform that it refreshes only when it next processes its items, so
+// a second move arriving before that would be measured from where the item
+// was and the drag would run ahead of the mouse; mapping the scene position
+// through the item is always current.
 QPointF CurrentItemPos(const QGraphicsItem& i_Item, const QGraphicsSceneMouseEvent& i_Event)
 {
     return i_Item.mapFromScene(i_Event.scenePos());
