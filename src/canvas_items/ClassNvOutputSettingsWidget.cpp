@@ -1,0 +1,100 @@
+#include "canvas_items/ClassNvOutputSettingsWidget.h"
+
+CLASS_NV_OUTPUT_SETTINGS_WIDGET::CLASS_NV_OUTPUT_SETTINGS_WIDGET(
+    SDWord i_ID, const QString& i_Title, int i_PosXMin, int i_PosXMax, int i_PosYMin, int i_PosYMax,
+    int i_WidthMin, int i_WidthMax, int i_HeightMin, int i_HeightMax, const QMargins& i_Margins, QWidget* parent)
+    : QWidget(parent)
+    , m_ID(i_ID)
+    , m_MainLayout(this)
+    , m_TitleLabel(this)
+    , m_Frame(this)
+    , m_FrameLayout(&m_Frame)
+{
+    m_TitleLabel.setText(i_Title);
+
+    struct Row
+    {
+        QLabel& label;
+        QSpinBox& box;
+        QHBoxLayout& layout;
+        const char* text;
+        int minimum;
+        int maximum;
+    };
+    const Row rows[] = {
+        {m_PosXLabel, m_PosXBox, m_PosXRow, "pos X:", i_PosXMin, i_PosXMax},
+        {m_PosYLabel, m_PosYBox, m_PosYRow, "pos Y:", i_PosYMin, i_PosYMax},
+        {m_WidthLabel, m_WidthBox, m_WidthRow, "width:", i_WidthMin, i_WidthMax},
+        {m_HeightLabel, m_HeightBox, m_HeightRow, "height:", i_HeightMin, i_HeightMax},
+    };
+    for (const Row& row : rows) {
+        row.label.setText(QString::fromLatin1(row.text));
+        row.box.setRange(row.minimum, row.maximum);
+        row.layout.addWidget(&row.label);
+        row.layout.addWidget(&row.box);
+    }
+    for (const Row& row : rows)
+        m_FrameLayout.addLayout(&row.layout);
+
+    m_MainLayout.addWidget(&m_TitleLabel);
+    m_MainLayout.addWidget(&m_Frame);
+    m_MainLayout.setContentsMargins(i_Margins);
+
+    const auto valueChanged = qOverload<int>(&QSpinBox::valueChanged);
+    connect(&m_PosXBox, valueChanged, this, &CLASS_NV_OUTPUT_SETTINGS_WIDGET::SLOT_PosXValueChanged);
+    connect(&m_PosYBox, valueChanged, this, &CLASS_NV_OUTPUT_SETTINGS_WIDGET::SLOT_PosYValueChanged);
+    connect(&m_WidthBox, valueChanged, this, &CLASS_NV_OUTPUT_SETTINGS_WIDGET::SLOT_WidthValueChanged);
+    connect(&m_HeightBox, valueChanged, this, &CLASS_NV_OUTPUT_SETTINGS_WIDGET::SLOT_HeightValueChanged);
+}
+
+SDWord CLASS_NV_OUTPUT_SETTINGS_WIDGET::GetID() const { return m_ID; }
+void CLASS_NV_OUTPUT_SETTINGS_WIDGET::SetID(SDWord i_ID) { m_ID = i_ID; }
+
+int CLASS_NV_OUTPUT_SETTINGS_WIDGET::GetPosX() const { return m_PosXBox.value(); }
+int CLASS_NV_OUTPUT_SETTINGS_WIDGET::GetPosY() const { return m_PosYBox.value(); }
+int CLASS_NV_OUTPUT_SETTINGS_WIDGET::GetWidth() const { return m_WidthBox.value(); }
+int CLASS_NV_OUTPUT_SETTINGS_WIDGET::GetHeight() const { return m_HeightBox.value(); }
+
+// The setters leave signals on: the page relies on seeing its own writes come
+// back through its slots, where it corrects them.
+void CLASS_NV_OUTPUT_SETTINGS_WIDGET::SetPosX(int i_Value) { m_PosXBox.setValue(i_Value); }
+void CLASS_NV_OUTPUT_SETTINGS_WIDGET::SetPosY(int i_Value) { m_PosYBox.setValue(i_Value); }
+void CLASS_NV_OUTPUT_SETTINGS_WIDGET::SetWidth(int i_Value) { m_WidthBox.setValue(i_Value); }
+void CLASS_NV_OUTPUT_SETTINGS_WIDGET::SetHeight(int i_Value) { m_HeightBox.setValue(i_Value); }
+
+void CLASS_NV_OUTPUT_SETTINGS_WIDGET::SetValues(int i_PosX, int i_PosY, int i_Width, int i_Height)
+{
+    SetPosX(i_PosX);
+    SetPosY(i_PosY);
+    SetWidth(i_Width);
+    SetHeight(i_Height);
+}
+
+void CLASS_NV_OUTPUT_SETTINGS_WIDGET::SetRanges(int i_PosXMin, int i_PosXMax, int i_PosYMin, int i_PosYMax,
+                                                int i_WidthMin, int i_WidthMax, int i_HeightMin, int i_HeightMax)
+{
+    m_PosXBox.setRange(i_PosXMin, i_PosXMax);
+    m_PosYBox.setRange(i_PosYMin, i_PosYMax);
+    m_WidthBox.setRange(i_WidthMin, i_WidthMax);
+    m_HeightBox.setRange(i_HeightMin, i_HeightMax);
+}
+
+void CLASS_NV_OUTPUT_SETTINGS_WIDGET::SLOT_PosXValueChanged(SDWord i_Value)
+{
+    emit SIGNAL_PosXValueChanged(m_ID, i_Value);
+}
+
+void CLASS_NV_OUTPUT_SETTINGS_WIDGET::SLOT_PosYValueChanged(SDWord i_Value)
+{
+    emit SIGNAL_PosYValueChanged(m_ID, i_Value);
+}
+
+void CLASS_NV_OUTPUT_SETTINGS_WIDGET::SLOT_WidthValueChanged(SDWord i_Value)
+{
+    emit SIGNAL_WidthValueChanged(m_ID, i_Value);
+}
+
+void CLASS_NV_OUTPUT_SETTINGS_WIDGET::SLOT_HeightValueChanged(SDWord i_Value)
+{
+    emit SIGNAL_HeightValueChanged(m_ID, i_Value);
+}
