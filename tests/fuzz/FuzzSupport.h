@@ -1,0 +1,15 @@
+#pragma once
+
+#include <QByteArray>
+#include <cstddef>
+#include <cstdint>
+
+class QApplication;
+
+// One offscreen application for the whole fuzzing run; the pages are widgets.
+QApplication& FuzzApplication();
+
+inline QByteArray FuzzBytes(const uint8_t* i_Data, size_t i_Size)
+{
+    return QByteArray(reinterpret_cast<const char*>(i_Data), int(i_Size));
+}
