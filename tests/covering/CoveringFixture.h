@@ -4,9 +4,14 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QFile>
+#include <QVBoxLayout>
 #include <QObject>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+
+#include <functional>
 
 // Helpers shared by the covering page's tests.
 namespace CoveringFixture {
@@ -23,18 +28,26 @@ T* Control(QObject* i_Page, const char* i_Name)
 
 // A page shown on its own, large enough for a normal preview, loaded with a
 // pattern picture of the given size saved into the test's own folder.
+// The page sits in a host widget that carries the program's style sheet, as
+// in the main window.
 struct Page
 {
     QTemporaryDir dir;
-    PAGE_COVERING_OPTION page;
+    QWidget host;
+    PAGE_COVERING_OPTION page{&host};
     QString picturePath;
 
     explicit Page(const QSize& i_Picture = QSize(), const QImage& i_Image = QImage())
-        : page(nullptr)
     {
-        page.resize(1183, 830);
-        page.show();
-        if (!QTest::qWaitForWindowExposed(&page))
+        QFile styleSheet(QStringLiteral(":/style sheet/StyleSheet_Windows.css"));
+        if (styleSheet.open(QIODevice::ReadOnly | QIODevice::Text))
+            host.setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+        auto* layout = new QVBoxLayout(&host);
+        layout->setContentsMargins(0, 0, 0, 0);
+        layout->addWidget(&page);
+        host.resize(1183, 830);
+        host.show();
+        if (!QTest::qWaitForWindowExposed(&host))
             qFatal("page not exposed");
         if (!i_Image.isNull() || i_Picture.isValid()) {
             const QImage image = i_Image.isNull()
@@ -50,9 +63,13 @@ struct Page
     T* control(const char* i_Name) { return Control<T>(&page, i_Name); }
 
     // Clicks a button as the user would (radio buttons, "All", the lock).
+    // Near the left edge: a radio button or check box only takes clicks on
+    // its indicator and text, not on the rest of its stretched width.
     void click(const char* i_Name)
     {
-        QTest::mouseClick(control<QAbstractButton>(i_Name), Qt::LeftButton);
+        auto* button = control<QAbstractButton>(i_Name);
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(qMin(8, button->width() / 2), button->height() / 2));
     }
 
     void setValue(const char* i_Name, int i_Value) { control<QSpinBox>(i_Name)->setValue(i_Value); }
@@ -66,5 +83,35 @@ inline QString SavePicture(const QTemporaryDir& i_Dir, const QString& i_Name, co
 {
     return TestSupport::SaveImage(i_Dir.path(), i_Name, i_Image);
 }
+
+} // namespace CoveringFixture
+
+namespace CoveringFixture {
+
+// Acts on every modal dialog of type T that opens while it lives, as a user
+// would (pick a file, a colour, or cancel).
+template <class T>
+class DialogDriver
+{
+public:
+    explicit DialogDriver(std::function<void(T*)> i_Act)
+        : m_Act(std::move(i_Act))
+    {
+        m_Timer.setInterval(10);
+        QObject::connect(&m_Timer, &QTimer::timeout, [this] {
+            if (T* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
+                ++m_Count;
+                m_Act(dialog);
+            }
+        });
+        m_Timer.start();
+    }
+    int count() const { return m_Count; }
+
+private:
+    std::function<void(T*)> m_Act;
+    QTimer m_Timer;
+    int m_Count = 0;
+};
 
 } // namespace CoveringFixture
