@@ -2,6 +2,7 @@
 #include "covering/CoveringExport.h"
 #include "covering/CoveringGeometry.h"
 #include "covering/CoveringImages.h"
+#include "covering/CoveringFixture.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
@@ -36,10 +37,7 @@ namespace QTest {
 template <>
 char* toString(const s_imgSizePosOnScreen& r)
 {
-    return qstrdup(QStringLiteral("out (%1, %2)-(%3, %4) img (%5, %6)-(%7, %8) size %9 x %10")
-                       .arg(r.outX1).arg(r.outY1).arg(r.outX2).arg(r.outY2)
-                       .arg(r.imgX1).arg(r.imgY1).arg(r.imgX2).arg(r.imgY2)
-                       .arg(r.outWidth).arg(r.outHeight).toUtf8().constData());
+    return qstrdup(CoveringFixture::Describe(r).toUtf8().constData());
 }
 } // namespace QTest
 

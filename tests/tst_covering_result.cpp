@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+using CoveringFixture::Describe;
 using CoveringFixture::Page;
 
 using ControlValues = QList<QPair<QByteArray, int>>;
@@ -30,13 +31,6 @@ void SetUp(Page& i_Page, const ControlValues& i_Values, const QStringList& i_Cli
         i_Page.setValue(value.first.constData(), value.second);
 }
 
-QString Describe(const s_imgSizePosOnScreen& r)
-{
-    return QStringLiteral("out (%1, %2)-(%3, %4) img (%5, %6)-(%7, %8) size %9 x %10")
-        .arg(r.outX1).arg(r.outY1).arg(r.outX2).arg(r.outY2)
-        .arg(r.imgX1).arg(r.imgY1).arg(r.imgX2).arg(r.imgY2)
-        .arg(r.outWidth).arg(r.outHeight);
-}
 
 } // namespace
 

@@ -166,66 +166,57 @@ void PAGE_COVERING_OPTION::on_spinBoxCropBottom_valueChanged(int arg1)
     setRefreshNeeded(true);
 }
 
+// Fullscreen leaves nothing to size or place; 1:1 may be placed; a custom
+// size may be sized and placed. The position boxes follow their radio button.
+void PAGE_COVERING_OPTION::enableSizeControls(bool i_Sizable, bool i_Placeable)
+{
+    pushButtonLocker->setEnabled(i_Sizable);
+    spinBoxCustomSizeWidth->setEnabled(i_Sizable);
+    spinBoxCustomSizeHeight->setEnabled(i_Sizable);
+    centeredRadioButton->setEnabled(i_Placeable);
+    customPosRadioButton->setEnabled(i_Placeable);
+    if (!i_Placeable || customPosRadioButton->isChecked())
+        enablePositionBoxes(i_Placeable);
+}
+
+void PAGE_COVERING_OPTION::enablePositionBoxes(bool i_Enabled)
+{
+    spinBoxCustomPosWidth->setEnabled(i_Enabled);
+    spinBoxCustomPosHeight->setEnabled(i_Enabled);
+}
+
 void PAGE_COVERING_OPTION::on_fullscreenRadioButton_clicked(bool checked)
 {
-    if (checked) {
-        for (QWidget* widget : std::initializer_list<QWidget*>{
-                 pushButtonLocker, spinBoxCustomSizeWidth, spinBoxCustomSizeHeight,
-                 centeredRadioButton, customPosRadioButton, spinBoxCustomPosWidth,
-                 spinBoxCustomPosHeight}) {
-            widget->setEnabled(false);
-        }
-    }
+    if (checked)
+        enableSizeControls(false, false);
     setRefreshNeeded(true);
 }
 
 void PAGE_COVERING_OPTION::on_originalSizeRadioButton_clicked(bool checked)
 {
-    if (checked) {
-        pushButtonLocker->setEnabled(false);
-        spinBoxCustomSizeWidth->setEnabled(false);
-        spinBoxCustomSizeHeight->setEnabled(false);
-        centeredRadioButton->setEnabled(true);
-        customPosRadioButton->setEnabled(true);
-        if (customPosRadioButton->isChecked()) {
-            spinBoxCustomPosWidth->setEnabled(true);
-            spinBoxCustomPosHeight->setEnabled(true);
-        }
-    }
+    if (checked)
+        enableSizeControls(false, true);
     setRefreshNeeded(true);
 }
 
 void PAGE_COVERING_OPTION::on_customSizeRadioButton_clicked(bool checked)
 {
-    if (checked) {
-        pushButtonLocker->setEnabled(true);
-        spinBoxCustomSizeWidth->setEnabled(true);
-        spinBoxCustomSizeHeight->setEnabled(true);
-        centeredRadioButton->setEnabled(true);
-        customPosRadioButton->setEnabled(true);
-        if (customPosRadioButton->isChecked()) {
-            spinBoxCustomPosWidth->setEnabled(true);
-            spinBoxCustomPosHeight->setEnabled(true);
-        }
-    }
+    if (checked)
+        enableSizeControls(true, true);
     setRefreshNeeded(true);
 }
 
 void PAGE_COVERING_OPTION::on_centeredRadioButton_clicked(bool checked)
 {
-    if (checked) {
-        spinBoxCustomPosWidth->setEnabled(false);
-        spinBoxCustomPosHeight->setEnabled(false);
-    }
+    if (checked)
+        enablePositionBoxes(false);
     setRefreshNeeded(true);
 }
 
 void PAGE_COVERING_OPTION::on_customPosRadioButton_clicked(bool checked)
 {
-    if (checked) {
-        spinBoxCustomPosWidth->setEnabled(true);
-        spinBoxCustomPosHeight->setEnabled(true);
-    }
+    if (checked)
+        enablePositionBoxes(true);
     setRefreshNeeded(true);
 }
 

@@ -140,6 +140,8 @@ private:
     void applyAllCoveringVertical(bool i_All);
     void applyBackgroundChoice();
     void applySizeMode();
+    void enableSizeControls(bool i_Sizable, bool i_Placeable);
+    void enablePositionBoxes(bool i_Enabled);
     void screenCountChanged(int i_Count, QComboBox* i_Combo, QStackedWidget* i_Stack,
                             QPushButton* i_All, const QStringList& i_Names,
                             const QList<QSpinBox*>& i_Boxes, QSpinBox* i_Other);

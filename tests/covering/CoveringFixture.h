@@ -78,6 +78,15 @@ struct Page
     QString text(const char* i_Name) { return control<QLabel>(i_Name)->text(); }
 };
 
+// A record as text, for failure messages.
+inline QString Describe(const s_imgSizePosOnScreen& r)
+{
+    return QStringLiteral("out (%1, %2)-(%3, %4) img (%5, %6)-(%7, %8) size %9 x %10")
+        .arg(r.outX1).arg(r.outY1).arg(r.outX2).arg(r.outY2)
+        .arg(r.imgX1).arg(r.imgY1).arg(r.imgX2).arg(r.imgY2)
+        .arg(r.outWidth).arg(r.outHeight);
+}
+
 // A picture saved as a file, with the path returned.
 inline QString SavePicture(const QTemporaryDir& i_Dir, const QString& i_Name, const QImage& i_Image)
 {
