@@ -1,0 +1,79 @@
+// Writing the output images as PNG files.
+#include "covering/PageCoveringOption.h"
+
+#include "shared/FileNames.h"
+#include "shared/MessageBox.h"
+
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
+
+void PAGE_COVERING_OPTION::on_horizontalSliderQuality_valueChanged(int value)
+{
+    labelQuality->setText(QStringLiteral("Picture quality: %1%").arg(value));
+}
+
+QString PAGE_COVERING_OPTION::askExportFolder()
+{
+    return QFileDialog::getExistingDirectory(
+        this, tr("Select the folder where images will be saved"),
+        QFileInfo(m_PicturePath).absolutePath(),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks
+            | QFileDialog::HideNameFilterDetails);
+}
+
+void PAGE_COVERING_OPTION::on_pushButtonSave_clicked()
+{
+    const QString folder = askExportFolder();
+    if (folder.isEmpty())
+        return;
+    SaveOutputImages(folder);
+}
+
+Covering::ExportResult PAGE_COVERING_OPTION::ExportOutputImages(const QString& i_Folder) const
+{
+    Covering::ExportResult result;
+    // The field's validator keeps folder separators out when typing; a
+    // configuration file sets the text past it, so the text is checked here.
+    if (!IsValidFileNamePart(lineEditBaseName->text())) {
+        result.refusal = Covering::ExportResult::Refusal::InvalidPrefix;
+        return result;
+    }
+    if (!m_OutputImagesComplete) {
+        result.refusal = Covering::ExportResult::Refusal::NoImages;
+        return result;
+    }
+    return Covering::WriteOutputImages(i_Folder,
+                                       Covering::ExportPrefix(lineEditBaseName->text(), m_PicturePath),
+                                       m_OutputImages, m_ScreenW, m_ScreenH,
+                                       horizontalSliderQuality->value());
+}
+
+bool PAGE_COVERING_OPTION::SaveOutputImages(const QString& i_Folder)
+{
+    const Covering::ExportResult result = ExportOutputImages(i_Folder);
+    if (result.refusal == Covering::ExportResult::Refusal::InvalidPrefix) {
+        ShowPageMessageBox(this, QMessageBox::Warning,
+                           QStringLiteral("The output filename prefix \"%1\" may only contain letters, "
+                                          "digits, underscores, hyphens, full stops and blanks. "
+                                          "No image was saved.")
+                               .arg(lineEditBaseName->text()));
+        return false;
+    }
+    if (result.refusal == Covering::ExportResult::Refusal::NoImages)
+        return false;
+
+    if (!result.failedFiles.isEmpty()) {
+        QStringList names;
+        for (const QString& path : result.failedFiles)
+            names.append(QDir::toNativeSeparators(path));
+        ShowPageMessageBox(this, QMessageBox::Warning,
+                           QStringLiteral("These files could not be written:\n%1")
+                               .arg(names.join(QLatin1Char('\n'))));
+    }
+    if (!result.writtenFiles.isEmpty())
+        QDesktopServices::openUrl(QUrl(QStringLiteral("file:///") + i_Folder, QUrl::TolerantMode));
+    return result.succeeded();
+}

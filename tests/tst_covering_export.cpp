@@ -1,0 +1,264 @@
+// Export: the PNG files, their names, their pixels and the failures.
+#include "covering/CoveringFixture.h"
+
+#include <QDesktopServices>
+#include <QLineEdit>
+#include <QSlider>
+
+using CoveringFixture::Page;
+
+// Receives the addresses the page asks the desktop to open.
+class UrlRecorder : public QObject
+{
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public Q_SLOTS:
+    void open(const QUrl& url) { urls.append(url); }
+};
+
+namespace {
+
+QImage ReadBack(const QString& i_Path)
+{
+    QImage image(i_Path);
+    return image.convertToFormat(QImage::Format_ARGB32);
+}
+
+} // namespace
+
+class TestCoveringExport : public QObject
+{
+    Q_OBJECT
+
+    UrlRecorder m_Urls;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestSupport::IsolateUserSettings();
+        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_Urls, "open");
+    }
+    void init() { m_Urls.urls.clear(); }
+    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
+
+    void namesAndOrder()
+    {
+        Page p(QSize(60, 40));
+        p.setValue("spinBoxOutputWidth", 20);
+        p.setValue("spinBoxOutputHeight", 20);
+        p.setValue("spinBoxScreenW", 3);
+        p.setValue("spinBoxScreenH", 2);
+        QTest::keyClicks(p.control<QLineEdit>("lineEditBaseName"), QStringLiteral("wall"));
+        p.page.RefreshResult();
+        QTemporaryDir out;
+        TestSupport::MessageBoxCatcher boxes;
+        QVERIFY(p.page.SaveOutputImages(out.path()));
+        QVERIFY(boxes.seen().isEmpty());
+        QStringList names;
+        for (const QString& path : p.page.ExportOutputImages(out.path()).writtenFiles)
+            names.append(QFileInfo(path).fileName());
+        QCOMPARE(names, (QStringList{"wall_0_0.png", "wall_0_1.png", "wall_1_0.png", "wall_1_1.png",
+                                     "wall_2_0.png", "wall_2_1.png"}));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 6);
+        // wall_1_0.png is the second column of the first row.
+        QCOMPARE(ReadBack(out.filePath("wall_1_0.png")).pixel(0, 0),
+                 TestSupport::MakePatternImage(60, 40).pixel(20, 0));
+        QCOMPARE(m_Urls.urls, QList<QUrl>{QUrl(QStringLiteral("file:///") + out.path(), QUrl::TolerantMode)});
+    }
+
+    void prefixFromThePicture()
+    {
+        Page p;
+        const QString path = CoveringFixture::SavePicture(p.dir, QStringLiteral("stage.final.png"),
+                                                          TestSupport::MakePatternImage(8, 8));
+        QVERIFY(p.page.loadImage(path));
+        p.setValue("spinBoxOutputWidth", 8);
+        p.setValue("spinBoxOutputHeight", 8);
+        p.page.RefreshResult();
+        QTemporaryDir out;
+        QVERIFY(p.page.SaveOutputImages(out.path()));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"stage_0_0.png"});
+    }
+
+    void overwriteSilently()
+    {
+        Page p(QSize(8, 8));
+        p.setValue("spinBoxOutputWidth", 8);
+        p.setValue("spinBoxOutputHeight", 8);
+        p.click("radioButtonTransparency");
+        p.page.RefreshResult();
+        QTemporaryDir out;
+        const QString file = out.filePath(QStringLiteral("picture_0_0.png"));
+        QVERIFY(TestSupport::MakePatternImage(3, 3).save(file));
+        TestSupport::MessageBoxCatcher boxes;
+        QVERIFY(p.page.SaveOutputImages(out.path()));
+        QVERIFY(p.page.SaveOutputImages(out.path()));
+        QVERIFY(boxes.seen().isEmpty());
+        QCOMPARE(ReadBack(file), TestSupport::MakePatternImage(8, 8));
+    }
+
+    // The written pixels, alpha included, for both ways of placing the
+    // picture and both backgrounds.
+    void pixels_data()
+    {
+        QTest::addColumn<bool>("fullscreen");
+        QTest::addColumn<bool>("transparent");
+        QTest::addColumn<int>("covering");
+        QTest::addRow("1:1 on transparent") << false << true << 0;
+        QTest::addRow("1:1 on colour") << false << false << 0;
+        QTest::addRow("fullscreen, overlap of 20") << true << true << 20;
+        QTest::addRow("fullscreen, gap of 20") << true << false << -20;
+    }
+    void pixels()
+    {
+        QFETCH(bool, fullscreen);
+        QFETCH(bool, transparent);
+        QFETCH(int, covering);
+        // Two 60 x 40 outputs. 1:1 uses a 50 x 30 picture with soft pixels,
+        // centred on the 120 x 40 screen at (35, 5); fullscreen a picture of
+        // exactly the screen's covered size, so no pixel is resampled.
+        const int screenW = 120 - covering;
+        QImage picture = TestSupport::MakePatternImage(fullscreen ? screenW : 50, fullscreen ? 40 : 30);
+        if (transparent)
+            picture.setPixel(3, 4, qRgba(200, 100, 50, 99));
+        Page p(QSize(), picture);
+        p.setValue("spinBoxOutputWidth", 60);
+        p.setValue("spinBoxOutputHeight", 40);
+        p.setValue("spinBoxScreenW", 2);
+        p.setValue("spinBoxCoveringHorizontal1", covering);
+        if (!fullscreen)
+            p.click("originalSizeRadioButton");
+        if (transparent) {
+            p.click("radioButtonTransparency");
+        } else {
+            p.page.setBackgroundColor(QColor(255, 128, 0));
+        }
+        p.page.RefreshResult();
+        QTemporaryDir out;
+        QVERIFY(p.page.SaveOutputImages(out.path()));
+
+        const QRgb background = transparent ? qRgba(0, 0, 0, 0) : qRgba(255, 128, 0, 255);
+        const QPoint origin = fullscreen ? QPoint(0, 0) : QPoint(35, 5);
+        for (int column = 0; column < 2; ++column) {
+            const QImage written = ReadBack(out.filePath(QStringLiteral("picture_%1_0.png").arg(column)));
+            QCOMPARE(written.size(), QSize(60, 40));
+            QImage expected(60, 40, QImage::Format_ARGB32);
+            expected.fill(background);
+            const int outputX = column * (60 - covering);
+            for (int y = 0; y < 40; ++y) {
+                for (int x = 0; x < 60; ++x) {
+                    const QPoint inPicture = QPoint(outputX + x, y) - origin;
+                    if (picture.rect().contains(inPicture))
+                        expected.setPixel(x, y, picture.pixel(inPicture));
+                }
+            }
+            QCOMPARE(written, expected);
+        }
+    }
+
+    void writeFailures_data()
+    {
+        QTest::addColumn<QStringList>("blocked"); // names taken by folders, so the files cannot be written
+        QTest::addColumn<bool>("missingFolder");
+        QTest::addColumn<bool>("opened");
+        QTest::addRow("one file blocked") << QStringList{"picture_1_0.png"} << false << true;
+        QTest::addRow("two files blocked") << QStringList{"picture_0_0.png", "picture_1_1.png"} << false << true;
+        QTest::addRow("folder missing") << QStringList() << true << false;
+    }
+    void writeFailures()
+    {
+        QFETCH(QStringList, blocked);
+        QFETCH(bool, missingFolder);
+        QFETCH(bool, opened);
+        Page p(QSize(8, 8));
+        p.setValue("spinBoxOutputWidth", 8);
+        p.setValue("spinBoxOutputHeight", 8);
+        p.setValue("spinBoxScreenW", 2);
+        p.setValue("spinBoxScreenH", 2);
+        p.page.RefreshResult();
+        QTemporaryDir out;
+        for (const QString& name : blocked)
+            QVERIFY(QDir(out.path()).mkdir(name));
+        const QString folder = missingFolder ? out.filePath(QStringLiteral("gone")) : out.path();
+
+        TestSupport::MessageBoxCatcher boxes;
+        QVERIFY(!p.page.SaveOutputImages(folder));
+        QCOMPARE(boxes.seen().size(), 1);
+        QCOMPARE(boxes.seen().first().icon, QMessageBox::Warning);
+        QCOMPARE(boxes.seen().first().title, QStringLiteral("NV Slicora"));
+        const QStringList all{"picture_0_0.png", "picture_0_1.png", "picture_1_0.png", "picture_1_1.png"};
+        const QStringList failed = missingFolder ? all : blocked;
+        QStringList lines;
+        for (const QString& name : failed)
+            lines.append(QDir::toNativeSeparators(folder + QLatin1Char('/') + name));
+        QCOMPARE(boxes.texts().first(),
+                 QStringLiteral("These files could not be written:\n") + lines.join(QLatin1Char('\n')));
+        // The others are written all the same.
+        for (const QString& name : all) {
+            if (!failed.contains(name))
+                QVERIFY2(QFileInfo(out.filePath(name)).isFile(), qPrintable(name));
+        }
+        QCOMPARE(m_Urls.urls.size(), opened ? 1 : 0);
+    }
+
+    // A prefix from a configuration file goes past the field's validator.
+    void refusedPrefix_data()
+    {
+        QTest::addColumn<QString>("prefix");
+        QTest::addRow("parent folder") << QStringLiteral("../escape");
+        QTest::addRow("absolute path") << QStringLiteral("/tmp/escape");
+        QTest::addRow("backslash") << QStringLiteral("..\\escape");
+        QTest::addRow("drive") << QStringLiteral("C:escape");
+    }
+    void refusedPrefix()
+    {
+        QFETCH(QString, prefix);
+        Page p(QSize(8, 8));
+        p.setValue("spinBoxOutputWidth", 8);
+        p.setValue("spinBoxOutputHeight", 8);
+        QJsonObject config;
+        p.page.WriteConfiguration(config);
+        config.insert(QStringLiteral("OutputFilePrefix"), prefix);
+        p.page.ReadConfiguration(config);
+        QCOMPARE(p.control<QLineEdit>("lineEditBaseName")->text(), prefix);
+        p.page.RefreshResult();
+
+        QTemporaryDir parent;
+        QVERIFY(QDir(parent.path()).mkdir(QStringLiteral("out")));
+        const QString folder = parent.filePath(QStringLiteral("out"));
+        TestSupport::MessageBoxCatcher boxes;
+        QVERIFY(!p.page.SaveOutputImages(folder));
+        QCOMPARE(boxes.seen().size(), 1);
+        QCOMPARE(boxes.seen().first().icon, QMessageBox::Warning);
+        QCOMPARE(boxes.texts().first(),
+                 QStringLiteral("The output filename prefix \"%1\" may only contain letters, digits, "
+                                "underscores, hyphens, full stops and blanks. No image was saved.")
+                     .arg(prefix));
+        QDirIterator written(parent.path(), QDir::Files, QDirIterator::Subdirectories);
+        QVERIFY(!written.hasNext());
+        QVERIFY(!QFile::exists(QStringLiteral("/tmp/escape_0_0.png")));
+        QVERIFY(m_Urls.urls.isEmpty());
+    }
+
+    void qualityReachesTheWriter()
+    {
+        // Quality only trades file size for effort: the pixels are the same.
+        Page p(QSize(64, 64));
+        p.setValue("spinBoxOutputWidth", 64);
+        p.setValue("spinBoxOutputHeight", 64);
+        p.page.RefreshResult();
+        QTemporaryDir best;
+        QTemporaryDir smallest;
+        QVERIFY(p.page.SaveOutputImages(best.path()));
+        p.control<QSlider>("horizontalSliderQuality")->setValue(50);
+        QVERIFY(p.enabled("pushButtonSave"));
+        QVERIFY(p.page.SaveOutputImages(smallest.path()));
+        const QString name = QStringLiteral("picture_0_0.png");
+        QCOMPARE(ReadBack(best.filePath(name)), ReadBack(smallest.filePath(name)));
+        QVERIFY(QFileInfo(best.filePath(name)).size() > QFileInfo(smallest.filePath(name)).size());
+    }
+};
+
+QTEST_MAIN(TestCoveringExport)
+#include "tst_covering_export.moc"
