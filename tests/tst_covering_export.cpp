@@ -7,16 +7,6 @@
 
 using CoveringFixture::Page;
 
-// Receives the addresses the page asks the desktop to open.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
 namespace {
 
 QImage ReadBack(const QString& i_Path)
@@ -31,16 +21,14 @@ class TestCoveringExport : public QObject
 {
     Q_OBJECT
 
-    UrlRecorder m_Urls;
+    TestSupport::UrlRecorder m_Urls{{QStringLiteral("file")}};
 
 private Q_SLOTS:
     void initTestCase()
     {
         TestSupport::IsolateUserSettings();
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_Urls, "open");
     }
     void init() { m_Urls.urls.clear(); }
-    void cleanupTestCase() { QDesktopServices::unsetUrlHandler(QStringLiteral("file")); }
 
     void namesAndOrder()
     {
