@@ -1,0 +1,105 @@
+#include "shared/ParallelExport.h"
+
+#include <QEventLoop>
+#include <QImageWriter>
+#include <QProgressDialog>
+#include <QThread>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent>
+
+namespace ParallelExport {
+
+namespace {
+
+enum class State { Pending, Written, Failed };
+
+bool writePng(const QString& i_Path, const QImage& i_Image, int i_Quality)
+{
+    if (i_Image.isNull())
+        return false;
+    QImageWriter writer(i_Path, "PNG");
+    writer.setQuality(i_Quality);
+    return writer.write(i_Image);
+}
+
+} // namespace
+
+Outcome WriteAll(const QVector<Job>& i_Jobs, int i_Quality, Progress* io_Progress)
+{
+    Progress localProgress;
+    Progress& progress = io_Progress ? *io_Progress : localProgress;
+    QVector<State> states(i_Jobs.size(), State::Pending);
+
+    // Each worker takes the next job until none is left, so the files are
+    // started in job order and a cancel stops the rest at once.
+    std::atomic<int> next{0};
+    auto worker = [&] {
+        for (;;) {
+            if (progress.cancel.load())
+                return;
+            const int index = next.fetch_add(1);
+            if (index >= i_Jobs.size())
+                return;
+            const Job& job = i_Jobs.at(index);
+            const QImage image = job.image ? job.image() : QImage();
+            states[index] = writePng(job.path, image, i_Quality) ? State::Written : State::Failed;
+            progress.done.fetch_add(1);
+        }
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int workers = qMax(1, qMin(pool->maxThreadCount(), int(i_Jobs.size())));
+    QVector<QFuture<void>> futures;
+    futures.reserve(workers);
+    for (int i = 0; i < workers; ++i)
+        futures.append(QtConcurrent::run(pool, worker));
+    for (QFuture<void>& future : futures)
+        future.waitForFinished();
+
+    Outcome outcome;
+    outcome.cancelled = progress.cancel.load();
+    for (int i = 0; i < i_Jobs.size(); ++i) {
+        switch (states.at(i)) {
+        case State::Written: outcome.written.append(i_Jobs.at(i).path); break;
+        case State::Failed: outcome.failed.append(i_Jobs.at(i).path); break;
+        case State::Pending: outcome.notAttempted.append(i_Jobs.at(i).path); break;
+        }
+    }
+    return outcome;
+}
+
+Outcome RunWithProgressDialog(QWidget* i_Parent, const QString& i_Label, int i_Total, Progress& io_Progress,
+                              const std::function<Outcome()>& i_Work)
+{
+    Outcome outcome;
+    // Not a pool thread: the work itself waits for pool threads.
+    QThread* thread = QThread::create([&] { outcome = i_Work(); });
+
+    QProgressDialog dialog(i_Label, QObject::tr("Cancel"), 0, qMax(1, i_Total), i_Parent);
+    dialog.setWindowTitle(QStringLiteral("NV Slicora"));
+    dialog.setWindowModality(Qt::WindowModal);
+    dialog.setMinimumDuration(400);
+    dialog.setAutoReset(false);
+    dialog.setAutoClose(false);
+    dialog.setValue(0);
+    QObject::connect(&dialog, &QProgressDialog::canceled, [&] { io_Progress.cancel.store(true); });
+
+    QEventLoop loop;
+    QTimer timer;
+    timer.setInterval(50);
+    QObject::connect(&timer, &QTimer::timeout, [&] {
+        if (dialog.wasCanceled())
+            io_Progress.cancel.store(true);
+        else
+            dialog.setValue(qMin(io_Progress.done.load(), qMax(1, i_Total)));
+    });
+    QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
+    timer.start();
+    thread->start();
+    loop.exec();
+    thread->wait();
+    delete thread;
+    return outcome;
+}
+
+} // namespace ParallelExport
