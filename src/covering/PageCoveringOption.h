@@ -52,9 +52,9 @@ public:
     bool IsTransparent() const { return m_IsTransparent; }
     const QList<QList<LayoutItem*>>& PreviewItems() const { return m_PreviewItems; }
 
-    // Largest image, in bytes, the page will try to allocate; tests lower it
-    // to reach the out-of-memory path. Unlimited by default, so the real
-    // limit is what the machine (and QImage) can allocate.
+    // Most bytes the output images of one Refresh may take together; tests
+    // lower it to reach the out-of-memory path. Unlimited by default, so the
+    // real limit is what the machine can allocate.
     void SetImageByteBudget(qint64 i_Bytes) { m_ImageByteBudget = i_Bytes; }
 
 public slots:
@@ -145,7 +145,20 @@ private:
     void screenCountChanged(int i_Count, QComboBox* i_Combo, QStackedWidget* i_Stack,
                             QPushButton* i_All, const QStringList& i_Names,
                             const QList<QSpinBox*>& i_Boxes, QSpinBox* i_Other);
-    void produceOutputImages(bool* o_OutOfMemory);
+    // Fills m_OutputImages; o_Previews receives each image fitted to i_Cell,
+    // in column and row order.
+    void produceOutputImages(const QSize& i_Cell, QVector<QImage>* o_Previews, bool* o_OutOfMemory,
+                             bool* o_Cancelled);
+    Covering::ExportResult exportRefusal() const;
+    QVector<ParallelExport::Job> exportJobs(const QString& i_Folder) const;
+
+    // Marks the page busy for one scope.
+    struct BusyFlag
+    {
+        explicit BusyFlag(bool& io_Flag) : flag(io_Flag) { flag = true; }
+        ~BusyFlag() { flag = false; }
+        bool& flag;
+    };
     static void deleteSceneItems(QGraphicsScene* i_Scene);
     void replaceScene(QGraphicsScene*& io_Scene, QGraphicsView* i_View);
 
@@ -203,5 +216,8 @@ private:
     // writes nothing otherwise.
     bool m_OutputImagesComplete = false;
     QList<QList<LayoutItem*>> m_PreviewItems;
+    // Set while a Refresh or an export runs behind a progress dialog, whose
+    // event loop could otherwise start another one.
+    bool m_Busy = false;
     qint64 m_ImageByteBudget = Covering::kUnlimitedImageBytes;
 };

@@ -1,6 +1,12 @@
 #include "covering/PlacedPicture.h"
 
+#include "shared/ParallelExport.h"
+
 #include <QPainter>
+#include <QThreadPool>
+#include <QtConcurrent>
+
+#include <atomic>
 
 #include <cstring>
 #include <vector>
@@ -302,6 +308,47 @@ QImage RenderOutputImage(const s_imgSizePosOnScreen& i_Record, const PlacedPictu
         painter.drawImage(target + QPoint(0, top), strip, QRect(0, 0, source.width(), rows));
     }
     return output;
+}
+
+RenderedOutputs RenderOutputImages(const QVector<s_imgSizePosOnScreen>& i_Records,
+                                   const PlacedPicture& i_Picture, QRgb i_Background,
+                                   const QSize& i_PreviewCell, ParallelExport::Progress* io_Progress)
+{
+    ParallelExport::Progress localProgress;
+    ParallelExport::Progress& progress = io_Progress ? *io_Progress : localProgress;
+    RenderedOutputs result;
+    const int count = i_Records.size();
+    result.images.resize(count);
+    result.previews.resize(count);
+
+    // One worker per thread the pool allows, each taking the next output, so
+    // a run limited to one thread uses exactly one.
+    std::atomic<int> next{0};
+    QImage* images = result.images.data();
+    QImage* previews = result.previews.data();
+    auto worker = [&] {
+        for (;;) {
+            if (progress.cancel.load())
+                return;
+            const int index = next.fetch_add(1);
+            if (index >= count)
+                return;
+            images[index] = RenderOutputImage(i_Records.at(index), i_Picture, i_Background);
+            if (!images[index].isNull() && !i_PreviewCell.isEmpty())
+                previews[index] = images[index].scaled(i_PreviewCell, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            progress.done.fetch_add(1);
+        }
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int workers = qMax(1, qMin(pool->maxThreadCount(), count));
+    QVector<QFuture<void>> futures;
+    futures.reserve(workers);
+    for (int i = 0; i < workers; ++i)
+        futures.append(QtConcurrent::run(pool, worker));
+    for (QFuture<void>& future : futures)
+        future.waitForFinished();
+    result.cancelled = progress.cancel.load() && progress.done.load() < count;
+    return result;
 }
 
 } // namespace Covering
