@@ -22,6 +22,17 @@ constexpr int kWeightOne = 1 << kWeightBits;
 constexpr int kStripRows = 64;
 constexpr int kShifts[4] = {0, 8, 16, 24}; // blue, green, red, alpha of a QRgb
 
+// Each channel of i_X * i_A + i_Y * (256 - i_A), divided by 256 and
+// truncated: two channels per multiplication, as they never carry into each
+// other.
+inline QRgb MixPixels(QRgb i_X, QRgb i_Y, uint i_A)
+{
+    const uint b = 256 - i_A;
+    const uint low = (((i_X & 0xff00ff) * i_A + (i_Y & 0xff00ff) * b) >> 8) & 0xff00ff;
+    const uint high = (((i_X >> 8) & 0xff00ff) * i_A + ((i_Y >> 8) & 0xff00ff) * b) & 0xff00ff00;
+    return low | high;
+}
+
 } // namespace
 
 void PlacedPicture::Axis::build(int i_Source, int i_Placed)
@@ -166,12 +177,88 @@ void PlacedPicture::resampleRow(int i_SourceRow, int i_X1, int i_X2, quint32* o_
     }
 }
 
+// Both sides grow: bilinear with 8-bit weights, each mix truncated to 8 bits,
+// so whole pixels are mixed at once.
+void PlacedPicture::renderGrowing(const QRect& i_Part, QImage& o_Target, const QPoint& i_At) const
+{
+    const int width = i_Part.width();
+    const int x1 = i_Part.left();
+    const int lastPixel = m_Source.width() - 1;
+    std::vector<QRgb> rows[2] = {std::vector<QRgb>(size_t(width)), std::vector<QRgb>(size_t(width))};
+    int rowOf[2] = {-1, -1};
+    const bool convert = m_Source.format() == QImage::Format_ARGB32;
+    std::vector<QRgb> scratch(convert ? size_t(m_Source.width()) : 0);
+    const int base = m_X.first[x1];
+    const int last = qMin(m_X.first[x1 + width - 1] + 1, lastPixel);
+    auto sourceRow = [&](int i_Row) -> const QRgb* {
+        const int slot = i_Row & 1;
+        if (rowOf[slot] == i_Row)
+            return rows[slot].data();
+        const QRgb* line = reinterpret_cast<const QRgb*>(m_Source.constScanLine(i_Row)) + base;
+        if (convert) {
+            for (int k = 0; k <= last - base; ++k)
+                scratch[size_t(k)] = qPremultiply(line[k]);
+            line = scratch.data();
+        }
+        QRgb* row = rows[slot].data();
+        const int* first = m_X.first.constData() + x1;
+        const int* fraction = m_X.fraction.constData() + x1;
+        for (int i = 0; i < width; ++i) {
+            const QRgb* pixel = line + (first[i] - base);
+            row[i] = fraction[i] == 0 ? pixel[0] : MixPixels(pixel[1], pixel[0], uint(fraction[i]));
+        }
+        rowOf[slot] = i_Row;
+        return row;
+    };
+
+    const bool premultiplied = hasAlpha();
+    QImage strip;
+    if (premultiplied) {
+        strip = QImage(width, qMin(kStripRows, i_Part.height()), QImage::Format_ARGB32_Premultiplied);
+        if (strip.isNull())
+            return;
+    }
+    int stripTop = 0;
+    for (int y = 0; y < i_Part.height(); ++y) {
+        const int placedY = i_Part.top() + y;
+        const int stripRow = y - stripTop;
+        QRgb* to = premultiplied ? reinterpret_cast<QRgb*>(strip.scanLine(stripRow))
+                                 : reinterpret_cast<QRgb*>(o_Target.scanLine(i_At.y() + y)) + i_At.x();
+        const QRgb* upper = sourceRow(m_Y.first[placedY]);
+        const uint b = uint(m_Y.fraction[placedY]);
+        if (b == 0) {
+            std::memcpy(to, upper, size_t(width) * sizeof(QRgb));
+        } else {
+            const QRgb* lower = sourceRow(m_Y.first[placedY] + 1);
+            for (int x = 0; x < width; ++x)
+                to[x] = MixPixels(lower[x], upper[x], b);
+        }
+        if (!premultiplied) {
+            // Opaque pixels: alpha stays 255 through every mix.
+            continue;
+        }
+        if (stripRow + 1 == strip.height() || y + 1 == i_Part.height()) {
+            strip.convertTo(QImage::Format_ARGB32);
+            for (int r = 0; r <= stripRow; ++r) {
+                std::memcpy(o_Target.scanLine(i_At.y() + stripTop + r) + size_t(i_At.x()) * 4,
+                            strip.constScanLine(r), size_t(width) * 4);
+            }
+            strip.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+            stripTop = y + 1;
+        }
+    }
+}
+
 void PlacedPicture::render(const QRect& i_Part, QImage& o_Target, const QPoint& i_At) const
 {
     if (isNull() || i_Part.isEmpty())
         return;
     if (m_X.identity && m_Y.identity) {
         renderIdentity(i_Part, o_Target, i_At);
+        return;
+    }
+    if (m_X.grows && m_Y.grows) {
+        renderGrowing(i_Part, o_Target, i_At);
         return;
     }
 

@@ -53,6 +53,7 @@ private:
         void build(int i_Source, int i_Placed);
     };
 
+    void renderGrowing(const QRect& i_Part, QImage& o_Target, const QPoint& i_At) const;
     void renderIdentity(const QRect& i_Part, QImage& o_Target, const QPoint& i_At) const;
     void resampleRow(int i_SourceRow, int i_X1, int i_X2, quint32* o_Row, QRgb* io_Scratch) const;
 
