@@ -1,9 +1,20 @@
 // Export: the PNG files, their names, their pixels and the failures.
 #include "covering/CoveringFixture.h"
 
+#include "covering/ImageDifference.h"
+
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSlider>
+#include <QThreadPool>
+
+#include <thread>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 using CoveringFixture::Page;
 
@@ -14,6 +25,20 @@ QImage ReadBack(const QString& i_Path)
     QImage image(i_Path);
     return image.convertToFormat(QImage::Format_ARGB32);
 }
+
+// Sets the global pool's thread limit for one scope.
+class PoolThreads
+{
+public:
+    explicit PoolThreads(int i_Threads) : m_Previous(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(i_Threads);
+    }
+    ~PoolThreads() { QThreadPool::globalInstance()->setMaxThreadCount(m_Previous); }
+
+private:
+    int m_Previous;
+};
 
 } // namespace
 
@@ -245,6 +270,145 @@ private Q_SLOTS:
         const QString name = QStringLiteral("picture_0_0.png");
         QCOMPARE(ReadBack(best.filePath(name)), ReadBack(smallest.filePath(name)));
         QVERIFY(QFileInfo(best.filePath(name)).size() > QFileInfo(smallest.filePath(name)).size());
+    }
+
+    // Outputs are produced and files written several at once; the files,
+    // their names and pixels do not depend on how many.
+    void sameFilesAtAnyThreadCount_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<bool>("fullscreen");
+        const int all = qMax(4, QThread::idealThreadCount());
+        QTest::addRow("1:1, one thread") << 1 << false;
+        QTest::addRow("1:1, all cores") << all << false;
+        QTest::addRow("fullscreen, one thread") << 1 << true;
+        QTest::addRow("fullscreen, all cores") << all << true;
+    }
+    void sameFilesAtAnyThreadCount()
+    {
+        QFETCH(int, threads);
+        QFETCH(bool, fullscreen);
+        const PoolThreads pool(threads);
+        QImage picture = TestSupport::MakePatternImage(170, 90);
+        picture.setPixel(40, 30, qRgba(200, 100, 50, 99));
+        Page p(QSize(), picture);
+        p.setValue("spinBoxOutputWidth", 64);
+        p.setValue("spinBoxOutputHeight", 48);
+        p.setValue("spinBoxScreenW", 3);
+        p.setValue("spinBoxScreenH", 2);
+        p.setValue("spinBoxCoveringHorizontal1", 12);
+        p.setValue("spinBoxCoveringHorizontal2", -6);
+        p.setValue("spinBoxCoveringVertical1", 10);
+        if (!fullscreen)
+            p.click("originalSizeRadioButton");
+        p.click("radioButtonTransparency");
+        p.page.RefreshResult();
+        QTemporaryDir out;
+        QVERIFY(p.page.SaveOutputImages(out.path()));
+
+        // The straightforward way: the whole picture placed, then cut.
+        const QSize placedSize = p.page.ImgOnScreenSize();
+        const QImage held = Covering::PlacePicture(picture, placedSize.width(), placedSize.height(),
+                                                   Covering::kUnlimitedImageBytes, nullptr);
+        QStringList expectedNames;
+        for (int column = 0; column < 3; ++column) {
+            for (int row = 0; row < 2; ++row) {
+                const QString name = QStringLiteral("picture_%1_%2.png").arg(column).arg(row);
+                expectedNames.append(name);
+                const QImage written = ReadBack(out.filePath(name));
+                QCOMPARE(written, p.page.OutputImages()[column][row]);
+                const QImage straightforward = Covering::ProduceOutputImage(
+                    p.page.ImgSizePosList()[column][row], held, qRgba(0, 0, 0, 0), Covering::kUnlimitedImageBytes);
+                if (fullscreen)
+                    QVERIFY2(Covering::Psnr(written, straightforward) >= 45.0, qPrintable(name));
+                else
+                    QCOMPARE(written, straightforward);
+            }
+        }
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), expectedNames);
+    }
+
+    // Cancel in the progress dialog: the file being written is finished, no
+    // other is started, and the box lists what was written.
+    void cancelledExport()
+    {
+#ifndef Q_OS_UNIX
+        QSKIP("holds a file open through a named pipe");
+#else
+        const PoolThreads pool(1);
+        Page p(QSize(16, 16));
+        p.setValue("spinBoxOutputWidth", 8);
+        p.setValue("spinBoxOutputHeight", 8);
+        p.setValue("spinBoxScreenW", 2);
+        p.setValue("spinBoxScreenH", 2);
+        p.page.RefreshResult();
+        QTemporaryDir out;
+        // The second file is a pipe: writing it waits until the test reads.
+        const QString pipe = out.filePath(QStringLiteral("picture_0_1.png"));
+        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+        std::thread reader;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(p.page.findChild<QProgressDialog*>() != nullptr);
+            auto* dialog = p.page.findChild<QProgressDialog*>();
+            QTRY_VERIFY(dialog->isVisible());
+            auto* cancel = dialog->findChild<QPushButton*>();
+            QVERIFY(cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            reader = std::thread([pipe] {
+                QFile file(pipe);
+                if (file.open(QIODevice::ReadOnly))
+                    file.readAll();
+            });
+        });
+        TestSupport::MessageBoxCatcher boxes;
+        const bool saved = p.page.SaveOutputImages(out.path());
+        if (reader.joinable())
+            reader.join();
+        QVERIFY(!saved);
+        QCOMPARE(boxes.seen().size(), 1);
+        QCOMPARE(boxes.seen().first().icon, QMessageBox::Warning);
+        QCOMPARE(boxes.seen().first().title, QStringLiteral("NV Slicora"));
+        QCOMPARE(boxes.texts().first(),
+                 QStringLiteral("The export was cancelled. These files were written:\n%1\n%2")
+                     .arg(QDir::toNativeSeparators(out.filePath(QStringLiteral("picture_0_0.png"))),
+                          QDir::toNativeSeparators(pipe)));
+        QCOMPARE(ReadBack(out.filePath(QStringLiteral("picture_0_0.png"))), p.page.OutputImages()[0][0]);
+        QVERIFY(!QFile::exists(out.filePath(QStringLiteral("picture_1_0.png"))));
+        QVERIFY(!QFile::exists(out.filePath(QStringLiteral("picture_1_1.png"))));
+        QVERIFY(m_Urls.urls.isEmpty());
+        // The images stay; the next export writes everything.
+        QVERIFY(QFile::remove(pipe));
+        QVERIFY(p.page.SaveOutputImages(out.path()));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 4);
+#endif
+    }
+
+    // Outputs of the largest size: the placed picture over the covered
+    // screen is never held, only the two output images.
+    void largestOutputs()
+    {
+        Page p(QSize(300, 200));
+        p.setValue("spinBoxOutputWidth", 4096);
+        p.setValue("spinBoxOutputHeight", 4096);
+        p.setValue("spinBoxScreenW", 2);
+        p.setValue("spinBoxCoveringHorizontal1", 100);
+        TestSupport::MessageBoxCatcher boxes;
+        p.page.RefreshResult();
+        QVERIFY(boxes.seen().isEmpty());
+        QVERIFY(p.enabled("pushButtonSave"));
+        QCOMPARE(p.page.ImgOnScreenSize(), QSize(8092, 4096));
+        const QImage& right = p.page.OutputImages()[1][0];
+        QCOMPARE(right.size(), QSize(4096, 4096));
+        // The picture reaches every corner; nothing is left blank.
+        const QImage picture = TestSupport::MakePatternImage(300, 200);
+        QCOMPARE(p.page.OutputImages()[0][0].pixel(0, 0), picture.pixel(0, 0));
+        QCOMPARE(right.pixel(4095, 4095), picture.pixel(299, 199));
+
+        QTemporaryDir out;
+        const Covering::ExportResult result = p.page.ExportOutputImages(out.path());
+        QVERIFY(result.succeeded());
+        QCOMPARE(result.writtenFiles.size(), 2);
+        QCOMPARE(ReadBack(out.filePath(QStringLiteral("picture_1_0.png"))), right);
     }
 };
 
