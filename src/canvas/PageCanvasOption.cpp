@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QIcon>
+#include <QJsonArray>
 #include <QPixmap>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -998,6 +999,159 @@ bool PAGE_CANVAS_OPTION::SaveOutputImages(const QString& i_Folder)
 // ---------------------------------------------------------------------------
 // Configuration
 
-void PAGE_CANVAS_OPTION::WriteConfiguration(QJsonObject&) {}
-void PAGE_CANVAS_OPTION::ReadConfiguration(const QJsonObject&) {}
-void PAGE_CANVAS_OPTION::ReadOutputs(const QJsonObject&) {}
+void PAGE_CANVAS_OPTION::WriteConfiguration(QJsonObject& io_Config)
+{
+    QJsonObject page;
+    if (!m_PicturePath.isEmpty() && QFileInfo::exists(m_PicturePath))
+        page.insert(QStringLiteral("PicturePath"), m_PicturePath);
+    page.insert(QStringLiteral("IsCropped"), checkBoxCropSource->isChecked());
+    page.insert(QStringLiteral("CropLeft"), spinBoxCropLeft->value());
+    page.insert(QStringLiteral("CropRight"), spinBoxCropRight->value());
+    page.insert(QStringLiteral("CropTop"), spinBoxCropTop->value());
+    page.insert(QStringLiteral("CropBottom"), spinBoxCropBottom->value());
+    page.insert(QStringLiteral("OutputCount"), m_OutputCount);
+
+    QJsonArray outputs;
+    for (int i = 0; i < m_OutputCount && IsValidOutputIndex(i); ++i) {
+        const CLASS_NV_OUTPUT_SETTINGS_WIDGET* widget = m_OutputSettingsWidgets.at(i);
+        QJsonObject output;
+        output.insert(QStringLiteral("ID"), widget->GetID());
+        output.insert(QStringLiteral("Label"), m_OutputButtons.at(i)->text());
+        output.insert(QStringLiteral("PosX"), widget->GetPosX());
+        output.insert(QStringLiteral("PosY"), widget->GetPosY());
+        output.insert(QStringLiteral("Width"), widget->GetWidth());
+        output.insert(QStringLiteral("Height"), widget->GetHeight());
+        output.insert(QStringLiteral("Color"), m_OutputItems.at(i)->GetBorderColor().name());
+        outputs.append(output);
+        if (m_OutputButtons.at(i)->isChecked())
+            page.insert(QStringLiteral("OutputIndexSelected"), i);
+    }
+    page.insert(QStringLiteral("Outputs"), outputs);
+    page.insert(QStringLiteral("OutputLabel"), lineEditOutputLabel->text());
+    page.insert(QStringLiteral("ScreenH"), spinBoxScreenSizeH->value());
+    page.insert(QStringLiteral("ScreenV"), spinBoxScreenSizeV->value());
+    page.insert(QStringLiteral("IsFullScreen"), fullscreenRadioButton->isChecked());
+    page.insert(QStringLiteral("IsOriginalSize"), originalSizeRadioButton->isChecked());
+    page.insert(QStringLiteral("IsCustomSize"), customSizeRadioButton->isChecked());
+    page.insert(QStringLiteral("CustomSizeWidth"), spinBoxCustomSizeWidth->value());
+    page.insert(QStringLiteral("CustomSizeHeight"), spinBoxCustomSizeHeight->value());
+    page.insert(QStringLiteral("IsImgSizeLocked"), pushButtonLocker->isChecked());
+    page.insert(QStringLiteral("IsCentered"), centeredRadioButton->isChecked());
+    page.insert(QStringLiteral("IsCustomPosition"), customPosRadioButton->isChecked());
+    page.insert(QStringLiteral("CustomPosWidth"), spinBoxCustomPosX->value());
+    page.insert(QStringLiteral("CustomPosHeight"), spinBoxCustomPosY->value());
+    page.insert(QStringLiteral("IsColorBackground"), radioButtonColor->isChecked());
+    page.insert(QStringLiteral("BackgroundColor"), m_BackgroundColor.name());
+    page.insert(QStringLiteral("IsTransparentBackground"), radioButtonTransparency->isChecked());
+    page.insert(QStringLiteral("PictureQuality"), horizontalSliderQuality->value());
+    page.insert(QStringLiteral("OutputFilePrefix"), lineEditBaseName->text());
+    io_Config.insert(QStringLiteral("CanvasPage"), page);
+}
+
+void PAGE_CANVAS_OPTION::ApplyModeControls()
+{
+    // Without a picture the mode slots only set which controls are usable.
+    SLOT_ModifyScreenBackgroundMode(m_BackgroundMode);
+    SLOT_ModifyImageSizeInScreenMode(m_ImageSizeMode);
+    SLOT_ModifyImagePositionInScreenMode(m_ImagePositionMode);
+}
+
+// Every value goes through its control, whose limits hold whatever a
+// hand-edited file brings; a wrongly typed value reads as 0, false or "".
+void PAGE_CANVAS_OPTION::ReadConfiguration(const QJsonObject& i_Config)
+{
+    const QJsonObject page = i_Config.value(QStringLiteral("CanvasPage")).toObject();
+    const auto number = [&page](const char* i_Key) { return page.value(QLatin1String(i_Key)).toInt(); };
+    const auto flag = [&page](const char* i_Key) { return page.value(QLatin1String(i_Key)).toBool(); };
+    const auto text = [&page](const char* i_Key) { return page.value(QLatin1String(i_Key)).toString(); };
+
+    spinBoxScreenSizeH->setValue(number("ScreenH"));
+    spinBoxScreenSizeV->setValue(number("ScreenV"));
+    fullscreenRadioButton->setChecked(flag("IsFullScreen"));
+    originalSizeRadioButton->setChecked(flag("IsOriginalSize"));
+    customSizeRadioButton->setChecked(flag("IsCustomSize"));
+    spinBoxCustomSizeWidth->setValue(number("CustomSizeWidth"));
+    spinBoxCustomSizeHeight->setValue(number("CustomSizeHeight"));
+    pushButtonLocker->setChecked(flag("IsImgSizeLocked"));
+    pushButtonLocker->setIcon(QIcon(pushButtonLocker->isChecked() ? QStringLiteral(":/locker/locker-close.png")
+                                                                  : QStringLiteral(":/locker/locker-open.png")));
+    centeredRadioButton->setChecked(flag("IsCentered"));
+    customPosRadioButton->setChecked(flag("IsCustomPosition"));
+    spinBoxCustomPosX->setValue(number("CustomPosWidth"));
+    spinBoxCustomPosY->setValue(number("CustomPosHeight"));
+    radioButtonColor->setChecked(flag("IsColorBackground"));
+    const QColor background(text("BackgroundColor"));
+    radioButtonTransparency->setChecked(flag("IsTransparentBackground"));
+    horizontalSliderQuality->setValue(number("PictureQuality"));
+    lineEditBaseName->setText(text("OutputFilePrefix"));
+    lineEditOutputLabel->setText(text("OutputLabel"));
+    m_BackgroundMode = m_BackgroundButtonGroup.checkedId();
+    m_ImageSizeMode = m_ImageSizeButtonGroup.checkedId();
+    m_ImagePositionMode = m_ImagePositionButtonGroup.checkedId();
+    // An invalid colour is reported and leaves the current one.
+    ModifyBackgroundScreenColor(background);
+
+    const QString picturePath = text("PicturePath");
+    if (!LoadSourceImage(picturePath)) {
+        ApplyModeControls();
+        if (picturePath.isEmpty())
+            return;
+        ShowPageMessageBox(this, QMessageBox::Information, tr("Error while loading image file in Canvas menu."));
+        DeleteAllOutputs();
+        ResetCropValues();
+        UpdateButtonsState();
+    } else {
+        DeleteAllOutputs();
+        ReadOutputs(page);
+        UpdateButtonsState();
+    }
+
+    checkBoxCropSource->setChecked(flag("IsCropped"));
+    spinBoxCropLeft->setValue(number("CropLeft"));
+    spinBoxCropRight->setValue(number("CropRight"));
+    spinBoxCropTop->setValue(number("CropTop"));
+    spinBoxCropBottom->setValue(number("CropBottom"));
+}
+
+void PAGE_CANVAS_OPTION::ReadOutputs(const QJsonObject& i_Page)
+{
+    const int count = qMin(i_Page.value(QStringLiteral("OutputCount")).toInt(), CanvasGeometry::kMaxOutputCount);
+    if (count <= 0)
+        return;
+    const QJsonArray outputs = i_Page.value(QStringLiteral("Outputs")).toArray();
+    const int selected = i_Page.value(QStringLiteral("OutputIndexSelected")).toInt();
+    int selectedPosition = -1;
+    for (int i = 0; i < count; ++i) {
+        const QJsonObject output = outputs.at(i).toObject();
+        // An entry out of place is skipped; the ones read are numbered by
+        // position, as every output's id must be.
+        if (output.value(QStringLiteral("ID")).toInt() != i)
+            continue;
+        const QString label = output.value(QStringLiteral("Label")).toString();
+        QColor color(output.value(QStringLiteral("Color")).toString());
+        if (!color.isValid())
+            color = CanvasGeometry::FirstFreeOutputColor(UsedOutputColors());
+        const int position = m_OutputCount;
+        CreateOutput(position, label, color, kOutputFillColor);
+        m_OutputButtons.at(position)->setText(label);
+        CLASS_NV_OUTPUT_SETTINGS_WIDGET* widget = m_OutputSettingsWidgets.at(position);
+        {
+            // The four values are checked together below; one at a time each
+            // would be clamped against the cascade place's other values.
+            const QSignalBlocker blocker(widget);
+            widget->SetPosX(output.value(QStringLiteral("PosX")).toInt());
+            widget->SetPosY(output.value(QStringLiteral("PosY")).toInt());
+            widget->SetWidth(output.value(QStringLiteral("Width")).toInt());
+            widget->SetHeight(output.value(QStringLiteral("Height")).toInt());
+        }
+        m_OutputCount += 1;
+        SLOT_ChangeOutputPosValue(position);
+        SLOT_ChangeOutputSizeValue(position);
+        if (i == selected)
+            selectedPosition = position;
+    }
+    if (selectedPosition >= 0)
+        SelectOutput(selectedPosition);
+    else if (m_OutputCount > 0)
+        SelectOutput(0);
+}

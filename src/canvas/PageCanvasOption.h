@@ -127,6 +127,7 @@ private:
     void CutOutputImages();
 
     void ReadOutputs(const QJsonObject& i_Page);
+    void ApplyModeControls();
 
     void TraceCanvasError(const char* i_Function, int i_Line, const QString& i_Message);
 
