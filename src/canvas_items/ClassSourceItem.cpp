@@ -28,6 +28,16 @@ bool IsSceneMouseEvent(const QEvent* i_Event)
     }
 }
 
+// The event's position in the item's coordinates. The scene maps pos() with the
+// item's transform as it stood when last painted, so a second move that comes
+// before the next repaint would be measured from where the item was and the
+// drag would run ahead of the mouse; mapping the scene position is always
+// current.
+QPointF CurrentItemPos(const QGraphicsItem& i_Item, const QGraphicsSceneMouseEvent& i_Event)
+{
+    return i_Item.mapFromScene(i_Event.scenePos());
+}
+
 } // namespace
 
 CLASS_NV_GRABBER::CLASS_NV_GRABBER(QWord i_GrabberNumber, QGraphicsItem* parent)
@@ -157,7 +167,7 @@ void CLASS_SOURCE_ITEM::mousePressEvent(QGraphicsSceneMouseEvent* event)
     if (event->button() != Qt::LeftButton)
         return;
     event->accept();
-    m_PressPoint = event->pos();
+    m_PressPoint = CurrentItemPos(*this, *event);
     m_Moving = true;
     SetSelectedState(true);
     emit SIGNAL_ItemSelectedStateChanged(m_ID, true);
@@ -171,7 +181,7 @@ void CLASS_SOURCE_ITEM::mouseMoveEvent(QGraphicsSceneMouseEvent* event)
         return;
     // The item follows the mouse, so the event position is measured from the
     // point that was pressed; the page writes the clamped result back.
-    m_DragPosition += event->pos() - m_PressPoint;
+    m_DragPosition += CurrentItemPos(*this, *event) - m_PressPoint;
     setPos(m_DragPosition);
     emit SIGNAL_ItemSourceSceneBoundingRectChange(m_ID, sceneBoundingRect());
 }
@@ -191,18 +201,20 @@ bool CLASS_SOURCE_ITEM::sceneEventFilter(QGraphicsItem* watched, QEvent* event)
         return false;
     auto* mouseEvent = static_cast<QGraphicsSceneMouseEvent*>(event);
 
-    switch (event->type()) {
-    case QEvent::GraphicsSceneMousePress:
+    const QEvent::Type type = event->type();
+    if (type == QEvent::GraphicsSceneMousePress) {
         // Taking the press keeps it accepted, so the grabber becomes the
         // scene's mouse grabber and the following moves come back here.
         m_Resizing = true;
-        grabber->SetMouseDownX(mouseEvent->pos().x());
-        grabber->SetMouseDownY(mouseEvent->pos().y());
+        const QPointF downPos = CurrentItemPos(*grabber, *mouseEvent);
+        grabber->SetMouseDownX(downPos.x());
+        grabber->SetMouseDownY(downPos.y());
         return true;
-    case QEvent::GraphicsSceneMouseMove: {
+    }
+    if (type == QEvent::GraphicsSceneMouseMove) {
         const s_ResizeResult step = ResizeStep(grabber->GetGrabberNumber(), m_Width, m_Height, pos(),
                                                QPointF(grabber->GetMouseDownX(), grabber->GetMouseDownY()),
-                                               mouseEvent->pos());
+                                               CurrentItemPos(*grabber, *mouseEvent));
         prepareGeometryChange();
         m_Width = step.width;
         m_Height = step.height;
@@ -216,8 +228,7 @@ bool CLASS_SOURCE_ITEM::sceneEventFilter(QGraphicsItem* watched, QEvent* event)
         emit SIGNAL_ItemSourceSceneBoundingRectChange(m_ID, sceneBoundingRect());
         return true;
     }
-    default:
-        m_Resizing = false;
-        return false;
-    }
+    // A release or double click ends the resize; the grabber ignores it.
+    m_Resizing = false;
+    return false;
 }

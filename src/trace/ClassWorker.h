@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QFile>
+#include <QMutex>
 #include <QObject>
 #include <QString>
 
@@ -16,8 +17,8 @@ public:
                  const QString& i_ErrorFileName, QObject* parent = nullptr);
     ~CLASS_WORKER() override;
 
-    // Replaces both file objects; the old ones are deleted later, so a line
-    // being written by the worker's thread is not cut off.
+    // Replaces both file objects. Safe while the worker's own thread writes: a
+    // line goes wholly to the old file or wholly to the new one.
     void ChangeFiles(const QString& i_InfoFileName, const QString& i_ErrorFileName);
 
     QString GetTraceDirectory() const { return m_TraceDirectory; }
@@ -32,7 +33,13 @@ public slots:
     void SLOT_WriteTraceError(const QString& TraceMessage);
     void SLOT_WriteTraceInfo(const QString& TraceMessage);
 
+private:
+    void WriteLine(bool i_ToErrorFile, const QString& i_Line);
+
 protected:
+    // Guards the two file pointers, which the restarting thread swaps while the
+    // worker's thread writes through them.
+    mutable QMutex m_FilesMutex;
     QFile* m_InfoFile;
     QFile* m_ErrorFile;
     QString m_TraceDirectory;

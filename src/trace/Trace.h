@@ -22,9 +22,10 @@ using TraceRunNumberSource = std::function<DWord()>;
 // one above the highest number found among the directory's logs), writes the
 // start line to both logs and points CURRENT_ERROR.log and CURRENT_INFO.log at
 // them. The worker is moved to i_WorkerThread when one is given.
-// Returns false, and leaves the trace uninitialised, on any failure; a count
-// period of 0 is refused this way (with a message on the standard error stream).
-// Tracing stays disabled until RestartTrace.
+// Returns false, and leaves the trace uninitialised, on any failure, with the
+// reason on the standard error stream. A count period of 0 is refused at once:
+// the call returns false and changes nothing. Otherwise tracing is disabled
+// until RestartTrace, also when an earlier initialisation had enabled it.
 Bool InitTrace(const QString& i_ApplicationName, const QString& i_VersionText, const QDir& i_LogRoot,
                QThread* i_WorkerThread = nullptr, TraceErrorHook i_ErrorHook = {},
                TraceCountHook i_CountHook = {}, DWord i_CountPeriod = 1,
