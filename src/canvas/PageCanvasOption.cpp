@@ -605,9 +605,12 @@ void PAGE_CANVAS_OPTION::UpdateButtonsState()
     lineEditOutputLabel->setEnabled(canAdd);
     pushButtonRemoveOutput->setEnabled(hasOutputs);
     pushButtonOutputsReset->setEnabled(hasOutputs);
-    for (QAbstractButton* button : m_OutputPosButtonGroup.buttons())
-        button->setEnabled(hasOutputs);
-    for (QAbstractButton* button : m_OutputSizeButtonGroup.buttons())
+    // By name, not through the groups: construction runs this before the
+    // buttons join their groups.
+    for (QPushButton* button :
+         {pushButtonPosTopLeft, pushButtonPosTopCenter, pushButtonPosTopRight, pushButtonPosCenterLeft,
+          pushButtonPosCenter, pushButtonPosCenterRight, pushButtonPosBottomLeft, pushButtonPosBottomCenter,
+          pushButtonPosBottomRight, pushButtonQuarterSize, pushButtonFullSizeV, pushButtonFullSizeH, pushButtonFullSize})
         button->setEnabled(hasOutputs);
     pushButtonSave->setEnabled(hasOutputs);
 }
