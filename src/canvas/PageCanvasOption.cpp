@@ -710,7 +710,17 @@ void PAGE_CANVAS_OPTION::SLOT_ModifyCropping()
         CheckCropValue(3);
     RefreshSourcePreview(spinBoxCropLeft->value(), spinBoxCropTop->value(), spinBoxCropRight->value(),
                          spinBoxCropBottom->value());
-    RefreshScreenImage();
+    RefreshScreenImageAfterCrop();
+}
+
+// One to one means the cropped picture's own size, so that size follows the
+// crop; in the other modes the size does not depend on it.
+void PAGE_CANVAS_OPTION::RefreshScreenImageAfterCrop()
+{
+    if (m_ImageSizeMode == 1 && !m_SourceImage.isNull())
+        SLOT_ModifyImageSizeInScreenMode(m_ImageSizeMode);
+    else
+        RefreshScreenImage();
 }
 
 void PAGE_CANVAS_OPTION::on_checkBoxCropSource_stateChanged(int)
@@ -725,7 +735,7 @@ void PAGE_CANVAS_OPTION::on_checkBoxCropSource_stateChanged(int)
         frameCropSettings->setEnabled(false);
         RefreshSourcePreview(0, 0, 0, 0);
     }
-    RefreshScreenImage();
+    RefreshScreenImageAfterCrop();
 }
 
 void PAGE_CANVAS_OPTION::RefreshSourcePreview(int i_CropLeft, int i_CropTop, int i_CropRight, int i_CropBottom)

@@ -120,6 +120,7 @@ private:
     // The one place the colour dialog is opened; invalid when cancelled.
     QColor AskBackgroundColor();
     void RefreshScreenImage();
+    void RefreshScreenImageAfterCrop();
     void ShowColorSwatch(const QSize& i_Size);
 
     // The one place the folder dialog is opened; empty when cancelled.

@@ -9,6 +9,8 @@
 #include "support/TestSupport.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QRadioButton>
 #include <QGraphicsView>
 #include <QLayout>
 #include <QLineEdit>
@@ -53,7 +55,16 @@ public:
         return page.LoadSourceImage(savePicture(i_Name, picture));
     }
 
-    void click(const char* i_Button) { QTest::mouseClick(child<QAbstractButton>(i_Button), Qt::LeftButton); }
+    // Radio buttons and check boxes only take clicks on their indicator and
+    // text, so those are clicked near their left end.
+    void click(const char* i_Button)
+    {
+        QAbstractButton* button = child<QAbstractButton>(i_Button);
+        QPoint at = button->rect().center();
+        if (qobject_cast<QRadioButton*>(button) || qobject_cast<QCheckBox*>(button))
+            at.setX(qMin(8, at.x()));
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier, at);
+    }
 
     void typeLabel(const QString& i_Text)
     {
