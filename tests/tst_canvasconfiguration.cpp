@@ -231,8 +231,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, document);
         QFETCH(QVariantMap, expected);
         PageDriver d;
-        QVERIFY(d.exposed());
-        QVERIFY(d.loadPicture(1000, 500));
+        QVERIFY(d.start(1000, 500));
         const QString picture = d.page.GetPicturePath();
         d.click("originalSizeRadioButton");
         d.click("checkBoxCropSource");

@@ -108,8 +108,7 @@ private Q_SLOTS:
         QFETCH(QRect, first);
         QFETCH(QRect, sixteenth);
         PageDriver d;
-        QVERIFY(d.exposed());
-        QVERIFY(d.loadPicture(64, 36));
+        QVERIFY(d.start(64, 36));
         d.child<QSpinBox>("spinBoxScreenSizeH")->setValue(screen.width());
         d.child<QSpinBox>("spinBoxScreenSizeV")->setValue(screen.height());
 
@@ -142,9 +141,7 @@ private Q_SLOTS:
     void takenLabelIsRefused()
     {
         PageDriver d;
-        QVERIFY(d.exposed());
-        QVERIFY(d.loadPicture(64, 36));
-        d.addOutputs(2);
+        QVERIFY(d.start(64, 36, 2));
         d.add(QStringLiteral("Output 2"));
         QCOMPARE(d.page.GetOutputCount(), 2);
         QLabel* warning = d.child<QLabel>("labelOutputNameWarning");
@@ -184,8 +181,7 @@ private Q_SLOTS:
         QFETCH(QString, typed);
         QFETCH(QString, kept);
         PageDriver d;
-        QVERIFY(d.exposed());
-        QVERIFY(d.loadPicture(64, 36));
+        QVERIFY(d.start(64, 36));
         QLineEdit* edit = d.child<QLineEdit>(qPrintable(field));
         edit->setFocus();
         edit->clear();
@@ -196,9 +192,7 @@ private Q_SLOTS:
     void removeRenumbersAndFreesTheColour()
     {
         PageDriver d;
-        QVERIFY(d.exposed());
-        QVERIFY(d.loadPicture(64, 36));
-        d.addOutputs(3);
+        QVERIFY(d.start(64, 36, 3));
         QTest::mouseClick(d.buttons().at(1), Qt::LeftButton);
         QCOMPARE(d.page.GetSelectedOutputIndex(), 1);
 
@@ -240,9 +234,7 @@ private Q_SLOTS:
     void screenSizeChangeRefitsOutputs()
     {
         PageDriver d;
-        QVERIFY(d.exposed());
-        QVERIFY(d.loadPicture(64, 36));
-        d.addOutputs(2);
+        QVERIFY(d.start(64, 36, 2));
         QList<QSpinBox*> first = d.settingsBoxes(0);
         first.at(0)->setValue(1100); // covers 1100 to 1739
         QList<QSpinBox*> second = d.settingsBoxes(1);
@@ -289,9 +281,7 @@ private Q_SLOTS:
         QFETCH(int, typed);
         QFETCH(QRect, expected);
         PageDriver d;
-        QVERIFY(d.exposed());
-        QVERIFY(d.loadPicture(64, 36));
-        d.click("pushButtonAddOutput");
+        QVERIFY(d.start(64, 36, 1));
         QSpinBox* spin = d.settingsBoxes(0).at(box);
         spin->setFocus();
         spin->selectAll();
@@ -304,9 +294,7 @@ private Q_SLOTS:
     void mouseEditsAreClamped()
     {
         PageDriver d;
-        QVERIFY(d.exposed());
-        QVERIFY(d.loadPicture(64, 36));
-        d.click("pushButtonAddOutput");
+        QVERIFY(d.start(64, 36, 1));
         d.click("pushButtonAddOutput");
         QCOMPARE(d.page.GetSelectedOutputIndex(), 1);
 
@@ -337,66 +325,47 @@ private Q_SLOTS:
         QCOMPARE(d.itemRect(0), QRect(0, 360, 1920, 720));
     }
 
-    void quickPosition_data()
+    void quickPlacement_data()
     {
-        QTest::addColumn<QString>("button");
-        QTest::addColumn<QPoint>("expected");
-        QTest::addRow("top left") << "pushButtonPosTopLeft" << QPoint(0, 0);
-        QTest::addRow("top center") << "pushButtonPosTopCenter" << QPoint(640, 0);
-        QTest::addRow("top right") << "pushButtonPosTopRight" << QPoint(1279, 0);
-        QTest::addRow("middle left") << "pushButtonPosCenterLeft" << QPoint(0, 360);
-        QTest::addRow("middle center") << "pushButtonPosCenter" << QPoint(640, 360);
-        QTest::addRow("middle right") << "pushButtonPosCenterRight" << QPoint(1279, 360);
-        QTest::addRow("bottom left") << "pushButtonPosBottomLeft" << QPoint(0, 719);
-        QTest::addRow("bottom center") << "pushButtonPosBottomCenter" << QPoint(640, 719);
-        QTest::addRow("bottom right") << "pushButtonPosBottomRight" << QPoint(1279, 719);
-    }
-
-    void quickPosition()
-    {
-        QFETCH(QString, button);
-        QFETCH(QPoint, expected);
-        PageDriver d;
-        QVERIFY(d.exposed());
-        QVERIFY(d.loadPicture(64, 36));
-        d.addOutputs(2);
-        QList<QSpinBox*> boxes = d.settingsBoxes(1);
-        boxes.at(2)->setValue(641);
-        boxes.at(3)->setValue(361);
-        d.click(qPrintable(button));
-        QCOMPARE(d.page.GetOutputRect(1), QRect(expected, QSize(641, 361)));
-        QCOMPARE(d.itemRect(1), QRect(expected, QSize(641, 361)));
-        QCOMPARE(d.page.GetOutputRect(0), QRect(340, 60, 640, 360));
-        // A body drag afterwards starts from the new place.
-        d.drag(QPointF(expected) + QPointF(300, 100), QPointF(expected) + QPointF(300, 100));
-        QCOMPARE(d.page.GetOutputRect(1), QRect(expected, QSize(641, 361)));
-    }
-
-    void quickSize_data()
-    {
+        // The edited output is 641 x 361 at (1000, 600): halves truncate.
         QTest::addColumn<QString>("button");
         QTest::addColumn<QRect>("expected");
+        QTest::addRow("top left") << "pushButtonPosTopLeft" << QRect(0, 0, 641, 361);
+        QTest::addRow("top center") << "pushButtonPosTopCenter" << QRect(640, 0, 641, 361);
+        QTest::addRow("top right") << "pushButtonPosTopRight" << QRect(1279, 0, 641, 361);
+        QTest::addRow("middle left") << "pushButtonPosCenterLeft" << QRect(0, 360, 641, 361);
+        QTest::addRow("middle center") << "pushButtonPosCenter" << QRect(640, 360, 641, 361);
+        QTest::addRow("middle right") << "pushButtonPosCenterRight" << QRect(1279, 360, 641, 361);
+        QTest::addRow("bottom left") << "pushButtonPosBottomLeft" << QRect(0, 719, 641, 361);
+        QTest::addRow("bottom center") << "pushButtonPosBottomCenter" << QRect(640, 719, 641, 361);
+        QTest::addRow("bottom right") << "pushButtonPosBottomRight" << QRect(1279, 719, 641, 361);
         QTest::addRow("half of the screen") << "pushButtonQuarterSize" << QRect(0, 0, 960, 540);
-        QTest::addRow("full height") << "pushButtonFullSizeV" << QRect(1000, 0, 640, 1080);
-        QTest::addRow("full width") << "pushButtonFullSizeH" << QRect(0, 700, 1920, 360);
+        QTest::addRow("full height keeps x and width") << "pushButtonFullSizeV" << QRect(1000, 0, 641, 1080);
+        QTest::addRow("full width keeps y and height") << "pushButtonFullSizeH" << QRect(0, 600, 1920, 361);
         QTest::addRow("full screen") << "pushButtonFullSize" << QRect(0, 0, 1920, 1080);
     }
 
-    void quickSize()
+    void quickPlacement()
     {
         QFETCH(QString, button);
         QFETCH(QRect, expected);
         PageDriver d;
-        QVERIFY(d.exposed());
-        QVERIFY(d.loadPicture(64, 36));
-        d.click("pushButtonAddOutput");
-        QList<QSpinBox*> boxes = d.settingsBoxes(0);
+        QVERIFY(d.start(64, 36, 2));
+        const QList<QSpinBox*> boxes = d.settingsBoxes(1);
+        boxes.at(2)->setValue(641);
+        boxes.at(3)->setValue(361);
         boxes.at(0)->setValue(1000);
-        boxes.at(1)->setValue(700);
-        QCOMPARE(d.page.GetOutputRect(0), QRect(1000, 700, 640, 360));
+        boxes.at(1)->setValue(600);
+        QCOMPARE(d.page.GetOutputRect(1), QRect(1000, 600, 641, 361));
+
         d.click(qPrintable(button));
-        QCOMPARE(d.page.GetOutputRect(0), expected);
-        QCOMPARE(d.itemRect(0), expected);
+        QCOMPARE(d.page.GetOutputRect(1), expected);
+        QCOMPARE(d.itemRect(1), expected);
+        QCOMPARE(d.page.GetOutputRect(0), QRect(340, 60, 640, 360));
+        // A body drag afterwards starts from the new place.
+        const QPointF inside = QPointF(expected.topLeft()) + QPointF(200, 100);
+        d.drag(inside, inside + QPointF(0, 0));
+        QCOMPARE(d.page.GetOutputRect(1), expected);
     }
 
     void impossibleIdsGoToTheTrace()

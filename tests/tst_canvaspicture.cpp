@@ -70,9 +70,7 @@ private Q_SLOTS:
         QFETCH(QByteArray, content);
         QFETCH(QString, name);
         PageDriver d;
-        QVERIFY(d.exposed());
-        QVERIFY(d.loadPicture(100, 50));
-        d.click("pushButtonAddOutput");
+        QVERIFY(d.start(100, 50, 1));
         const QImage before = d.page.GetScreenImage();
         QCOMPARE(d.child<QLabel>("labelImageSizeSource")->text(), QStringLiteral("100 x 50"));
 
@@ -120,8 +118,7 @@ private Q_SLOTS:
         QFETCH(QPoint, pos);
         QFETCH(bool, modeFirst);
         PageDriver d;
-        QVERIFY(d.exposed());
-        QVERIFY(d.loadPicture(1000, 500));
+        QVERIFY(d.start(1000, 500));
         if (modeFirst)
             d.click(qPrintable(sizeButton));
         QImage cropped = d.picture;
@@ -144,8 +141,7 @@ private Q_SLOTS:
     void cropIsHeldInsideThePicture()
     {
         PageDriver d;
-        QVERIFY(d.exposed());
-        QVERIFY(d.loadPicture(1000, 500));
+        QVERIFY(d.start(1000, 500));
         QSpinBox* left = d.child<QSpinBox>("spinBoxCropLeft");
         QSpinBox* right = d.child<QSpinBox>("spinBoxCropRight");
         QCOMPARE(left->maximum(), 1000);
@@ -168,8 +164,7 @@ private Q_SLOTS:
     void lockKeepsTheRatio()
     {
         PageDriver d;
-        QVERIFY(d.exposed());
-        QVERIFY(d.loadPicture(1920, 1080));
+        QVERIFY(d.start(1920, 1080));
         d.click("customSizeRadioButton");
         QSpinBox* width = d.child<QSpinBox>("spinBoxCustomSizeWidth");
         QSpinBox* height = d.child<QSpinBox>("spinBoxCustomSizeHeight");
@@ -234,8 +229,7 @@ private Q_SLOTS:
     void secondPictureKeepsTheModes()
     {
         PageDriver d;
-        QVERIFY(d.exposed());
-        QVERIFY(d.loadPicture(100, 50));
+        QVERIFY(d.start(100, 50));
         d.click("originalSizeRadioButton");
         d.click("checkBoxCropSource");
         d.child<QSpinBox>("spinBoxCropLeft")->setValue(70);
@@ -252,8 +246,7 @@ private Q_SLOTS:
     void screenTooLargeToCompose()
     {
         PageDriver d;
-        QVERIFY(d.exposed());
-        QVERIFY(d.loadPicture(64, 36));
+        QVERIFY(d.start(64, 36));
         d.click("originalSizeRadioButton");
         d.click("pushButtonAddOutput");
         QLabel* warning = d.child<QLabel>("labelScreenImageWarning");

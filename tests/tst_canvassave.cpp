@@ -115,8 +115,7 @@ private Q_SLOTS:
     void emptyLabelGivesPrefixAndSeparatorOnly()
     {
         PageDriver d;
-        QVERIFY(d.exposed());
-        QVERIFY(d.loadPicture(64, 36));
+        QVERIFY(d.start(64, 36));
         d.child<QLineEdit>("lineEditBaseName")->setText(QStringLiteral("Stage"));
         d.add(QString());
         QTemporaryDir out;
@@ -178,8 +177,7 @@ private Q_SLOTS:
     void writeFailuresAreReported()
     {
         PageDriver d;
-        QVERIFY(d.exposed());
-        QVERIFY(d.loadPicture(64, 36));
+        QVERIFY(d.start(64, 36));
         d.child<QLineEdit>("lineEditBaseName")->setText(QStringLiteral("Stage"));
         d.addOutputs(3);
         QTemporaryDir out;
@@ -205,9 +203,7 @@ private Q_SLOTS:
     void exportWithoutDialogs()
     {
         PageDriver d;
-        QVERIFY(d.exposed());
-        QVERIFY(d.loadPicture(64, 36));
-        d.addOutputs(1);
+        QVERIFY(d.start(64, 36, 1));
         QTemporaryDir out;
         const CanvasExport::ExportReport report = d.page.ExportOutputImages(out.path());
         QVERIFY(report.problems.isEmpty());

@@ -507,29 +507,18 @@ void PAGE_CANVAS_OPTION::SLOT_ChangeOutputItemSelectedState(DWord i_ID, Bool i_I
 
 void PAGE_CANVAS_OPTION::SLOT_ChangeOutputPosValue(SDWord i_ID)
 {
-    if (!IsValidOutputIndex(i_ID))
-        return;
-    CLASS_SOURCE_ITEM* item = m_OutputItems.at(i_ID);
-    if (item->IsMoving() || item->IsResizing())
-        return; // the mouse is writing these values
-    CLASS_NV_OUTPUT_SETTINGS_WIDGET* widget = m_OutputSettingsWidgets.at(i_ID);
-    const QRect typed(widget->GetPosX(), widget->GetPosY(), widget->GetWidth(), widget->GetHeight());
-    const CanvasGeometry::SettingsCorrection correction =
-        CanvasGeometry::CorrectTypedPosition(typed, m_ScreenWidth, m_ScreenHeight);
-    switch (correction.field) {
-    case CanvasGeometry::SettingsCorrection::PosX:
-        widget->SetPosX(correction.value);
-        return;
-    case CanvasGeometry::SettingsCorrection::PosY:
-        widget->SetPosY(correction.value);
-        return;
-    default:
-        item->SetItemPos(typed.x(), typed.y());
-        return;
-    }
+    ApplyTypedOutputRect(i_ID, false);
 }
 
 void PAGE_CANVAS_OPTION::SLOT_ChangeOutputSizeValue(SDWord i_ID)
+{
+    ApplyTypedOutputRect(i_ID, true);
+}
+
+// Moves (or resizes) output i_ID's item to what its settings widget shows, or
+// writes back the one value that must be corrected first; the corrected value
+// comes back here through the widget's signal.
+void PAGE_CANVAS_OPTION::ApplyTypedOutputRect(SDWord i_ID, bool i_SizeChanged)
 {
     if (!IsValidOutputIndex(i_ID))
         return;
@@ -539,18 +528,26 @@ void PAGE_CANVAS_OPTION::SLOT_ChangeOutputSizeValue(SDWord i_ID)
     CLASS_NV_OUTPUT_SETTINGS_WIDGET* widget = m_OutputSettingsWidgets.at(i_ID);
     const QRect typed(widget->GetPosX(), widget->GetPosY(), widget->GetWidth(), widget->GetHeight());
     const CanvasGeometry::SettingsCorrection correction =
-        CanvasGeometry::CorrectTypedSize(typed, m_ScreenWidth, m_ScreenHeight);
+        i_SizeChanged ? CanvasGeometry::CorrectTypedSize(typed, m_ScreenWidth, m_ScreenHeight)
+                      : CanvasGeometry::CorrectTypedPosition(typed, m_ScreenWidth, m_ScreenHeight);
     switch (correction.field) {
+    case CanvasGeometry::SettingsCorrection::PosX:
+        widget->SetPosX(correction.value);
+        break;
+    case CanvasGeometry::SettingsCorrection::PosY:
+        widget->SetPosY(correction.value);
+        break;
     case CanvasGeometry::SettingsCorrection::Width:
         widget->SetWidth(correction.value);
-        return;
+        break;
     case CanvasGeometry::SettingsCorrection::Height:
         widget->SetHeight(correction.value);
-        return;
-    default:
+        break;
+    case CanvasGeometry::SettingsCorrection::None:
         item->SetItemPos(typed.x(), typed.y());
-        item->SetSize(typed.width(), typed.height());
-        return;
+        if (i_SizeChanged)
+            item->SetSize(typed.width(), typed.height());
+        break;
     }
 }
 
@@ -668,32 +665,14 @@ bool PAGE_CANVAS_OPTION::LoadSourceImage(const QString& i_FileName)
 
 void PAGE_CANVAS_OPTION::CheckCropValue(int i_CropSide)
 {
-    const int w = m_SourceImageWidth;
-    const int h = m_SourceImageHeight;
-    const int left = spinBoxCropLeft->value();
-    const int top = spinBoxCropTop->value();
-    const int right = spinBoxCropRight->value();
-    const int bottom = spinBoxCropBottom->value();
-    switch (i_CropSide) {
-    case 0:
-        if (left != CanvasPlacement::ClampCrop(left, right, w))
-            spinBoxCropLeft->setValue(CanvasPlacement::ClampCrop(left, right, w));
-        break;
-    case 1:
-        if (top != CanvasPlacement::ClampCrop(top, bottom, h))
-            spinBoxCropTop->setValue(CanvasPlacement::ClampCrop(top, bottom, h));
-        break;
-    case 2:
-        if (right != CanvasPlacement::ClampCrop(right, left, w))
-            spinBoxCropRight->setValue(CanvasPlacement::ClampCrop(right, left, w));
-        break;
-    case 3:
-        if (bottom != CanvasPlacement::ClampCrop(bottom, top, h))
-            spinBoxCropBottom->setValue(CanvasPlacement::ClampCrop(bottom, top, h));
-        break;
-    default:
-        break;
-    }
+    // Sides 0 left, 1 top, 2 right, 3 bottom, each held against its opposite.
+    QSpinBox* const sides[4] = {spinBoxCropLeft, spinBoxCropTop, spinBoxCropRight, spinBoxCropBottom};
+    if (i_CropSide < 0 || i_CropSide > 3)
+        return;
+    QSpinBox* side = sides[i_CropSide];
+    const QSpinBox* opposite = sides[(i_CropSide + 2) % 4];
+    const int extent = i_CropSide % 2 == 0 ? m_SourceImageWidth : m_SourceImageHeight;
+    side->setValue(CanvasPlacement::ClampCrop(side->value(), opposite->value(), extent));
 }
 
 void PAGE_CANVAS_OPTION::SLOT_ModifyCropping()

@@ -99,6 +99,7 @@ private:
     void CreateOutput(int i_ID, const QString& i_Label, const QColor& i_Color, const QColor& i_FillColor);
     QRect ComputeOutputRect(int i_ID, bool i_KeepCurrentRect);
     void PlaceOutput(int i_ID, const QRect& i_Rect);
+    void ApplyTypedOutputRect(SDWord i_ID, bool i_SizeChanged);
     void SelectOutput(int i_Index);
     void UnselectAllOutputs();
     void DeleteAllOutputs();

@@ -57,6 +57,15 @@ public:
 
     // Radio buttons and check boxes only take clicks on their indicator and
     // text, so those are clicked near their left end.
+    // A shown page with a pattern picture and i_Outputs outputs added.
+    bool start(int i_Width, int i_Height, int i_Outputs = 0)
+    {
+        if (!exposed() || !loadPicture(i_Width, i_Height))
+            return false;
+        addOutputs(i_Outputs);
+        return page.GetOutputCount() == i_Outputs;
+    }
+
     void click(const char* i_Button)
     {
         QAbstractButton* button = child<QAbstractButton>(i_Button);
