@@ -2,11 +2,30 @@
 #include "trace/Trace.h"
 
 #include <QFile>
+#include <QJsonObject>
 #include <QGraphicsScene>
 #include <QLabel>
 #include <QSlider>
 
 using CanvasTest::PageDriver;
+
+namespace {
+
+// The rectangle is wholly visible, with its aspect ratio, and fills the view
+// in one direction.
+bool WholeSceneInView(QGraphicsView* i_View, const QRectF& i_Rect)
+{
+    const QRect shown = i_View->mapFromScene(i_Rect).boundingRect();
+    const QRect viewport = i_View->viewport()->rect();
+    const bool inside = viewport.adjusted(-1, -1, 1, 1).contains(shown);
+    const bool fills = qAbs(shown.width() - viewport.width()) <= 6 || qAbs(shown.height() - viewport.height()) <= 6;
+    const bool ratio = qAbs(double(shown.width()) / shown.height() - i_Rect.width() / i_Rect.height()) < 0.03;
+    if (!(inside && fills && ratio))
+        qWarning() << "shown" << shown << "in" << viewport;
+    return inside && fills && ratio;
+}
+
+} // namespace
 
 class TestCanvasPage : public QObject
 {
@@ -43,10 +62,22 @@ private Q_SLOTS:
         QVERIFY(!d.child<QWidget>("frameCropSettings")->isEnabled());
         QVERIFY(!d.child<QSpinBox>("spinBoxCustomPosX")->isEnabled());
         QCOMPARE(d.child<QLineEdit>("lineEditBaseName")->maxLength(), 32);
-        // The whole screen is in view, aspect ratio kept.
-        const QRect shown = d.view()->mapFromScene(QRectF(0, 0, 1920, 1080)).boundingRect();
-        QVERIFY(d.view()->viewport()->rect().adjusted(-1, -1, 1, 1).contains(shown));
-        QVERIFY(qAbs(double(shown.width()) / shown.height() - 16.0 / 9.0) < 0.02);
+        QVERIFY(WholeSceneInView(d.view(), QRectF(0, 0, 1920, 1080)));
+    }
+
+    void viewsFollowThePageSize()
+    {
+        PageDriver d;
+        QVERIFY(d.start(1000, 500));
+        d.click("checkBoxCropSource");
+        d.child<QSpinBox>("spinBoxCropTop")->setValue(100);
+        d.child<QSpinBox>("spinBoxScreenSizeH")->setValue(3000);
+        for (const QSize& size : {QSize(1600, 1000), QSize(1400, 760)}) {
+            d.page.resize(size);
+            QTRY_COMPARE(d.page.size(), size);
+            QVERIFY(WholeSceneInView(d.view(), QRectF(0, 0, 3000, 1080)));
+            QVERIFY(WholeSceneInView(d.child<QGraphicsView>("graphicsViewSource"), QRectF(0, 0, 1000, 400)));
+        }
     }
 
     void enableState_data()
@@ -375,6 +406,7 @@ private Q_SLOTS:
         QVERIFY(RestartTrace(false));
         PageDriver d;
         QVERIFY(d.exposed());
+        d.page.ReadConfiguration(QJsonObject{{"CanvasPage", QJsonObject{{"BackgroundColor", "#12345"}}}});
         QVERIFY(QMetaObject::invokeMethod(&d.page, "SLOT_ModifyScreenBackgroundMode", Q_ARG(int, 7)));
         QVERIFY(QMetaObject::invokeMethod(&d.page, "SLOT_ModifyImageSizeInScreenMode", Q_ARG(int, -1)));
         QVERIFY(QMetaObject::invokeMethod(&d.page, "SLOT_ModifyImagePositionInScreenMode", Q_ARG(int, 5)));
@@ -384,13 +416,16 @@ private Q_SLOTS:
         QFile log(TraceErrorFileName());
         QVERIFY(log.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(log.readAll());
-        const QRegularExpression line(
-            QStringLiteral("\\]\\[M\\]PageCanvasOption (\\w+)\\(\\) Line \\d+ The button id didn't manage\\n"));
-        QStringList functions;
-        for (auto it = line.globalMatch(text); it.hasNext();)
-            functions.append(it.next().captured(1));
-        QCOMPARE(functions, QStringList({"SLOT_ModifyScreenBackgroundMode", "SLOT_ModifyImageSizeInScreenMode",
-                                         "ComputeImagePosInScreen"}));
+        const QRegularExpression line(QStringLiteral("\\]\\[M\\]PageCanvasOption (\\w+)\\(\\) Line \\d+ ([^\\n]+)\\n"));
+        QStringList reports;
+        for (auto it = line.globalMatch(text); it.hasNext();) {
+            const QRegularExpressionMatch match = it.next();
+            reports.append(match.captured(1) + QStringLiteral(": ") + match.captured(2));
+        }
+        QCOMPARE(reports, QStringList({"ModifyBackgroundScreenColor: The screen backgreound color is invalid",
+                                       "SLOT_ModifyScreenBackgroundMode: The button id didn't manage",
+                                       "SLOT_ModifyImageSizeInScreenMode: The button id didn't manage",
+                                       "ComputeImagePosInScreen: The button id didn't manage"}));
     }
 };
 
