@@ -1,9 +1,8 @@
 #include "canvas_items/ClassNvGraphicsItemScreen.h"
 
-#include <QBrush>
-#include <QPainter>
+#include "canvas_items/ItemPainting.h"
+
 #include <QPainterPath>
-#include <QPen>
 
 CLASS_NV_GRAPHICS_ITEM_SCREEN::CLASS_NV_GRAPHICS_ITEM_SCREEN(const QColor& i_BorderColor, QGraphicsItem* parent)
     : QGraphicsItem(parent)
@@ -30,9 +29,7 @@ void CLASS_NV_GRAPHICS_ITEM_SCREEN::paint(QPainter* painter, const QStyleOptionG
 {
     QPainterPath path;
     path.addRect(boundingRect());
-    painter->setPen(QPen(QBrush(m_BorderColor, Qt::SolidPattern), 4.0, Qt::DashLine, Qt::FlatCap, Qt::MiterJoin));
     // A texture brush is anchored at the item's origin, so the picture lies
     // pixel for pixel over the rectangle.
-    painter->setBrush(QBrush(m_Pixmap));
-    painter->drawPath(path);
+    DrawOutlinedPath(painter, path, m_BorderColor, 4.0, Qt::DashLine, QBrush(m_Pixmap));
 }

@@ -1,12 +1,10 @@
 #include "canvas_items/ClassSourceItem.h"
 
 #include "canvas_items/GrabberGeometry.h"
+#include "canvas_items/ItemPainting.h"
 
-#include <QBrush>
 #include <QGraphicsSceneMouseEvent>
-#include <QPainter>
 #include <QPainterPath>
-#include <QPen>
 
 namespace {
 
@@ -28,11 +26,11 @@ bool IsSceneMouseEvent(const QEvent* i_Event)
     }
 }
 
-// The event's position in the item's coordinates. The scene maps pos() with the
-// item's transform as it stood when last painted, so a second move that comes
-// before the next repaint would be measured from where the item was and the
-// drag would run ahead of the mouse; mapping the scene position is always
-// current.
+// The event's position in the item's coordinates. The scene maps pos() with a
+// scene transform that it refreshes only when it next processes its items, so
+// a second move arriving before that would be measured from where the item
+// was and the drag would run ahead of the mouse; mapping the scene position
+// through the item is always current.
 QPointF CurrentItemPos(const QGraphicsItem& i_Item, const QGraphicsSceneMouseEvent& i_Event)
 {
     return i_Item.mapFromScene(i_Event.scenePos());
@@ -64,9 +62,7 @@ void CLASS_NV_GRABBER::paint(QPainter* painter, const QStyleOptionGraphicsItem*,
 {
     QPainterPath path;
     path.addEllipse(boundingRect());
-    painter->setPen(QPen(QBrush(m_OutlineColor, Qt::SolidPattern), 2.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    painter->setBrush(QBrush(m_FillColor, Qt::SolidPattern));
-    painter->drawPath(path);
+    DrawOutlinedPath(painter, path, m_OutlineColor, 2.0, Qt::SolidLine, QBrush(m_FillColor, Qt::SolidPattern));
 }
 
 void CLASS_NV_GRABBER::hoverEnterEvent(QGraphicsSceneHoverEvent*)
@@ -157,9 +153,9 @@ void CLASS_SOURCE_ITEM::paint(QPainter* painter, const QStyleOptionGraphicsItem*
 {
     QPainterPath path;
     path.addRect(boundingRect());
-    painter->setPen(QPen(QBrush(m_BorderColor, Qt::SolidPattern), 4.0, Qt::SolidLine, Qt::FlatCap, Qt::MiterJoin));
-    painter->setBrush(QBrush(m_FillColor, Qt::SolidPattern));
-    painter->drawPath(path);
+    // The 4-pixel pen is centred on the edge, so 2 pixels lie outside the
+    // bounding rectangle; the canvas view repaints its whole viewport.
+    DrawOutlinedPath(painter, path, m_BorderColor, 4.0, Qt::SolidLine, QBrush(m_FillColor, Qt::SolidPattern));
 }
 
 void CLASS_SOURCE_ITEM::mousePressEvent(QGraphicsSceneMouseEvent* event)
