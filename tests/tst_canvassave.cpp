@@ -9,16 +9,6 @@
 
 using CanvasTest::PageDriver;
 
-// Receives the folders the page asks the desktop to open.
-class UrlRecorder : public QObject
-{
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public Q_SLOTS:
-    void open(const QUrl& url) { urls.append(url); }
-};
-
 namespace {
 
 QStringList WrittenFiles(const QString& i_Folder)
@@ -63,7 +53,6 @@ private Q_SLOTS:
     {
         TestSupport::IsolateUserSettings();
         RegisterTypeAliases();
-        QDesktopServices::setUrlHandler(QStringLiteral("file"), &m_Urls, "open");
     }
 
     void init() { m_Urls.urls.clear(); }
@@ -212,7 +201,7 @@ private Q_SLOTS:
     }
 
 private:
-    UrlRecorder m_Urls;
+    TestSupport::UrlRecorder m_Urls{{QStringLiteral("file")}};
 };
 
 QTEST_MAIN(TestCanvasSave)
