@@ -20,9 +20,7 @@ class TestConfigurationFile : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        TestSupport::IsolateUserSettings();
-        RegisterTypeAliases();
-        MainWindow::SetUpdateServerUrl(QStringLiteral("http://127.0.0.1:1"));
+        TestSupport::PrepareMainWindowTests();
     }
 
     void datExtension_data()
