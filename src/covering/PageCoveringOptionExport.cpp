@@ -1,6 +1,7 @@
 // Writing the output images as PNG files.
 #include "covering/PageCoveringOption.h"
 
+#include "covering/CoveringManifest.h"
 #include "shared/FileNames.h"
 #include "shared/MessageBox.h"
 
@@ -45,10 +46,11 @@ Covering::ExportResult PAGE_COVERING_OPTION::ExportOutputImages(const QString& i
         result.refusal = Covering::ExportResult::Refusal::NoImages;
         return result;
     }
-    return Covering::WriteOutputImages(i_Folder,
-                                       Covering::ExportPrefix(lineEditBaseName->text(), m_PicturePath),
-                                       m_OutputImages, m_ScreenW, m_ScreenH,
-                                       horizontalSliderQuality->value());
+    const QString prefix = Covering::ExportPrefix(lineEditBaseName->text(), m_PicturePath);
+    result = Covering::WriteOutputImages(i_Folder, prefix, m_OutputImages, m_ScreenW, m_ScreenH,
+                                         horizontalSliderQuality->value());
+    Covering::AddManifest(i_Folder, ExportManifest(prefix), &result);
+    return result;
 }
 
 bool PAGE_COVERING_OPTION::SaveOutputImages(const QString& i_Folder)
