@@ -44,6 +44,7 @@ public:
     // refusals and failed files in a message box and opens the folder when
     // something was written. Returns whether every file was written.
     bool SaveOutputImages(const QString& i_Folder);
+    QString OutputFilePrefix() const { return lineEditBaseName->text(); }
     // Every output of the last Refresh as the manifest describes it.
     Manifest::Document ExportManifest(const QString& i_Prefix) const;
 
