@@ -73,11 +73,11 @@ std::optional<QRectF> LoadedPictureRect(const QRect& i_Shown, const QSize& i_Pla
         return std::nullopt;
     const double scaleX = double(i_Cropped.width()) / i_Placed.width();
     const double scaleY = double(i_Cropped.height()) / i_Placed.height();
-    const double left = Thousandths(i_Crop.left() + i_Shown.x() * scaleX);
-    const double top = Thousandths(i_Crop.top() + i_Shown.y() * scaleY);
-    const double right = Thousandths(i_Crop.left() + (i_Shown.x() + i_Shown.width()) * scaleX);
-    const double bottom = Thousandths(i_Crop.top() + (i_Shown.y() + i_Shown.height()) * scaleY);
-    return QRectF(QPointF(left, top), QPointF(right, bottom));
+    const double left = i_Crop.left() + i_Shown.x() * scaleX;
+    const double top = i_Crop.top() + i_Shown.y() * scaleY;
+    // Each value rounded by itself, so none prints with a binary remainder.
+    return QRectF(Thousandths(left), Thousandths(top), Thousandths(i_Shown.width() * scaleX),
+                  Thousandths(i_Shown.height() * scaleY));
 }
 
 bool WriteForWrittenFiles(const QString& i_Folder, Document i_Document, const QStringList& i_WrittenPaths,
