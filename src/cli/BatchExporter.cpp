@@ -49,10 +49,15 @@ void BatchExporter::print(std::FILE* i_Stream, const QString& i_Text)
     std::fflush(i_Stream);
 }
 
-void BatchExporter::fileWritten(const QString& i_Path)
+void BatchExporter::filesWritten(const QStringList& i_Images, const QString& i_Manifest)
 {
-    ++m_FilesWritten;
-    print(m_Out, QDir::toNativeSeparators(i_Path));
+    QStringList paths = i_Images;
+    if (!i_Manifest.isEmpty())
+        paths.append(i_Manifest);
+    for (const QString& path : qAsConst(paths)) {
+        ++m_FilesWritten;
+        print(m_Out, QDir::toNativeSeparators(path));
+    }
 }
 
 void BatchExporter::problem(const QString& i_Text)
@@ -105,10 +110,8 @@ int BatchExporter::run(const Options& i_Options)
         for (int i = 0; i < pictures.size(); ++i) {
             m_Context = pictures.at(i);
             m_Problems = 0;
-            m_Progress.show(QStringLiteral("[%1/%2] %3: slicing...")
-                                .arg(i + 1)
-                                .arg(pictures.size())
-                                .arg(QFileInfo(pictures.at(i)).fileName()));
+            m_Step = QStringLiteral("[%1/%2] %3").arg(i + 1).arg(pictures.size()).arg(QFileInfo(pictures.at(i)).fileName());
+            m_Progress.show(m_Step + QStringLiteral(": slicing..."));
             const QString folder = subfolders.isEmpty()
                 ? i_Options.outputFolder
                 : QDir(i_Options.outputFolder).filePath(subfolders.at(i));
@@ -157,12 +160,9 @@ int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, 
     page.RefreshResult();
     m_Deferred = false;
 
-    m_Progress.show(QStringLiteral("%1: writing files...").arg(QFileInfo(i_Picture).fileName()));
+    m_Progress.show(m_Step + QStringLiteral(": writing files..."));
     const Covering::ExportResult result = page.ExportOutputImages(i_Folder);
-    for (const QString& path : result.writtenFiles)
-        fileWritten(path);
-    if (!result.manifestPath.isEmpty())
-        fileWritten(result.manifestPath);
+    filesWritten(result.writtenFiles, result.manifestPath);
     for (const QString& text : Covering::ExportProblems(result, page.OutputFilePrefix()))
         problem(text);
     if (result.refusal == Covering::ExportResult::Refusal::NoImages) {
@@ -192,12 +192,9 @@ int BatchExporter::exportCanvas(QJsonObject i_Root, const QString& i_Picture, co
         return ExitExportFailed;
     }
 
-    m_Progress.show(QStringLiteral("%1: writing files...").arg(QFileInfo(i_Picture).fileName()));
+    m_Progress.show(m_Step + QStringLiteral(": writing files..."));
     const CanvasExport::ExportReport report = page.ExportOutputImages(i_Folder);
-    for (const QString& path : report.writtenPaths)
-        fileWritten(path);
-    if (!report.manifestPath.isEmpty())
-        fileWritten(report.manifestPath);
+    filesWritten(report.writtenPaths, report.manifestPath);
     for (const QString& text : report.problems)
         problem(text);
     return m_Problems > 0 ? ExitExportFailed : ExitSuccess;

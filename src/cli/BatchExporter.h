@@ -25,7 +25,7 @@ public:
 private:
     int exportCovering(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder);
     int exportCanvas(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder);
-    void fileWritten(const QString& i_Path);
+    void filesWritten(const QStringList& i_Images, const QString& i_Manifest);
     void problem(const QString& i_Text);
     void print(std::FILE* i_Stream, const QString& i_Text);
 
@@ -34,6 +34,7 @@ private:
     TerminalProgress m_Progress;
     Options m_Options;
     QString m_Context;      // what a problem is about: the picture, or nothing
+    QString m_Step;         // the progress line's "[2/5] stage.png"
     int m_Problems = 0;     // problems of the current picture
     int m_FilesWritten = 0;
     bool m_Deferred = false;        // page messages are kept, not printed
