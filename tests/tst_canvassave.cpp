@@ -159,6 +159,10 @@ private Q_SLOTS:
         QStringList expected;
         for (const QString& file : files)
             expected.append(QStringLiteral("a/b/") + file);
+        if (!files.isEmpty())
+            expected.append(QStringLiteral("a/b/manifest.json"));
+        everything.sort();
+        expected.sort();
         QCOMPARE(everything, expected);
         QCOMPARE(m_Urls.urls.isEmpty(), files.isEmpty());
     }

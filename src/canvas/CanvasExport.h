@@ -36,6 +36,7 @@ OutputFilePlan PlanOutputFiles(const QString& i_Prefix, const QString& i_Picture
 struct ExportReport
 {
     QStringList writtenPaths;
+    QString manifestPath;      // the manifest written beside the files, if any
     QStringList problems;      // refused outputs, clashes, then files that could not be written
 };
 

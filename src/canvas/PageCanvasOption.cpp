@@ -1,6 +1,7 @@
 #include "canvas/PageCanvasOption.h"
 
 #include "canvas/CanvasGeometry.h"
+#include "canvas/CanvasManifest.h"
 #include "canvas/CanvasPlacement.h"
 #include "canvas/CanvasTrace.h"
 #include "canvas_items/ClassNvOutputSettingsWidget.h"
@@ -975,7 +976,10 @@ CanvasExport::ExportReport PAGE_CANVAS_OPTION::ExportOutputImages(const QString&
         labels.append(m_OutputButtons.at(i)->text());
     const CanvasExport::OutputFilePlan plan =
         CanvasExport::PlanOutputFiles(lineEditBaseName->text(), PictureBaseName(m_PicturePath), labels);
-    return CanvasExport::WriteOutputImages(i_Folder, plan, m_OutputImages, horizontalSliderQuality->value());
+    CanvasExport::ExportReport written =
+        CanvasExport::WriteOutputImages(i_Folder, plan, m_OutputImages, horizontalSliderQuality->value());
+    CanvasExport::AddManifest(i_Folder, ExportManifest(plan), &written);
+    return written;
 }
 
 bool PAGE_CANVAS_OPTION::SaveOutputImages(const QString& i_Folder)

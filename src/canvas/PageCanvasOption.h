@@ -2,6 +2,7 @@
 
 #include "canvas/CanvasExport.h"
 #include "canvas_items/ClassNvGraphicsItemScreen.h"
+#include "shared/Manifest.h"
 #include "shared/Types.h"
 #include "ui_PageCanvasOption.h"
 
@@ -48,6 +49,8 @@ public:
     bool SaveOutputImages(const QString& i_Folder);
     // The same without any dialog or desktop call, for callers without a user.
     CanvasExport::ExportReport ExportOutputImages(const QString& i_Folder);
+    // The planned outputs as the manifest describes them.
+    Manifest::Document ExportManifest(const CanvasExport::OutputFilePlan& i_Plan) const;
 
     // The composed screen image (null before a picture is loaded or when the
     // screen is too large to be composed).
