@@ -9,7 +9,8 @@
 // Each side runs N times (3 by default), the two sides taking turns so that
 // other load on the machine falls on both; each step's median is shown.
 // --large also runs walls of 4096 x 4096 outputs (8 x 4 and 6 x 6; several GB
-// of disk for the files).
+// of disk for the files), the page in full and, of the baseline, only the
+// placed picture it would need.
 #include "covering/CoveringGeometry.h"
 #include "covering/ImageDifference.h"
 #include "covering/PageCoveringOption.h"
@@ -127,7 +128,7 @@ int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_O
 }
 
 // The straightforward way, written out here: the placed picture in full.
-int RunBaseline(const QString& i_Picture, const Workload& i_Wall, const QString& i_Out)
+int RunBaseline(const QString& i_Picture, const Workload& i_Wall, const QString& i_Out, bool i_PlaceOnly)
 {
     const QImage picture(i_Picture);
     if (picture.isNull())
@@ -148,6 +149,10 @@ int RunBaseline(const QString& i_Picture, const Workload& i_Wall, const QString&
             std::printf("failed=placed picture of %d x %d cannot be held\n", screenW, screenH);
             std::printf("peak=%lld\n", PeakResidentBytes());
             return 3;
+        }
+        if (i_PlaceOnly) {
+            Report("placed", Seconds(timer));
+            return 0;
         }
         for (int column = 0; column < i_Wall.columns; ++column) {
             for (int row = 0; row < i_Wall.rows; ++row) {
@@ -188,7 +193,7 @@ struct Figures
 };
 
 Figures RunChild(const QString& i_Side, int i_Threads, const QString& i_Picture, const Workload& i_Wall,
-                 const QString& i_Out)
+                 const QString& i_Out, bool i_PlaceOnly = false)
 {
     QDir().mkpath(i_Out);
     QProcess child;
@@ -197,7 +202,7 @@ Figures RunChild(const QString& i_Side, int i_Threads, const QString& i_Picture,
                 {QStringLiteral("--child"), i_Side, QString::number(i_Threads), i_Picture,
                  QStringLiteral("%1x%2x%3x%4x%5").arg(i_Wall.columns).arg(i_Wall.rows).arg(i_Wall.outputW)
                      .arg(i_Wall.outputH).arg(i_Wall.covering),
-                 i_Out});
+                 i_Out, i_PlaceOnly ? QStringLiteral("placeonly") : QString()});
     child.waitForFinished(-1);
     Figures figures;
     for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
@@ -325,17 +330,23 @@ int RunParent(const QStringList& i_Args)
     }
 
     if (i_Args.contains(QStringLiteral("--large"))) {
-        for (const Workload& large : {Workload{8, 4, 4096, 4096, 100}, Workload{6, 6, 4096, 4096, 100}}) {
-            const QString title = QStringLiteral("%1 x %2 of 4096 x 4096, covering 100, fullscreen, all cores")
-                                      .arg(large.columns).arg(large.rows);
+        // Without covering the 8 x 4 screen is largest; 6 x 6 is too large
+        // to hold even with covering 100.
+        for (const Workload& large : {Workload{8, 4, 4096, 4096, 0}, Workload{6, 6, 4096, 4096, 100}}) {
+            const QString title = QStringLiteral("%1 x %2 of 4096 x 4096, covering %3, fullscreen, all cores")
+                                      .arg(large.columns).arg(large.rows).arg(large.covering);
             const QString folder = keep + QStringLiteral("/large");
-            const Figures baseline = RunChild(QStringLiteral("baseline"), 1, picturePath, large, folder);
+            const Figures baseline = RunChild(QStringLiteral("baseline"), 1, picturePath, large, folder, true);
             QDir(folder).removeRecursively();
             const Figures page = RunChild(QStringLiteral("page"), cores, picturePath, large, folder);
             QDir(folder).removeRecursively();
             const double outputs = double(large.columns) * large.rows * large.outputW * large.outputH * 4.0;
             out << "\n" << title << "\n";
-            out << "baseline: " << (baseline.failure.isEmpty() ? QStringLiteral("ran") : baseline.failure) << "\n";
+            out << "baseline: "
+                << (baseline.failure.isEmpty()
+                        ? QStringLiteral("placed picture held, in %1 s").arg(baseline.value("placed"), 0, 'f', 3)
+                        : baseline.failure)
+                << "\n";
             out << QStringLiteral("page: %1; Refresh %2 s, export quality 100 %3 s, quality 50 %4 s, peak %5 MiB "
                                   "(output images %6 MiB)\n")
                        .arg(page.ok ? QStringLiteral("all files written") : QStringLiteral("FAILED"))
@@ -365,6 +376,6 @@ int main(int argc, char** argv)
     const Workload wall{sizes.value(0).toInt(), sizes.value(1).toInt(), sizes.value(2).toInt(),
                         sizes.value(3).toInt(), sizes.value(4).toInt()};
     if (args.value(2) == QLatin1String("baseline"))
-        return RunBaseline(args.value(4), wall, args.value(6));
+        return RunBaseline(args.value(4), wall, args.value(6), args.value(7) == QLatin1String("placeonly"));
     return RunPage(args.value(4), wall, args.value(6));
 }

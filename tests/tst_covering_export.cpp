@@ -2,6 +2,7 @@
 #include "covering/CoveringFixture.h"
 
 #include "covering/ImageDifference.h"
+#include "shared/Manifest.h"
 
 #include <QDesktopServices>
 #include <QLineEdit>
@@ -73,7 +74,7 @@ private Q_SLOTS:
             names.append(QFileInfo(path).fileName());
         QCOMPARE(names, (QStringList{"wall_0_0.png", "wall_0_1.png", "wall_1_0.png", "wall_1_1.png",
                                      "wall_2_0.png", "wall_2_1.png"}));
-        QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 6);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 7); // and manifest.json
         // wall_1_0.png is the second column of the first row.
         QCOMPARE(ReadBack(out.filePath("wall_1_0.png")).pixel(0, 0),
                  TestSupport::MakePatternImage(60, 40).pixel(20, 0));
@@ -91,7 +92,7 @@ private Q_SLOTS:
         p.page.RefreshResult();
         QTemporaryDir out;
         QVERIFY(p.page.SaveOutputImages(out.path()));
-        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"stage_0_0.png"});
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), (QStringList{"manifest.json", "stage_0_0.png"}));
     }
 
     void overwriteSilently()
@@ -325,7 +326,7 @@ private Q_SLOTS:
                     QCOMPARE(written, straightforward);
             }
         }
-        QCOMPARE(QDir(out.path()).entryList(QDir::Files), expectedNames);
+        QCOMPARE(QDir(out.path()).entryList({QStringLiteral("*.png")}, QDir::Files), expectedNames);
     }
 
     // Cancel in the progress dialog: the file being written is finished, no
@@ -376,10 +377,12 @@ private Q_SLOTS:
         QVERIFY(!QFile::exists(out.filePath(QStringLiteral("picture_1_0.png"))));
         QVERIFY(!QFile::exists(out.filePath(QStringLiteral("picture_1_1.png"))));
         QVERIFY(m_Urls.urls.isEmpty());
+        QVERIFY(!QFile::exists(out.filePath(QString::fromLatin1(Manifest::kFileName))));
         // The images stay; the next export writes everything.
         QVERIFY(QFile::remove(pipe));
         QVERIFY(p.page.SaveOutputImages(out.path()));
-        QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 4);
+        QCOMPARE(QDir(out.path()).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 4);
+        QVERIFY(QFile::exists(out.filePath(QString::fromLatin1(Manifest::kFileName))));
 #endif
     }
 

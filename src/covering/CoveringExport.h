@@ -27,6 +27,7 @@ struct ExportResult
     QStringList failedFiles;  // full paths that could not be written
     QStringList skippedFiles; // full paths not attempted because the export was cancelled
     bool cancelled = false;
+    QString manifestPath;     // the manifest written beside the files, if any
 
     bool succeeded() const { return refusal == Refusal::None && failedFiles.isEmpty() && !cancelled; }
 };

@@ -2,11 +2,12 @@
 #include "covering/PageCoveringOption.h"
 
 #include "covering/BusyInputGuard.h"
+#include "covering/CoveringExportMessages.h"
+#include "covering/CoveringManifest.h"
 #include "shared/FileNames.h"
 #include "shared/MessageBox.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QUrl>
@@ -47,8 +48,12 @@ Covering::ExportResult PAGE_COVERING_OPTION::exportRefusal() const
 
 QVector<ParallelExport::Job> PAGE_COVERING_OPTION::exportJobs(const QString& i_Folder) const
 {
-    return Covering::ExportJobs(i_Folder, Covering::ExportPrefix(lineEditBaseName->text(), m_PicturePath),
-                                m_OutputImages, m_ScreenW, m_ScreenH);
+    return Covering::ExportJobs(i_Folder, exportPrefix(), m_OutputImages, m_ScreenW, m_ScreenH);
+}
+
+QString PAGE_COVERING_OPTION::exportPrefix() const
+{
+    return Covering::ExportPrefix(lineEditBaseName->text(), m_PicturePath);
 }
 
 Covering::ExportResult PAGE_COVERING_OPTION::ExportOutputImages(const QString& i_Folder) const
@@ -56,8 +61,10 @@ Covering::ExportResult PAGE_COVERING_OPTION::ExportOutputImages(const QString& i
     const Covering::ExportResult refused = exportRefusal();
     if (refused.refusal != Covering::ExportResult::Refusal::None)
         return refused;
-    return Covering::ToExportResult(
+    Covering::ExportResult result = Covering::ToExportResult(
         ParallelExport::WriteAll(exportJobs(i_Folder), horizontalSliderQuality->value()));
+    Covering::AddManifest(i_Folder, ExportManifest(exportPrefix()), &result);
+    return result;
 }
 
 namespace {
@@ -77,16 +84,12 @@ bool PAGE_COVERING_OPTION::SaveOutputImages(const QString& i_Folder)
     if (m_Busy)
         return false;
     const Covering::ExportResult refused = exportRefusal();
-    if (refused.refusal == Covering::ExportResult::Refusal::InvalidPrefix) {
-        ShowPageMessageBox(this, QMessageBox::Warning,
-                           QStringLiteral("The output filename prefix \"%1\" may only contain letters, "
-                                          "digits, underscores, hyphens, full stops and blanks. "
-                                          "No image was saved.")
-                               .arg(lineEditBaseName->text()));
+    if (refused.refusal != Covering::ExportResult::Refusal::None) {
+        const QStringList problems = Covering::ExportProblems(refused, lineEditBaseName->text());
+        if (!problems.isEmpty())
+            ShowPageMessageBox(this, QMessageBox::Warning, problems.join(QStringLiteral("\n\n")));
         return false;
     }
-    if (refused.refusal == Covering::ExportResult::Refusal::NoImages)
-        return false;
 
     const QVector<ParallelExport::Job> jobs = exportJobs(i_Folder);
     const int quality = horizontalSliderQuality->value();
@@ -99,26 +102,23 @@ bool PAGE_COVERING_OPTION::SaveOutputImages(const QString& i_Folder)
             this, tr("Saving the output images..."), jobs.size(), progress,
             [&] { return ParallelExport::WriteAll(jobs, quality, &progress); });
     }
-    const Covering::ExportResult result = Covering::ToExportResult(outcome);
+    Covering::ExportResult result = Covering::ToExportResult(outcome);
 
+    QStringList problems;
     if (result.cancelled) {
-        QString text = result.writtenFiles.isEmpty()
-            ? QStringLiteral("The export was cancelled. No file was written.")
-            : QStringLiteral("The export was cancelled. These files were written:\n%1")
-                  .arg(NativeList(result.writtenFiles));
-        if (!result.failedFiles.isEmpty()) {
-            text += QStringLiteral("\n\nThese files could not be written:\n%1")
-                        .arg(NativeList(result.failedFiles));
-        }
-        ShowPageMessageBox(this, QMessageBox::Warning, text);
-        return false;
+        // An incomplete set gets no manifest: nothing should take it for a
+        // finished export.
+        problems.append(result.writtenFiles.isEmpty()
+                            ? QStringLiteral("The export was cancelled. No file was written.")
+                            : QStringLiteral("The export was cancelled. These files were written:\n%1")
+                                  .arg(NativeList(result.writtenFiles)));
+    } else {
+        Covering::AddManifest(i_Folder, ExportManifest(exportPrefix()), &result);
     }
-    if (!result.failedFiles.isEmpty()) {
-        ShowPageMessageBox(this, QMessageBox::Warning,
-                           QStringLiteral("These files could not be written:\n%1")
-                               .arg(NativeList(result.failedFiles)));
-    }
-    if (!result.writtenFiles.isEmpty())
+    problems += Covering::ExportProblems(result, lineEditBaseName->text());
+    if (!problems.isEmpty())
+        ShowPageMessageBox(this, QMessageBox::Warning, problems.join(QStringLiteral("\n\n")));
+    if (!result.cancelled && !result.writtenFiles.isEmpty())
         QDesktopServices::openUrl(QUrl(QStringLiteral("file:///") + i_Folder, QUrl::TolerantMode));
     return result.succeeded();
 }

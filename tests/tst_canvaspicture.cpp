@@ -1,0 +1,284 @@
+#include "canvaspage/PageDriver.h"
+#include "canvas_items/ClassNvGraphicsItemScreen.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QFile>
+#include <QLabel>
+#include <QRadioButton>
+
+using CanvasTest::PageDriver;
+
+namespace {
+
+// The screen image the page should show: background, with the picture part
+// drawn at pos, clipped.
+QImage Expected(const QSize& i_Screen, const QColor& i_Background, const QImage& i_Part, const QPoint& i_Pos)
+{
+    QImage image(i_Screen, QImage::Format_ARGB32);
+    image.fill(i_Background);
+    for (int y = 0; y < i_Part.height(); ++y) {
+        for (int x = 0; x < i_Part.width(); ++x) {
+            const QPoint at = i_Pos + QPoint(x, y);
+            if (image.rect().contains(at))
+                image.setPixel(at, i_Part.pixel(x, y));
+        }
+    }
+    return image;
+}
+
+CLASS_NV_GRAPHICS_ITEM_SCREEN* ScreenItem(const PageDriver& d)
+{
+    for (QGraphicsItem* item : d.view()->scene()->items()) {
+        if (auto* screen = dynamic_cast<CLASS_NV_GRAPHICS_ITEM_SCREEN*>(item))
+            return screen;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+class TestCanvasPicture : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestSupport::IsolateUserSettings();
+        RegisterTypeAliases();
+    }
+
+    void failedLoadKeepsThePreviousScreen_data()
+    {
+        QTest::addColumn<QByteArray>("content"); // empty name: no file at all
+        QTest::addColumn<QString>("name");
+        QByteArray png;
+        {
+            QBuffer buffer(&png);
+            buffer.open(QIODevice::WriteOnly);
+            TestSupport::MakePatternImage(300, 200).save(&buffer, "PNG");
+        }
+        QTest::addRow("missing file") << QByteArray() << QString();
+        QTest::addRow("empty file") << QByteArray() << "empty.png";
+        QTest::addRow("truncated picture") << png.left(60) << "cut.png";
+        QTest::addRow("not a picture") << QByteArray("just some words\n") << "words.jpg";
+    }
+
+    void failedLoadKeepsThePreviousScreen()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, name);
+        PageDriver d;
+        QVERIFY(d.start(100, 50, 1));
+        const QImage before = d.page.GetScreenImage();
+        QCOMPARE(d.child<QLabel>("labelImageSizeSource")->text(), QStringLiteral("100 x 50"));
+
+        QString path = d.dir.filePath(QStringLiteral("absent.png"));
+        if (!name.isEmpty()) {
+            path = d.dir.filePath(name);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(content);
+        }
+        QVERIFY(!d.page.LoadSourceImage(path));
+        QCOMPARE(d.child<QLabel>("labelImageSizeSource")->text(), QStringLiteral("0 x 0"));
+        QVERIFY(d.page.GetPicturePath().isEmpty());
+        QCOMPARE(d.page.GetScreenImage(), before);
+        QCOMPARE(d.page.GetOutputCount(), 1);
+    }
+
+    void placement_data()
+    {
+        QTest::addColumn<QString>("sizeButton");
+        QTest::addColumn<QVector<int>>("crop"); // left, top, right, bottom; empty: cropping off
+        QTest::addColumn<QSize>("partSize");
+        QTest::addColumn<QPoint>("pos");
+        QTest::addColumn<bool>("modeFirst");
+        QTest::addRow("full screen stretches without keeping the ratio")
+            << "fullscreenRadioButton" << QVector<int>() << QSize(1920, 1080) << QPoint(0, 0) << false;
+        QTest::addRow("one to one, cropped left 100 and right 100, centred")
+            << "originalSizeRadioButton" << QVector<int>{100, 0, 100, 0} << QSize(800, 500) << QPoint(560, 290) << false;
+        QTest::addRow("one to one follows a later crop")
+            << "originalSizeRadioButton" << QVector<int>{100, 50, 100, 0} << QSize(800, 450) << QPoint(560, 315)
+            << true;
+        QTest::addRow("full screen stretches a cropped picture")
+            << "fullscreenRadioButton" << QVector<int>{10, 20, 30, 40} << QSize(1920, 1080) << QPoint(0, 0) << true;
+        QTest::addRow("one to one, odd width centred")
+            << "originalSizeRadioButton" << QVector<int>{0, 0, 0, 0} << QSize(1000, 500) << QPoint(460, 290) << false;
+        QTest::addRow("one to one, cropped to an odd width")
+            << "originalSizeRadioButton" << QVector<int>{0, 0, 999, 0} << QSize(1, 500) << QPoint(960, 290) << false;
+    }
+
+    void placement()
+    {
+        QFETCH(QString, sizeButton);
+        QFETCH(QVector<int>, crop);
+        QFETCH(QSize, partSize);
+        QFETCH(QPoint, pos);
+        QFETCH(bool, modeFirst);
+        PageDriver d;
+        QVERIFY(d.start(1000, 500));
+        if (modeFirst)
+            d.click(qPrintable(sizeButton));
+        QImage cropped = d.picture;
+        if (!crop.isEmpty()) {
+            d.click("checkBoxCropSource");
+            QVERIFY(d.child<QWidget>("frameCropSettings")->isEnabled());
+            d.child<QSpinBox>("spinBoxCropLeft")->setValue(crop[0]);
+            d.child<QSpinBox>("spinBoxCropTop")->setValue(crop[1]);
+            d.child<QSpinBox>("spinBoxCropRight")->setValue(crop[2]);
+            d.child<QSpinBox>("spinBoxCropBottom")->setValue(crop[3]);
+            cropped = d.picture.copy(crop[0], crop[1], 1000 - crop[0] - crop[2], 500 - crop[1] - crop[3]);
+        }
+        if (!modeFirst)
+            d.click(qPrintable(sizeButton));
+        const QImage part = cropped.scaled(partSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        QCOMPARE(d.page.GetScreenImage(), Expected(QSize(1920, 1080), Qt::white, part, pos));
+        QCOMPARE(ScreenItem(d)->boundingRect(), QRectF(0, 0, 1920, 1080));
+    }
+
+    void cropIsHeldInsideThePicture()
+    {
+        PageDriver d;
+        QVERIFY(d.start(1000, 500));
+        QSpinBox* left = d.child<QSpinBox>("spinBoxCropLeft");
+        QSpinBox* right = d.child<QSpinBox>("spinBoxCropRight");
+        QCOMPARE(left->maximum(), 1000);
+        QCOMPARE(d.child<QSpinBox>("spinBoxCropBottom")->maximum(), 500);
+        d.click("checkBoxCropSource");
+        right->setValue(500);
+        left->setValue(600);
+        QCOMPARE(left->value(), 500);
+        QCOMPARE(d.child<QGraphicsView>("graphicsViewSource")->sceneRect().width(), 0.0);
+        // Nothing of the picture is left: the screen shows the background.
+        d.click("originalSizeRadioButton");
+        QCOMPARE(d.page.GetScreenImage(), Expected(QSize(1920, 1080), Qt::white, QImage(), QPoint()));
+
+        // Unchecking keeps the values but shows the whole picture again.
+        d.click("checkBoxCropSource");
+        QCOMPARE(left->value(), 500);
+        QCOMPARE(d.page.GetScreenImage(), Expected(QSize(1920, 1080), Qt::white, d.picture, QPoint(460, 290)));
+    }
+
+    void lockKeepsTheRatio()
+    {
+        PageDriver d;
+        QVERIFY(d.start(1920, 1080));
+        d.click("customSizeRadioButton");
+        QSpinBox* width = d.child<QSpinBox>("spinBoxCustomSizeWidth");
+        QSpinBox* height = d.child<QSpinBox>("spinBoxCustomSizeHeight");
+        QPushButton* locker = d.child<QPushButton>("pushButtonLocker");
+        QVERIFY(width->isEnabled() && height->isEnabled() && locker->isEnabled());
+        width->setValue(1000);
+        height->setValue(10);
+        d.click("pushButtonLocker");
+        QVERIFY(locker->isChecked());
+        QCOMPARE(height->value(), 562);
+
+        width->setFocus();
+        width->selectAll();
+        QTest::keyClicks(width, QStringLiteral("1920"));
+        QCOMPARE(height->value(), 1080);
+        height->setFocus();
+        height->selectAll();
+        QTest::keyClicks(height, QStringLiteral("562"));
+        QCOMPARE(width->value(), 999);
+        QCOMPARE(d.page.GetScreenImage(),
+                 Expected(QSize(1920, 1080), Qt::white,
+                          d.picture.scaled(999, 562, Qt::IgnoreAspectRatio, Qt::FastTransformation),
+                          QPoint(960 - 499, 540 - 281)));
+
+        d.click("pushButtonLocker");
+        QVERIFY(!locker->isChecked());
+        width->setFocus();
+        QTest::keyClicks(width, QStringLiteral("0"));
+        QCOMPARE(height->value(), 562);
+        d.click("fullscreenRadioButton");
+        QVERIFY(!width->isEnabled() && !locker->isEnabled());
+    }
+
+    void customPositionAndBackground()
+    {
+        PageDriver d;
+        QVERIFY(d.exposed());
+        QImage picture(200, 100, QImage::Format_ARGB32);
+        picture.fill(qRgba(0, 0, 255, 255));
+        picture.setPixel(0, 0, qRgba(0, 255, 0, 128));
+        QVERIFY(d.page.LoadSourceImage(d.savePicture(QStringLiteral("blue.png"), picture)));
+        d.click("originalSizeRadioButton");
+        d.click("customPosRadioButton");
+        QVERIFY(d.child<QSpinBox>("spinBoxCustomPosX")->isEnabled());
+        d.child<QSpinBox>("spinBoxCustomPosX")->setValue(1800);
+        d.child<QSpinBox>("spinBoxCustomPosY")->setValue(1000);
+        const QImage colour = d.page.GetScreenImage();
+        QCOMPARE(colour.pixel(1799, 999), qRgba(255, 255, 255, 255));
+        QCOMPARE(colour.pixel(1919, 1079), qRgba(0, 0, 255, 255));
+        d.click("radioButtonTransparency");
+        QVERIFY(!d.child<QWidget>("toolButtonColor")->isEnabled());
+        const QImage transparent = d.page.GetScreenImage();
+        QCOMPARE(transparent.pixel(10, 10), qRgba(0, 0, 0, 0));
+        QCOMPARE(transparent.pixel(1800, 1000), qRgba(0, 255, 0, 128));
+        QCOMPARE(transparent.pixel(1801, 1000), qRgba(0, 0, 255, 255));
+
+        d.click("radioButtonColor");
+        QVERIFY(d.child<QWidget>("toolButtonColor")->isEnabled());
+        QCOMPARE(d.page.GetScreenImage(), colour);
+    }
+
+    void secondPictureKeepsTheModes()
+    {
+        PageDriver d;
+        QVERIFY(d.start(100, 50));
+        d.click("originalSizeRadioButton");
+        d.click("checkBoxCropSource");
+        d.child<QSpinBox>("spinBoxCropLeft")->setValue(70);
+        const QImage second = TestSupport::MakePatternImage(40, 20).mirrored(true, false);
+        QVERIFY(d.page.LoadSourceImage(d.savePicture(QStringLiteral("second.png"), second)));
+        // The crop range follows the new picture and lowers the left crop.
+        QCOMPARE(d.child<QSpinBox>("spinBoxCropLeft")->value(), 40);
+        d.child<QSpinBox>("spinBoxCropLeft")->setValue(10);
+        QCOMPARE(d.page.GetScreenImage(), Expected(QSize(1920, 1080), Qt::white, second.copy(10, 0, 30, 20),
+                                                   QPoint(960 - 15, 540 - 10)));
+        QCOMPARE(d.child<QLabel>("labelImageSizeSource")->text(), QStringLiteral("40 x 20"));
+    }
+
+    void screenTooLargeToCompose()
+    {
+        PageDriver d;
+        QVERIFY(d.start(64, 36));
+        d.click("originalSizeRadioButton");
+        d.click("pushButtonAddOutput");
+        QLabel* warning = d.child<QLabel>("labelScreenImageWarning");
+        QVERIFY(warning->isHidden());
+
+        d.child<QSpinBox>("spinBoxScreenSizeH")->setValue(400);
+        d.child<QSpinBox>("spinBoxScreenSizeV")->setValue(32768);
+        QVERIFY(!d.page.GetScreenImage().isNull());
+        d.child<QSpinBox>("spinBoxScreenSizeH")->setValue(32768);
+        QVERIFY(d.page.GetScreenImage().isNull());
+        QVERIFY(warning->isVisible());
+        QVERIFY(warning->text().contains(QStringLiteral("32768 x 32768")));
+        QVERIFY(ScreenItem(d)->GetPixmap().isNull());
+        // The outputs can still be added and follow the screen.
+        d.click("pushButtonAddOutput");
+        QCOMPARE(d.page.GetOutputCount(), 2);
+        QCOMPARE(d.settingsBoxes(1).at(0)->maximum(), 32768);
+
+        {
+            TestSupport::MessageBoxCatcher catcher;
+            QVERIFY(!d.page.SaveOutputImages(d.dir.path()));
+            QCOMPARE(catcher.seen().size(), 1);
+            QVERIFY(catcher.texts().first().contains(QStringLiteral("no image was saved")));
+        }
+        QCOMPARE(QDir(d.dir.path()).entryList({"*_*.png"}, QDir::Files), QStringList());
+
+        d.child<QSpinBox>("spinBoxScreenSizeV")->setValue(1080);
+        QVERIFY(warning->isHidden());
+        QCOMPARE(d.page.GetScreenImage().size(), QSize(32768, 1080));
+        QCOMPARE(ScreenItem(d)->boundingRect(), QRectF(0, 0, 32768, 1080));
+    }
+};
+
+QTEST_MAIN(TestCanvasPicture)
+#include "tst_canvaspicture.moc"
