@@ -27,6 +27,15 @@ QImage ReadBack(const QString& i_Path)
     return image.convertToFormat(QImage::Format_ARGB32);
 }
 
+// A grid of i_Columns x i_Rows outputs of i_Output.
+void SetWall(Page& io_Page, const QSize& i_Output, int i_Columns, int i_Rows)
+{
+    io_Page.setValue("spinBoxOutputWidth", i_Output.width());
+    io_Page.setValue("spinBoxOutputHeight", i_Output.height());
+    io_Page.setValue("spinBoxScreenW", i_Columns);
+    io_Page.setValue("spinBoxScreenH", i_Rows);
+}
+
 // Sets the global pool's thread limit for one scope.
 class PoolThreads
 {
@@ -59,10 +68,7 @@ private Q_SLOTS:
     void namesAndOrder()
     {
         Page p(QSize(60, 40));
-        p.setValue("spinBoxOutputWidth", 20);
-        p.setValue("spinBoxOutputHeight", 20);
-        p.setValue("spinBoxScreenW", 3);
-        p.setValue("spinBoxScreenH", 2);
+        SetWall(p, QSize(20, 20), 3, 2);
         QTest::keyClicks(p.control<QLineEdit>("lineEditBaseName"), QStringLiteral("wall"));
         p.page.RefreshResult();
         QTemporaryDir out;
@@ -186,10 +192,7 @@ private Q_SLOTS:
         QFETCH(bool, missingFolder);
         QFETCH(bool, opened);
         Page p(QSize(8, 8));
-        p.setValue("spinBoxOutputWidth", 8);
-        p.setValue("spinBoxOutputHeight", 8);
-        p.setValue("spinBoxScreenW", 2);
-        p.setValue("spinBoxScreenH", 2);
+        SetWall(p, QSize(8, 8), 2, 2);
         p.page.RefreshResult();
         QTemporaryDir out;
         for (const QString& name : blocked)
@@ -293,10 +296,7 @@ private Q_SLOTS:
         QImage picture = TestSupport::MakePatternImage(170, 90);
         picture.setPixel(40, 30, qRgba(200, 100, 50, 99));
         Page p(QSize(), picture);
-        p.setValue("spinBoxOutputWidth", 64);
-        p.setValue("spinBoxOutputHeight", 48);
-        p.setValue("spinBoxScreenW", 3);
-        p.setValue("spinBoxScreenH", 2);
+        SetWall(p, QSize(64, 48), 3, 2);
         p.setValue("spinBoxCoveringHorizontal1", 12);
         p.setValue("spinBoxCoveringHorizontal2", -6);
         p.setValue("spinBoxCoveringVertical1", 10);
@@ -338,10 +338,7 @@ private Q_SLOTS:
 #else
         const PoolThreads pool(1);
         Page p(QSize(16, 16));
-        p.setValue("spinBoxOutputWidth", 8);
-        p.setValue("spinBoxOutputHeight", 8);
-        p.setValue("spinBoxScreenW", 2);
-        p.setValue("spinBoxScreenH", 2);
+        SetWall(p, QSize(8, 8), 2, 2);
         p.page.RefreshResult();
         QTemporaryDir out;
         // The second file is a pipe: writing it waits until the test reads.

@@ -33,6 +33,52 @@ inline QRgb MixPixels(QRgb i_X, QRgb i_Y, uint i_A)
     return low | high;
 }
 
+// Where rendered rows go. Opaque pixels go straight into the target;
+// premultiplied ones are unpremultiplied by QImage's own conversion, a strip
+// at a time, so they come out as those of a scaled QImage do.
+class RowSink
+{
+public:
+    RowSink(bool i_Premultiplied, const QSize& i_Size, QImage& o_Target, const QPoint& i_At)
+        : m_Target(o_Target)
+        , m_At(i_At)
+        , m_Size(i_Size)
+    {
+        if (i_Premultiplied)
+            m_Strip = QImage(i_Size.width(), qMin(kStripRows, i_Size.height()), QImage::Format_ARGB32_Premultiplied);
+        m_Failed = i_Premultiplied && m_Strip.isNull();
+    }
+    bool failed() const { return m_Failed; }
+
+    QRgb* row(int i_Y)
+    {
+        if (m_Strip.isNull())
+            return reinterpret_cast<QRgb*>(m_Target.scanLine(m_At.y() + i_Y)) + m_At.x();
+        return reinterpret_cast<QRgb*>(m_Strip.scanLine(i_Y - m_StripTop));
+    }
+    void rowDone(int i_Y)
+    {
+        const int stripRow = i_Y - m_StripTop;
+        if (m_Strip.isNull() || (stripRow + 1 < m_Strip.height() && i_Y + 1 < m_Size.height()))
+            return;
+        m_Strip.convertTo(QImage::Format_ARGB32);
+        for (int r = 0; r <= stripRow; ++r) {
+            std::memcpy(m_Target.scanLine(m_At.y() + m_StripTop + r) + size_t(m_At.x()) * 4,
+                        m_Strip.constScanLine(r), size_t(m_Size.width()) * 4);
+        }
+        m_Strip.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
+        m_StripTop = i_Y + 1;
+    }
+
+private:
+    QImage& m_Target;
+    QPoint m_At;
+    QSize m_Size;
+    QImage m_Strip;
+    int m_StripTop = 0;
+    bool m_Failed = false;
+};
+
 } // namespace
 
 void PlacedPicture::Axis::build(int i_Source, int i_Placed)
@@ -211,19 +257,12 @@ void PlacedPicture::renderGrowing(const QRect& i_Part, QImage& o_Target, const Q
         return row;
     };
 
-    const bool premultiplied = hasAlpha();
-    QImage strip;
-    if (premultiplied) {
-        strip = QImage(width, qMin(kStripRows, i_Part.height()), QImage::Format_ARGB32_Premultiplied);
-        if (strip.isNull())
-            return;
-    }
-    int stripTop = 0;
+    RowSink sink(hasAlpha(), i_Part.size(), o_Target, i_At);
+    if (sink.failed())
+        return;
     for (int y = 0; y < i_Part.height(); ++y) {
         const int placedY = i_Part.top() + y;
-        const int stripRow = y - stripTop;
-        QRgb* to = premultiplied ? reinterpret_cast<QRgb*>(strip.scanLine(stripRow))
-                                 : reinterpret_cast<QRgb*>(o_Target.scanLine(i_At.y() + y)) + i_At.x();
+        QRgb* to = sink.row(y);
         const QRgb* upper = sourceRow(m_Y.first[placedY]);
         const uint b = uint(m_Y.fraction[placedY]);
         if (b == 0) {
@@ -233,19 +272,7 @@ void PlacedPicture::renderGrowing(const QRect& i_Part, QImage& o_Target, const Q
             for (int x = 0; x < width; ++x)
                 to[x] = MixPixels(lower[x], upper[x], b);
         }
-        if (!premultiplied) {
-            // Opaque pixels: alpha stays 255 through every mix.
-            continue;
-        }
-        if (stripRow + 1 == strip.height() || y + 1 == i_Part.height()) {
-            strip.convertTo(QImage::Format_ARGB32);
-            for (int r = 0; r <= stripRow; ++r) {
-                std::memcpy(o_Target.scanLine(i_At.y() + stripTop + r) + size_t(i_At.x()) * 4,
-                            strip.constScanLine(r), size_t(width) * 4);
-            }
-            strip.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
-            stripTop = y + 1;
-        }
+        sink.rowDone(y);
     }
 }
 
@@ -282,24 +309,9 @@ void PlacedPicture::render(const QRect& i_Part, QImage& o_Target, const QPoint& 
     // (truncated or whole), 14 or 10 from an averaged one.
     const int rowBits = m_X.grows ? (m_Y.grows ? 0 : 8) : (m_Y.grows ? 14 : 10);
 
-    // Premultiplied pixels are unpremultiplied by QImage's own conversion, a
-    // strip at a time, so they come out as a scaled QImage's do.
-    const bool premultiplied = hasAlpha();
-    QImage strip;
-    if (premultiplied) {
-        strip = QImage(width, qMin(kStripRows, i_Part.height()), QImage::Format_ARGB32_Premultiplied);
-        if (strip.isNull())
-            return;
-    }
-    int stripTop = 0;
-    auto flushStrip = [&](int i_Rows) {
-        strip.convertTo(QImage::Format_ARGB32);
-        for (int r = 0; r < i_Rows; ++r) {
-            std::memcpy(o_Target.scanLine(i_At.y() + stripTop + r) + size_t(i_At.x()) * 4,
-                        strip.constScanLine(r), channels);
-        }
-        strip.reinterpretAsFormat(QImage::Format_ARGB32_Premultiplied);
-    };
+    RowSink sink(hasAlpha(), i_Part.size(), o_Target, i_At);
+    if (sink.failed())
+        return;
 
     for (int y = 0; y < i_Part.height(); ++y) {
         const int placedY = i_Part.top() + y;
@@ -328,29 +340,21 @@ void PlacedPicture::render(const QRect& i_Part, QImage& o_Target, const QPoint& 
             for (size_t n = 0; n < channels; ++n)
                 value[n] >>= rowBits + kWeightBits;
         }
-        const int stripRow = y - stripTop;
-        QRgb* to = premultiplied ? reinterpret_cast<QRgb*>(strip.scanLine(stripRow))
-                                 : reinterpret_cast<QRgb*>(o_Target.scanLine(i_At.y() + y)) + i_At.x();
+        QRgb* to = sink.row(y);
         for (int x = 0; x < width; ++x, value += 4)
             to[x] = value[0] | (value[1] << 8) | (value[2] << 16) | (value[3] << 24);
-        if (premultiplied && (stripRow + 1 == strip.height() || y + 1 == i_Part.height())) {
-            flushStrip(stripRow + 1);
-            stripTop = y + 1;
-        }
+        sink.rowDone(y);
     }
 }
 
 QImage RenderOutputImage(const s_imgSizePosOnScreen& i_Record, const PlacedPicture& i_Picture,
                          QRgb i_Background)
 {
-    QImage output(i_Record.outWidth, i_Record.outHeight, QImage::Format_ARGB32);
+    QImage output = BackgroundImage(i_Record, i_Background);
     if (output.isNull())
         return QImage();
-    output.fill(i_Background);
-
-    const QRect partRect(i_Record.imgX1, i_Record.imgY1, i_Record.imgX2 - i_Record.imgX1,
-                         i_Record.imgY2 - i_Record.imgY1);
-    const QSize coveredSize(i_Record.outX2 - i_Record.outX1, i_Record.outY2 - i_Record.outY1);
+    const QRect partRect = PicturePart(i_Record);
+    const QSize coveredSize = CoveredSize(i_Record);
     if (i_Picture.isNull() || partRect.isEmpty() || coveredSize.isEmpty())
         return output;
     const QRect placedRect(QPoint(0, 0), i_Picture.size());
