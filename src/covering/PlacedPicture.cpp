@@ -189,20 +189,14 @@ void PlacedPicture::resampleRow(int i_SourceRow, int i_X1, int i_X2, quint32* o_
     }
 
     if (m_X.grows) {
-        // Bilinear with 8-bit weights; kept whole when rows are averaged
-        // next, truncated to 8 bits when they are mixed bilinearly.
-        const int shift = m_Y.grows ? 8 : 0;
+        // Bilinear with 8-bit weights, kept whole for the averaging of rows
+        // that follows (both sides growing is renderGrowing's).
         for (int i = i_X1; i < i_X2; ++i, o_Row += 4) {
             const QRgb p0 = line[m_X.first[i] - base];
             const quint32 a = quint32(m_X.fraction[i]);
-            if (a == 0) {
-                for (int c = 0; c < 4; ++c)
-                    o_Row[c] = ((p0 >> kShifts[c]) & 0xff) << (8 - shift);
-                continue;
-            }
-            const QRgb p1 = line[m_X.first[i] + 1 - base];
+            const QRgb p1 = a == 0 ? p0 : line[m_X.first[i] + 1 - base];
             for (int c = 0; c < 4; ++c)
-                o_Row[c] = (((p0 >> kShifts[c]) & 0xff) * (256 - a) + ((p1 >> kShifts[c]) & 0xff) * a) >> shift;
+                o_Row[c] = ((p0 >> kShifts[c]) & 0xff) * (256 - a) + ((p1 >> kShifts[c]) & 0xff) * a;
         }
         return;
     }
@@ -223,38 +217,36 @@ void PlacedPicture::resampleRow(int i_SourceRow, int i_X1, int i_X2, quint32* o_
     }
 }
 
-// Both sides grow: bilinear with 8-bit weights, each mix truncated to 8 bits,
-// so whole pixels are mixed at once.
+// Both sides grow: bilinear with 8-bit weights, whole pixels mixed at once,
+// first the two source rows, then along the row, each mix truncated to 8
+// bits: the order and rounding of QImage's smooth scaling on x86, so the
+// pixels are the same.
 void PlacedPicture::renderGrowing(const QRect& i_Part, QImage& o_Target, const QPoint& i_At) const
 {
     const int width = i_Part.width();
-    const int x1 = i_Part.left();
-    const int lastPixel = m_Source.width() - 1;
-    std::vector<QRgb> rows[2] = {std::vector<QRgb>(size_t(width)), std::vector<QRgb>(size_t(width))};
-    int rowOf[2] = {-1, -1};
+    const int* first = m_X.first.constData() + i_Part.left();
+    const int* fraction = m_X.fraction.constData() + i_Part.left();
+    const int base = first[0];
+    const int span = qMin(first[width - 1] + 1, m_Source.width() - 1) - base + 1;
+    std::vector<QRgb> mixed(static_cast<size_t>(span));
+
+    // ARGB32 pixels are mixed premultiplied; the two rows in use are kept
+    // converted, row k in slot k % 2.
     const bool convert = m_Source.format() == QImage::Format_ARGB32;
-    std::vector<QRgb> scratch(convert ? size_t(m_Source.width()) : 0);
-    const int base = m_X.first[x1];
-    const int last = qMin(m_X.first[x1 + width - 1] + 1, lastPixel);
+    std::vector<QRgb> converted[2];
+    int rowOf[2] = {-1, -1};
     auto sourceRow = [&](int i_Row) -> const QRgb* {
-        const int slot = i_Row & 1;
-        if (rowOf[slot] == i_Row)
-            return rows[slot].data();
         const QRgb* line = reinterpret_cast<const QRgb*>(m_Source.constScanLine(i_Row)) + base;
-        if (convert) {
-            for (int k = 0; k <= last - base; ++k)
-                scratch[size_t(k)] = qPremultiply(line[k]);
-            line = scratch.data();
+        if (!convert)
+            return line;
+        const int slot = i_Row & 1;
+        if (rowOf[slot] != i_Row) {
+            converted[slot].resize(size_t(span));
+            for (int k = 0; k < span; ++k)
+                converted[slot][size_t(k)] = qPremultiply(line[k]);
+            rowOf[slot] = i_Row;
         }
-        QRgb* row = rows[slot].data();
-        const int* first = m_X.first.constData() + x1;
-        const int* fraction = m_X.fraction.constData() + x1;
-        for (int i = 0; i < width; ++i) {
-            const QRgb* pixel = line + (first[i] - base);
-            row[i] = fraction[i] == 0 ? pixel[0] : MixPixels(pixel[1], pixel[0], uint(fraction[i]));
-        }
-        rowOf[slot] = i_Row;
-        return row;
+        return converted[slot].data();
     };
 
     RowSink sink(hasAlpha(), i_Part.size(), o_Target, i_At);
@@ -262,15 +254,19 @@ void PlacedPicture::renderGrowing(const QRect& i_Part, QImage& o_Target, const Q
         return;
     for (int y = 0; y < i_Part.height(); ++y) {
         const int placedY = i_Part.top() + y;
-        QRgb* to = sink.row(y);
-        const QRgb* upper = sourceRow(m_Y.first[placedY]);
+        const QRgb* row = sourceRow(m_Y.first[placedY]);
         const uint b = uint(m_Y.fraction[placedY]);
-        if (b == 0) {
-            std::memcpy(to, upper, size_t(width) * sizeof(QRgb));
-        } else {
+        if (b != 0) {
+            const QRgb* upper = row;
             const QRgb* lower = sourceRow(m_Y.first[placedY] + 1);
-            for (int x = 0; x < width; ++x)
-                to[x] = MixPixels(lower[x], upper[x], b);
+            for (int k = 0; k < span; ++k)
+                mixed[size_t(k)] = MixPixels(lower[k], upper[k], b);
+            row = mixed.data();
+        }
+        QRgb* to = sink.row(y);
+        for (int x = 0; x < width; ++x) {
+            const QRgb* pixel = row + (first[x] - base);
+            to[x] = fraction[x] == 0 ? pixel[0] : MixPixels(pixel[1], pixel[0], uint(fraction[x]));
         }
         sink.rowDone(y);
     }
@@ -305,9 +301,9 @@ void PlacedPicture::render(const QRect& i_Part, QImage& o_Target, const QPoint& 
         return rows[slot].data();
     };
     std::vector<quint32> values(channels);
-    // Fraction bits the row values carry: 0 or 8 from a growing row
-    // (truncated or whole), 14 or 10 from an averaged one.
-    const int rowBits = m_X.grows ? (m_Y.grows ? 0 : 8) : (m_Y.grows ? 14 : 10);
+    // Fraction bits the row values carry: 8 from a growing row, 14 or 10
+    // from an averaged one.
+    const int rowBits = m_X.grows ? 8 : (m_Y.grows ? 14 : 10);
 
     RowSink sink(hasAlpha(), i_Part.size(), o_Target, i_At);
     if (sink.failed())
