@@ -1,26 +1,14 @@
 #include "canvas/CanvasPlacement.h"
 #include "canvas/CanvasRendering.h"
+#include "canvaspage/CanvasPictures.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
 
 using namespace CanvasRendering;
+using CanvasTest::TranslucentPattern;
 
 namespace {
-
-// A pattern whose alpha runs through every value, so that the rendering's
-// arithmetic on partly transparent pixels is checked too.
-QImage TranslucentPattern(int i_Width, int i_Height)
-{
-    QImage image = TestSupport::MakePatternImage(i_Width, i_Height);
-    for (int y = 0; y < i_Height; ++y) {
-        for (int x = 0; x < i_Width; ++x) {
-            const QRgb p = image.pixel(x, y);
-            image.setPixel(x, y, qRgba(qRed(p), qGreen(p), qBlue(p), (x * 13 + y * 29) & 0xff));
-        }
-    }
-    return image;
-}
 
 // The picture with each pixel telling its own column and row.
 QImage CoordinatePicture(int i_Width, int i_Height)

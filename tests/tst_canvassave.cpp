@@ -1,3 +1,4 @@
+#include "canvaspage/CanvasPictures.h"
 #include "canvaspage/PageDriver.h"
 #include "canvas/CanvasPlacement.h"
 
@@ -15,6 +16,7 @@
 #include <atomic>
 
 using CanvasTest::PageDriver;
+using CanvasTest::TranslucentPattern;
 
 Q_DECLARE_METATYPE(QMargins)
 
@@ -49,20 +51,6 @@ QJsonObject PageWithOutputs(const QString& i_PicturePath, const QString& i_Prefi
                                                   {"OutputFilePrefix", i_Prefix},
                                                   {"OutputCount", i_Labels.size()},
                                                   {"Outputs", outputs}}}};
-}
-
-// A picture whose alpha runs through every value, so that the export's
-// arithmetic on partly transparent pixels is checked too.
-QImage TranslucentPattern(int i_Width, int i_Height)
-{
-    QImage image = TestSupport::MakePatternImage(i_Width, i_Height);
-    for (int y = 0; y < i_Height; ++y) {
-        for (int x = 0; x < i_Width; ++x) {
-            const QRgb p = image.pixel(x, y);
-            image.setPixel(x, y, qRgba(qRed(p), qGreen(p), qBlue(p), (x * 13 + y * 29) & 0xff));
-        }
-    }
-    return image;
 }
 
 // Types i_Rect into output i_Index's settings widget, origin first so that no

@@ -216,18 +216,28 @@ bool NearestScaling::FastRowOk(int i_Y) const
     return FitsInt((m_M22 * (i_Y + 0.5) + m_Dy) * kFixedScale);
 }
 
-NearestScaling::Axis NearestScaling::Columns(const QVector<int>& i_TargetColumns) const
+// An axis with room for i_Targets; already complete when the picture keeps
+// its size.
+static NearestScaling::Axis StartAxis(const QVector<int>& i_Targets, bool i_Identity)
 {
-    Axis axis;
-    const int count = i_TargetColumns.size();
-    axis.fast.resize(count);
-    axis.floating.resize(count);
-    axis.fastOk.resize(count);
-    if (m_Identity) {
-        axis.fast = axis.floating = i_TargetColumns;
-        axis.fastOk.fill(true);
+    NearestScaling::Axis axis;
+    if (i_Identity) {
+        axis.fast = axis.floating = i_Targets;
+        axis.fastOk.fill(true, i_Targets.size());
         return axis;
     }
+    axis.fast.resize(i_Targets.size());
+    axis.floating.resize(i_Targets.size());
+    axis.fastOk.resize(i_Targets.size());
+    return axis;
+}
+
+NearestScaling::Axis NearestScaling::Columns(const QVector<int>& i_TargetColumns) const
+{
+    Axis axis = StartAxis(i_TargetColumns, m_Identity);
+    if (m_Identity)
+        return axis;
+    const int count = i_TargetColumns.size();
     // The floating-point steps add up from the start of each run, so they
     // are followed pixel by pixel as the painter does.
     int runStart = -1;
@@ -252,16 +262,10 @@ NearestScaling::Axis NearestScaling::Columns(const QVector<int>& i_TargetColumns
 
 NearestScaling::Axis NearestScaling::Rows(const QVector<int>& i_TargetRows) const
 {
-    Axis axis;
-    const int count = i_TargetRows.size();
-    axis.fast.resize(count);
-    axis.floating.resize(count);
-    axis.fastOk.resize(count);
-    if (m_Identity) {
-        axis.fast = axis.floating = i_TargetRows;
-        axis.fastOk.fill(true);
+    Axis axis = StartAxis(i_TargetRows, m_Identity);
+    if (m_Identity)
         return axis;
-    }
+    const int count = i_TargetRows.size();
     for (int i = 0; i < count; ++i) {
         const int y = i_TargetRows.at(i);
         axis.fastOk[i] = FastRowOk(y);
