@@ -700,8 +700,13 @@ void PAGE_CANVAS_OPTION::SLOT_ModifyCropping()
         CheckCropValue(2);
     else if (name == spinBoxCropBottom->objectName())
         CheckCropValue(3);
-    RefreshSourcePreview(spinBoxCropLeft->value(), spinBoxCropTop->value(), spinBoxCropRight->value(),
-                         spinBoxCropBottom->value());
+    // The boxes keep their values while cropping is off (a configuration sets
+    // them after the check box); they are applied only while it is on.
+    if (checkBoxCropSource->isChecked())
+        RefreshSourcePreview(spinBoxCropLeft->value(), spinBoxCropTop->value(), spinBoxCropRight->value(),
+                             spinBoxCropBottom->value());
+    else
+        RefreshSourcePreview(0, 0, 0, 0);
     RefreshScreenImageAfterCrop();
 }
 
