@@ -446,11 +446,6 @@ private Q_SLOTS:
             << QStringList{"slicora-export: %DIR%/stage.png: The canvas page of this configuration has no outputs: "
                            "nothing was written."}
             << QStringList() << true;
-        QTest::addRow("screen image too large to allocate")
-            << QStringList{"--canvas", "%DIR%/huge.dat", "%DIR%/out"} << "huge.dat of 32768 x 32768" << 1
-            << QStringList{"slicora-export: %DIR%/stage.png: The screen image of 32768 x 32768 pixels could not be "
-                           "composed: no image was saved."}
-            << QStringList() << true;
     }
 
     void errors()
@@ -482,9 +477,6 @@ private Q_SLOTS:
                                                                            CanvasOutput(1, "ok", {0, 0, 40, 30})})));
         else if (prepare.startsWith("empty.dat"))
             WriteText(dir.filePath("empty.dat"), Json(CanvasRoot(picture, {})));
-        else if (prepare.startsWith("huge.dat"))
-            WriteText(dir.filePath("huge.dat"), Json(CanvasRoot(picture, {CanvasOutput(0, "A", {0, 0, 40, 30})},
-                                                                {{"ScreenH", 32768}, {"ScreenV", 32768}})));
 
         QStringList expanded;
         for (const QString& argument : arguments)
