@@ -11,11 +11,10 @@
 #include <QSlider>
 #include <QThreadPool>
 
-#include <thread>
+#include <QSemaphore>
+#include <QSpinBox>
 
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
+#include <atomic>
 
 using CoveringFixture::Page;
 
@@ -26,6 +25,23 @@ QImage ReadBack(const QString& i_Path)
     QImage image(i_Path);
     return image.convertToFormat(QImage::Format_ARGB32);
 }
+
+// Holds back the second image of an export until released.
+class HeldExportPage : public PAGE_COVERING_OPTION
+{
+public:
+    using PAGE_COVERING_OPTION::PAGE_COVERING_OPTION;
+    mutable QSemaphore released;
+    mutable std::atomic<int> started{0};
+
+protected:
+    QImage exportImage(int i_Column, int i_Row) const override
+    {
+        if (started.fetch_add(1) == 1)
+            released.acquire();
+        return PAGE_COVERING_OPTION::exportImage(i_Column, i_Row);
+    }
+};
 
 // A grid of i_Columns x i_Rows outputs of i_Output.
 void SetWall(Page& io_Page, const QSize& i_Output, int i_Columns, int i_Rows)
@@ -333,35 +349,35 @@ private Q_SLOTS:
     // other is started, and the box lists what was written.
     void cancelledExport()
     {
-#ifndef Q_OS_UNIX
-        QSKIP("holds a file open through a named pipe");
-#else
         const PoolThreads pool(1);
-        Page p(QSize(16, 16));
-        SetWall(p, QSize(8, 8), 2, 2);
-        p.page.RefreshResult();
+        QTemporaryDir dir;
+        QWidget host;
+        host.resize(1183, 830);
+        HeldExportPage page(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(page.loadImage(TestSupport::SaveImage(dir.path(), QStringLiteral("picture.png"),
+                                                      TestSupport::MakePatternImage(16, 16))));
+        for (const char* name : {"spinBoxOutputWidth", "spinBoxOutputHeight"})
+            CoveringFixture::Control<QSpinBox>(&page, name)->setValue(8);
+        for (const char* name : {"spinBoxScreenW", "spinBoxScreenH"})
+            CoveringFixture::Control<QSpinBox>(&page, name)->setValue(2);
+        page.RefreshResult();
         QTemporaryDir out;
-        // The second file is a pipe: writing it waits until the test reads.
-        const QString pipe = out.filePath(QStringLiteral("picture_0_1.png"));
-        QCOMPARE(mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-        std::thread reader;
+        bool clicked = false;
         QTimer::singleShot(0, [&] {
-            QTRY_VERIFY(p.page.findChild<QProgressDialog*>() != nullptr);
-            auto* dialog = p.page.findChild<QProgressDialog*>();
-            QTRY_VERIFY(dialog->isVisible());
+            QTRY_COMPARE(page.started.load(), 2);
+            QProgressDialog* dialog = nullptr;
+            QTRY_VERIFY((dialog = page.findChild<QProgressDialog*>()) != nullptr && dialog->isVisible());
             auto* cancel = dialog->findChild<QPushButton*>();
             QVERIFY(cancel);
             QTest::mouseClick(cancel, Qt::LeftButton);
-            reader = std::thread([pipe] {
-                QFile file(pipe);
-                if (file.open(QIODevice::ReadOnly))
-                    file.readAll();
-            });
+            clicked = true;
+            page.released.release();
         });
         TestSupport::MessageBoxCatcher boxes;
-        const bool saved = p.page.SaveOutputImages(out.path());
-        if (reader.joinable())
-            reader.join();
+        const bool saved = page.SaveOutputImages(out.path());
+        QVERIFY(clicked);
         QVERIFY(!saved);
         QCOMPARE(boxes.seen().size(), 1);
         QCOMPARE(boxes.seen().first().icon, QMessageBox::Warning);
@@ -369,18 +385,17 @@ private Q_SLOTS:
         QCOMPARE(boxes.texts().first(),
                  QStringLiteral("The export was cancelled. These files were written:\n%1\n%2")
                      .arg(QDir::toNativeSeparators(out.filePath(QStringLiteral("picture_0_0.png"))),
-                          QDir::toNativeSeparators(pipe)));
-        QCOMPARE(ReadBack(out.filePath(QStringLiteral("picture_0_0.png"))), p.page.OutputImages()[0][0]);
-        QVERIFY(!QFile::exists(out.filePath(QStringLiteral("picture_1_0.png"))));
-        QVERIFY(!QFile::exists(out.filePath(QStringLiteral("picture_1_1.png"))));
+                          QDir::toNativeSeparators(out.filePath(QStringLiteral("picture_0_1.png")))));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("picture_0_0.png"), QStringLiteral("picture_0_1.png")}));
+        QCOMPARE(ReadBack(out.filePath(QStringLiteral("picture_0_1.png"))), page.OutputImages()[0][1]);
+        // No manifest for an unfinished set, and the folder is not opened.
         QVERIFY(m_Urls.urls.isEmpty());
-        QVERIFY(!QFile::exists(out.filePath(QString::fromLatin1(Manifest::kFileName))));
         // The images stay; the next export writes everything.
-        QVERIFY(QFile::remove(pipe));
-        QVERIFY(p.page.SaveOutputImages(out.path()));
+        page.started.store(-10);
+        QVERIFY(page.SaveOutputImages(out.path()));
         QCOMPARE(QDir(out.path()).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 4);
         QVERIFY(QFile::exists(out.filePath(QString::fromLatin1(Manifest::kFileName))));
-#endif
     }
 
     // Outputs of the largest size: the placed picture over the covered

@@ -82,6 +82,11 @@ public slots:
     void ComputeImages(s_imgSizePosOnScreen& img, int scW, int scH, int imgPosX, int imgPosY,
                        int imgWidth, int imgHeight);
 
+protected:
+    // The image the export writes for that output, called from the writing
+    // threads; tests hold it back to reach a running export.
+    virtual QImage exportImage(int i_Column, int i_Row) const;
+
 private slots:
     void on_pushButtonLoadImg_clicked();
     void on_pushButtonGenerate_clicked();

@@ -48,7 +48,21 @@ Covering::ExportResult PAGE_COVERING_OPTION::exportRefusal() const
 
 QVector<ParallelExport::Job> PAGE_COVERING_OPTION::exportJobs(const QString& i_Folder) const
 {
-    return Covering::ExportJobs(i_Folder, exportPrefix(), m_OutputImages, m_ScreenW, m_ScreenH);
+    QVector<ParallelExport::Job> jobs =
+        Covering::ExportJobs(i_Folder, exportPrefix(), m_OutputImages, m_ScreenW, m_ScreenH);
+    for (int index = 0; index < jobs.size(); ++index) {
+        const int column = index / m_ScreenH;
+        const int row = index % m_ScreenH;
+        jobs[index].image = [this, column, row] { return exportImage(column, row); };
+    }
+    return jobs;
+}
+
+QImage PAGE_COVERING_OPTION::exportImage(int i_Column, int i_Row) const
+{
+    // Nothing changes the table while an export runs: the page is busy and
+    // the user's input is held back.
+    return m_OutputImages.at(i_Column).at(i_Row);
 }
 
 QString PAGE_COVERING_OPTION::exportPrefix() const
