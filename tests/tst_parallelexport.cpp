@@ -9,6 +9,9 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <csignal>
+#include <sys/resource.h>
+
 using ParallelExport::Job;
 using ParallelExport::Outcome;
 
@@ -62,6 +65,35 @@ private Q_SLOTS:
         const Outcome outcome = ParallelExport::WriteAll(jobs, 100);
         QCOMPARE(outcome.failed, (QStringList{jobs[1].path, jobs[2].path}));
         QCOMPARE(outcome.written, (QStringList{jobs[0].path, jobs[3].path}));
+    }
+
+    void fullDiskLeavesTheOldFileWhole()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("out_0.png"));
+        const QByteArray old = "an earlier export";
+        {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(old);
+        }
+        QVector<Job> jobs{{path, [] { return TestSupport::MakePatternImage(400, 300); }}};
+        // Writes past a few kilobytes fail, for root as for anyone.
+        struct rlimit previous {};
+        getrlimit(RLIMIT_FSIZE, &previous);
+        struct rlimit tiny = previous;
+        tiny.rlim_cur = 4096;
+        auto* handler = std::signal(SIGXFSZ, SIG_IGN);
+        QVERIFY(setrlimit(RLIMIT_FSIZE, &tiny) == 0);
+        const Outcome outcome = ParallelExport::WriteAll(jobs, 100);
+        setrlimit(RLIMIT_FSIZE, &previous);
+        std::signal(SIGXFSZ, handler);
+
+        QCOMPARE(outcome.failed, QStringList{path});
+        QFile file(path);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), old);
+        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"out_0.png"});
     }
 
     void cancelLeavesTheRestUnattempted()

@@ -1,9 +1,12 @@
 #include "shared/ParallelExport.h"
 
+#include "platform/ReplaceFile.h"
+
+#include <QBuffer>
 #include <QEventLoop>
 #include <QImageWriter>
 #include <QProgressDialog>
-#include <QSaveFile>
+#include <QTemporaryFile>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -16,21 +19,37 @@ namespace {
 enum class State { Pending, Written, Failed };
 
 // An existing file is replaced only once the new one is complete, so a write
-// that fails part way leaves the old file rather than a broken one.
+// that fails part way (a full disk) leaves the old file rather than a broken
+// one. The picture is encoded in memory and written in one call whose length
+// is checked: a buffered device would not report a short write.
 bool writePng(const QString& i_Path, const QImage& i_Image, int i_Quality)
 {
     if (i_Image.isNull())
         return false;
-    QSaveFile file(i_Path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, "PNG");
-    writer.setQuality(i_Quality);
-    if (!writer.write(i_Image)) {
-        file.cancelWriting();
-        return false;
+    QByteArray encoded;
+    {
+        QBuffer buffer(&encoded);
+        buffer.open(QIODevice::WriteOnly);
+        QImageWriter writer(&buffer, "PNG");
+        writer.setQuality(i_Quality);
+        if (!writer.write(i_Image))
+            return false;
     }
-    return file.commit();
+    QTemporaryFile file(i_Path + QStringLiteral(".XXXXXX"));
+    if (!file.open())
+        return false;
+    const bool complete = file.write(encoded) == encoded.size() && file.flush();
+    file.close();
+    // Temporary files are private; the picture gets the old file's
+    // permissions, or those of an ordinary new file.
+    const QFileDevice::Permissions permissions = QFile::exists(i_Path)
+        ? QFile::permissions(i_Path)
+        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+    if (!complete || !file.setPermissions(permissions) || !ReplaceFile(file.fileName(), i_Path))
+        return false;
+    // Renamed into place: nothing is left for the temporary file to remove.
+    file.setAutoRemove(false);
+    return true;
 }
 
 } // namespace
