@@ -2,7 +2,6 @@
 
 #include "platform/ReplaceFile.h"
 
-#include <QBuffer>
 #include <QEventLoop>
 #include <QImageWriter>
 #include <QProgressDialog>
@@ -18,27 +17,28 @@ namespace {
 
 enum class State { Pending, Written, Failed };
 
+// A temporary file written without a buffer: every write reports what really
+// reached the disk, so a full disk fails the picture instead of leaving a cut
+// file that a later flush could not complete.
+class UnbufferedTemporaryFile : public QTemporaryFile
+{
+public:
+    using QTemporaryFile::QTemporaryFile;
+    bool openUnbuffered() { return QTemporaryFile::open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
+};
+
 // An existing file is replaced only once the new one is complete, so a write
-// that fails part way (a full disk) leaves the old file rather than a broken
-// one. The picture is encoded in memory and written in one call whose length
-// is checked: a buffered device would not report a short write.
+// that fails part way leaves the old file rather than a broken one.
 bool writePng(const QString& i_Path, const QImage& i_Image, int i_Quality)
 {
     if (i_Image.isNull())
         return false;
-    QByteArray encoded;
-    {
-        QBuffer buffer(&encoded);
-        buffer.open(QIODevice::WriteOnly);
-        QImageWriter writer(&buffer, "PNG");
-        writer.setQuality(i_Quality);
-        if (!writer.write(i_Image))
-            return false;
-    }
-    QTemporaryFile file(i_Path + QStringLiteral(".XXXXXX"));
-    if (!file.open())
+    UnbufferedTemporaryFile file(i_Path + QStringLiteral(".XXXXXX"));
+    if (!file.openUnbuffered())
         return false;
-    const bool complete = file.write(encoded) == encoded.size() && file.flush();
+    QImageWriter writer(&file, "PNG");
+    writer.setQuality(i_Quality);
+    const bool complete = writer.write(i_Image) && file.error() == QFileDevice::NoError;
     file.close();
     // Temporary files are private; the picture gets the old file's
     // permissions, or those of an ordinary new file.
