@@ -8,6 +8,7 @@
 #include "canvas_items/ClassSourceItem.h"
 #include "shared/FileNames.h"
 #include "shared/MessageBox.h"
+#include "shared/PictureLoader.h"
 #include "trace/Trace.h"
 
 #include <QColorDialog>
@@ -627,14 +628,16 @@ void PAGE_CANVAS_OPTION::on_pushButtonLoadSource_clicked()
     if (path.isEmpty())
         return;
     if (!LoadSourceImage(path))
-        ShowPageMessageBox(this, QMessageBox::Information, tr("Error while loading image file in Canvas menu."));
+        ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
 }
 
 bool PAGE_CANVAS_OPTION::LoadSourceImage(const QString& i_FileName)
 {
-    m_SourceImage = QImage();
-    if (!i_FileName.isEmpty())
-        m_SourceImage.load(i_FileName);
+    // The shared loader refuses what is not a regular file and pictures too
+    // large to hold before decoding them.
+    const PictureLoader::Result loaded = PictureLoader::Load(i_FileName);
+    m_PictureLoadError = PictureLoader::PageErrorText(tr("Error while loading image file in Canvas menu."), loaded);
+    m_SourceImage = loaded.image;
     if (m_SourceImage.isNull()) {
         m_PicturePath.clear();
         m_SourceImageWidth = 0;
@@ -1088,7 +1091,7 @@ void PAGE_CANVAS_OPTION::ReadConfiguration(const QJsonObject& i_Config)
         ApplyModeControls();
         if (picturePath.isEmpty())
             return;
-        ShowPageMessageBox(this, QMessageBox::Information, tr("Error while loading image file in Canvas menu."));
+        ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
         DeleteAllOutputs();
         ResetCropValues();
         UpdateButtonsState();

@@ -5,9 +5,13 @@
 #include <QFileInfo>
 #include <QImageReader>
 
+#include <cmath>
+
 namespace PictureLoader {
 
 namespace {
+
+qint64 s_MaximumPixels = kMaximumPixels;
 
 bool isJpeg(const QByteArray& i_Format)
 {
@@ -25,6 +29,16 @@ bool hasJpegEnd(QFile& io_File)
 }
 
 } // namespace
+
+qint64 MaximumPixels()
+{
+    return s_MaximumPixels;
+}
+
+void SetMaximumPixels(qint64 i_Pixels)
+{
+    s_MaximumPixels = i_Pixels > 0 && i_Pixels <= kMaximumPixels ? i_Pixels : kMaximumPixels;
+}
 
 Result Load(const QString& i_FileName)
 {
@@ -54,7 +68,7 @@ Result Load(const QString& i_FileName)
     result.declaredSize = reader.size();
     if (result.declaredSize.isValid()) {
         const qint64 pixels = qint64(result.declaredSize.width()) * result.declaredSize.height();
-        if (pixels > kMaximumPixels) {
+        if (pixels > s_MaximumPixels) {
             result.problem = Problem::TooLarge;
             return result;
         }
@@ -66,7 +80,7 @@ Result Load(const QString& i_FileName)
         result.problem = recognised ? Problem::Damaged : Problem::NotAPicture;
         return result;
     }
-    if (qint64(image.width()) * image.height() > kMaximumPixels) {
+    if (qint64(image.width()) * image.height() > s_MaximumPixels) {
         result.problem = Problem::TooLarge;
         result.declaredSize = image.size();
         return result;
@@ -85,10 +99,17 @@ QString TooLargeMessage(const Result& i_Result)
         return QString();
     return QCoreApplication::translate("PictureLoader",
                                        "The picture is %1 x %2 pixels, more than NV Slicora can hold "
-                                       "(at most %3 million pixels, for example 16384 x 16384).")
+                                       "(at most %3 million pixels, for example %4 x %4).")
         .arg(i_Result.declaredSize.width())
         .arg(i_Result.declaredSize.height())
-        .arg(kMaximumPixels / 1000000);
+        .arg(s_MaximumPixels / 1000000)
+        .arg(qint64(std::sqrt(double(s_MaximumPixels))));
+}
+
+QString PageErrorText(const QString& i_PageText, const Result& i_Result)
+{
+    const QString reason = TooLargeMessage(i_Result);
+    return reason.isEmpty() ? i_PageText : i_PageText + QLatin1Char('\n') + reason;
 }
 
 } // namespace PictureLoader
