@@ -40,8 +40,12 @@ private Q_SLOTS:
         QTest::addRow("jpeg with damaged tables") << HostilePictures::DamagedJpeg() << Problem::NotAPicture;
         QTest::addRow("jpeg claiming 60000 x 60000") << HostilePictures::JpegClaiming(60000, 60000)
                                                      << Problem::TooLarge;
-        QTest::addRow("gif claiming 65535 x 65535") << HostilePictures::GifClaiming(65535, 65535)
-                                                    << Problem::TooLarge;
+        QTest::addRow("gif claiming 65535 x 65535")
+            << HostilePictures::GifClaiming(QSize(65535, 65535), QSize(65535, 65535)) << Problem::TooLarge;
+        // Decoded onto its whole screen, which is larger than the frame that
+        // Qt declares.
+        QTest::addRow("gif screen of 30000 x 30000 around one pixel")
+            << HostilePictures::GifClaiming(QSize(30000, 30000), QSize(1, 1)) << Problem::TooLarge;
     }
 
     void brokenAndOddFiles()

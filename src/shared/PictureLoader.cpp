@@ -28,6 +28,25 @@ bool hasJpegEnd(QFile& io_File)
     return io_File.read(tail).contains(QByteArray("\xFF\xD9", 2));
 }
 
+// A GIF is decoded onto its logical screen, whose size comes before the first
+// frame's; Qt declares the frame's. A few bytes claiming a huge screen around
+// a one-pixel frame would otherwise pass the size check and then allocate
+// and clear the whole screen.
+QSize gifScreenSize(const QByteArray& i_Header)
+{
+    if (i_Header.size() < 10)
+        return QSize();
+    const auto word = [&i_Header](int i_At) {
+        return int(quint8(i_Header.at(i_At))) | int(quint8(i_Header.at(i_At + 1))) << 8;
+    };
+    return QSize(word(6), word(8));
+}
+
+qint64 pixelsOf(const QSize& i_Size)
+{
+    return i_Size.isValid() ? qint64(i_Size.width()) * i_Size.height() : 0;
+}
+
 } // namespace
 
 qint64 MaximumPixels()
@@ -58,6 +77,7 @@ Result Load(const QString& i_FileName)
         return result;
     }
 
+    const QByteArray header = file.peek(16);
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
@@ -66,12 +86,14 @@ Result Load(const QString& i_FileName)
         return result;
     }
     result.declaredSize = reader.size();
-    if (result.declaredSize.isValid()) {
-        const qint64 pixels = qint64(result.declaredSize.width()) * result.declaredSize.height();
-        if (pixels > s_MaximumPixels) {
-            result.problem = Problem::TooLarge;
-            return result;
-        }
+    if (format == "gif" && result.declaredSize.isValid()) {
+        const QSize screen = gifScreenSize(header);
+        if (pixelsOf(screen) > pixelsOf(result.declaredSize))
+            result.declaredSize = screen;
+    }
+    if (pixelsOf(result.declaredSize) > s_MaximumPixels) {
+        result.problem = Problem::TooLarge;
+        return result;
     }
 
     QImage image;

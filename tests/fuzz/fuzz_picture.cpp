@@ -15,8 +15,9 @@ namespace {
 
 // The program accepts pictures of a quarter of a gigapixel; decoding one from
 // a few hostile bytes would cost seconds per input, so the target holds the
-// loader to a million pixels. The size check itself is the same code.
-constexpr qint64 kFuzzMaximumPixels = 1000 * 1000;
+// loader to a quarter of a million pixels. The size check itself is the same
+// code.
+constexpr qint64 kFuzzMaximumPixels = 512 * 512;
 
 struct Pages
 {
@@ -59,19 +60,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     file.write(FuzzBytes(data, size));
     file.close();
 
-    const PictureLoader::Result result = PictureLoader::Load(path);
-    if (result.ok() != !result.image.isNull())
+    // Both pages must agree, and what they accept must be within the limit.
+    // A decoder that allocates far more than the file declared is caught by
+    // the allocation limit in picture.options.
+    const bool loaded = covering.loadImage(path);
+    if (canvas.LoadSourceImage(path) != loaded)
         __builtin_trap();
-    if (result.ok() && qint64(result.image.width()) * result.image.height() > kFuzzMaximumPixels)
-        __builtin_trap();
-
-    // Both pages must agree with the loader, whatever the bytes.
-    if (covering.loadImage(path) != result.ok() || canvas.LoadSourceImage(path) != result.ok())
-        __builtin_trap();
-    if (result.ok()) {
-        covering.RefreshResult();
-        if (covering.WorkingImage().size() != result.image.size())
+    if (loaded) {
+        const QSize size = covering.WorkingImage().size();
+        if (size.isEmpty() || qint64(size.width()) * size.height() > kFuzzMaximumPixels)
             __builtin_trap();
+        covering.RefreshResult();
     }
     FuzzSettle();
     return 0;

@@ -30,10 +30,15 @@ for target in "${targets[@]}"; do
     corpus="$build/corpus/$target"
     mkdir -p "$corpus" "$build/findings/$target"
     seeds="$root/tests/fuzz/seeds/$target"
+    # A target's own libFuzzer flags, one or more per line, in <target>.options.
+    options=()
+    if [ -f "$root/tests/fuzz/$target.options" ]; then
+        read -r -a options <<<"$(grep -v '^#' "$root/tests/fuzz/$target.options" | tr '\n' ' ')"
+    fi
     echo "fuzzing $target for ${seconds}s"
     if ! (cd "$build/findings/$target" && "$build/tests/fuzz/fuzz_$target" "$corpus" "$seeds" \
             -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
-            -print_final_stats=1 2>"$build/findings/$target/log.txt"); then
+            "${options[@]}" -print_final_stats=1 2>"$build/findings/$target/log.txt"); then
         echo "FINDING in $target: see $build/findings/$target"
         tail -40 "$build/findings/$target/log.txt"
         status=1

@@ -90,17 +90,17 @@ QByteArray JpegClaiming(quint16 i_Width, quint16 i_Height)
     return jpeg;
 }
 
-QByteArray GifClaiming(quint16 i_Width, quint16 i_Height)
+QByteArray GifClaiming(const QSize& i_Screen, const QSize& i_Frame)
 {
-    // One white pixel: header, screen descriptor, a two-colour table, the
+    // Header, screen descriptor, a two-colour table, the
     // image descriptor at offset 19 and its data.
     QByteArray gif("GIF89a\x01\x00\x01\x00\x80\x00\x00\xff\xff\xff\x00\x00\x00"
                    ",\x00\x00\x00\x00\x01\x00\x01\x00\x00\x02\x02\x44\x01\x00;",
                    35);
-    putLittleEndian16(gif, 6, i_Width);
-    putLittleEndian16(gif, 8, i_Height);
-    putLittleEndian16(gif, 24, i_Width);
-    putLittleEndian16(gif, 26, i_Height);
+    putLittleEndian16(gif, 6, quint16(i_Screen.width()));
+    putLittleEndian16(gif, 8, quint16(i_Screen.height()));
+    putLittleEndian16(gif, 24, quint16(i_Frame.width()));
+    putLittleEndian16(gif, 26, quint16(i_Frame.height()));
     return gif;
 }
 

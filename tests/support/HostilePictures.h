@@ -19,8 +19,9 @@ QByteArray PngClaiming(quint32 i_Width, quint32 i_Height);
 // A real JPEG whose frame header is changed to claim i_Width x i_Height.
 QByteArray JpegClaiming(quint16 i_Width, quint16 i_Height);
 
-// A real GIF whose screen and image descriptors claim i_Width x i_Height.
-QByteArray GifClaiming(quint16 i_Width, quint16 i_Height);
+// A GIF of one colour whose logical screen claims i_Screen and whose one
+// frame claims i_Frame.
+QByteArray GifClaiming(const QSize& i_Screen, const QSize& i_Frame);
 
 // A real PNG with some of its pixel data overwritten (its checksum no longer
 // matches).
