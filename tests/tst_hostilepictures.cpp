@@ -61,14 +61,7 @@ QString makeHostile(const QTemporaryDir& i_Dir, Kind i_Kind, const QByteArray& i
     return QString();
 }
 
-template <class T>
-T* child(QObject* i_Parent, const char* i_Name)
-{
-    T* found = i_Parent->findChild<T*>(QLatin1String(i_Name));
-    if (!found)
-        qFatal("no child %s", i_Name);
-    return found;
-}
+using CoveringFixture::Control;
 
 QString configurationFile(const QTemporaryDir& i_Dir, const QString& i_PicturePath)
 {
@@ -153,7 +146,7 @@ private Q_SLOTS:
                                                     TestSupport::MakePatternImage(300, 200));
         QVERIFY(covering->loadImage(good));
         QVERIFY(canvas->LoadSourceImage(good));
-        QTest::mouseClick(child<QPushButton>(canvas, "pushButtonAddOutput"), Qt::LeftButton);
+        QTest::mouseClick(Control<QPushButton>(canvas, "pushButtonAddOutput"), Qt::LeftButton);
         QCOMPARE(canvas->GetOutputCount(), 1);
 
         TestSupport::MessageBoxCatcher boxes;
@@ -164,16 +157,16 @@ private Q_SLOTS:
             QCOMPARE(box.icon, QMessageBox::Information);
         }
 
-        QCOMPARE(child<QLabel>(covering, "labelImageSize")->text(), QStringLiteral("0 x 0"));
-        QCOMPARE(child<QSpinBox>(covering, "spinBoxCropRight")->maximum(), 0);
-        QVERIFY(!child<QPushButton>(covering, "pushButtonGenerate")->isEnabled());
-        QVERIFY(!child<QPushButton>(covering, "pushButtonSave")->isEnabled());
-        QVERIFY(child<QGraphicsView>(covering, "graphicsViewSource")->scene()->items().isEmpty());
+        QCOMPARE(Control<QLabel>(covering, "labelImageSize")->text(), QStringLiteral("0 x 0"));
+        QCOMPARE(Control<QSpinBox>(covering, "spinBoxCropRight")->maximum(), 0);
+        QVERIFY(!Control<QPushButton>(covering, "pushButtonGenerate")->isEnabled());
+        QVERIFY(!Control<QPushButton>(covering, "pushButtonSave")->isEnabled());
+        QVERIFY(Control<QGraphicsView>(covering, "graphicsViewSource")->scene()->items().isEmpty());
 
-        QCOMPARE(child<QLabel>(canvas, "labelImageSizeSource")->text(), QStringLiteral("0 x 0"));
+        QCOMPARE(Control<QLabel>(canvas, "labelImageSizeSource")->text(), QStringLiteral("0 x 0"));
         QVERIFY(canvas->GetPicturePath().isEmpty());
         QCOMPARE(canvas->GetOutputCount(), 0);
-        QVERIFY(!child<QPushButton>(canvas, "pushButtonSave")->isEnabled());
+        QVERIFY(!Control<QPushButton>(canvas, "pushButtonSave")->isEnabled());
     }
 
     // The load buttons explain a refusal for size as the configuration does.
@@ -189,8 +182,8 @@ private Q_SLOTS:
         auto* canvas = window.findChild<PAGE_CANVAS_OPTION*>();
 
         TestSupport::MessageBoxCatcher boxes;
-        pickInFileDialog(child<QPushButton>(covering, "pushButtonLoadImg"), huge);
-        pickInFileDialog(child<QPushButton>(canvas, "pushButtonLoadSource"), huge);
+        pickInFileDialog(Control<QPushButton>(covering, "pushButtonLoadImg"), huge);
+        pickInFileDialog(Control<QPushButton>(canvas, "pushButtonLoadSource"), huge);
         QCOMPARE(boxes.texts(), QStringList({withReason(kCoveringError, tooLarge(100000, 100000)),
                                              withReason(kCanvasError, tooLarge(100000, 100000))}));
     }
