@@ -15,9 +15,12 @@ fi
 cmake --build "$build" --parallel "$(nproc)"
 
 export QT_QPA_PLATFORM=offscreen
-# Leaks abort the test that has them; libraries outside the program that keep
-# blocks they no longer point to are listed in lsan.supp.
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
+# Leaks abort the test that has them; the known ones are listed, with their
+# reasons, in lsan.supp. Qt is built without frame pointers, so the fast
+# unwinder would record two frames of an allocation inside Qt, too few for the
+# suppressions to match; ten frames from the slow one are enough and keep the
+# long-run test well inside its time limit.
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:detect_stack_use_after_return=1:fast_unwind_on_malloc=0:malloc_context_size=10${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 cd "$build"
 ctest --output-on-failure --parallel "$(( $(nproc) / 2 ))" "$@"
