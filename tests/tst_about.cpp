@@ -65,9 +65,7 @@ private:
 private Q_SLOTS:
     void initTestCase()
     {
-        TestSupport::IsolateUserSettings();
-        RegisterTypeAliases();
-        MainWindow::SetUpdateServerUrl(QStringLiteral("http://127.0.0.1:1"));
+        TestSupport::PrepareMainWindowTests();
         // The licence copies go to the system's temporary folder, which is
         // this test's own from here on.
         QVERIFY(m_TempDir.isValid());

@@ -182,6 +182,10 @@ private Q_SLOTS:
                    " 'IsCropped': true, 'CropLeft': 200, 'CropRight': 100}}")
             << QVariantMap{{"crop", QVariantList{100, 100, 0, 0}}, {"sizeMode", "originalSizeRadioButton"},
                            {"labels", QStringList()}, {"picture", "@PIC@"}, {"addEnabled", true}};
+        QTest::addRow("crop values kept but not applied while cropping is off")
+            << Doc("{'CanvasPage': {'PicturePath': '@PIC@', 'ScreenH': 1920, 'ScreenV': 1080,"
+                   " 'IsOriginalSize': true, 'IsCropped': false, 'CropLeft': 100, 'CropRight': 100}}")
+            << QVariantMap{{"crop", QVariantList{100, 100, 0, 0}}, {"sourceWidth", 1000}};
         QTest::addRow("output count above sixteen stops at sixteen")
             << Doc("{'CanvasPage': {'PicturePath': '@PIC@', 'ScreenH': 1920, 'ScreenV': 1080,"
                    " 'OutputCount': 20, 'Outputs': @OUTPUTS20@}}")
@@ -297,6 +301,8 @@ private Q_SLOTS:
                 QCOMPARE(d.child<QSpinBox>("spinBoxCropRight")->value(), crop.at(1).toInt());
                 QCOMPARE(d.child<QSpinBox>("spinBoxCropTop")->value(), crop.at(2).toInt());
                 QCOMPARE(d.child<QSpinBox>("spinBoxCropBottom")->value(), crop.at(3).toInt());
+            } else if (key == "sourceWidth") {
+                QCOMPARE(d.child<QGraphicsView>("graphicsViewSource")->sceneRect().width(), value.toDouble());
             } else if (key == "picture") {
                 QCOMPARE(d.page.GetPicturePath(), value.toString() == "@PIC@" ? picture : value.toString());
             } else if (key == "messages") {

@@ -472,6 +472,29 @@ private Q_SLOTS:
         QVERIFY(screen.boundingRect().isEmpty());
         scene.removeItem(&screen);
     }
+
+    void screenItemStretchesAReducedPictureOverTheScreen()
+    {
+        CLASS_NV_GRAPHICS_ITEM_SCREEN screen(QColor("#A8A7A6"));
+        QGraphicsScene scene(0, 0, 200, 150);
+        scene.addItem(&screen);
+        // Two flat halves at a quarter of the screen's resolution.
+        QImage reduced(30, 20, QImage::Format_ARGB32);
+        reduced.fill(qRgb(10, 120, 200));
+        for (int y = 0; y < 20; ++y) {
+            for (int x = 15; x < 30; ++x)
+                reduced.setPixel(x, y, qRgb(230, 40, 40));
+        }
+        screen.SetPixmap(QPixmap::fromImage(reduced), QSize(120, 80));
+        QCOMPARE(screen.boundingRect(), QRectF(0, 0, 120, 80));
+
+        const QImage image = RenderScene(scene);
+        for (const QPoint& p : {QPoint(10, 10), QPoint(55, 70)})
+            QCOMPARE(image.pixelColor(p), QColor(10, 120, 200));
+        for (const QPoint& p : {QPoint(65, 10), QPoint(115, 75)})
+            QCOMPARE(image.pixelColor(p), QColor(230, 40, 40));
+        scene.removeItem(&screen);
+    }
 };
 
 QTEST_MAIN(TestCanvasItems)

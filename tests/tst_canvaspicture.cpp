@@ -1,4 +1,5 @@
 #include "canvaspage/PageDriver.h"
+#include "canvas/CanvasGeometry.h"
 #include "canvas_items/ClassNvGraphicsItemScreen.h"
 
 #include <QBuffer>
@@ -243,40 +244,52 @@ private Q_SLOTS:
         QCOMPARE(d.child<QLabel>("labelImageSizeSource")->text(), QStringLiteral("40 x 20"));
     }
 
-    void screenTooLargeToCompose()
+    void largestScreenIsShownReduced()
     {
         PageDriver d;
-        QVERIFY(d.start(64, 36));
-        d.click("originalSizeRadioButton");
-        d.click("pushButtonAddOutput");
-        QLabel* warning = d.child<QLabel>("labelScreenImageWarning");
-        QVERIFY(warning->isHidden());
-
-        d.child<QSpinBox>("spinBoxScreenSizeH")->setValue(400);
-        d.child<QSpinBox>("spinBoxScreenSizeV")->setValue(32768);
-        QVERIFY(!d.page.GetScreenImage().isNull());
+        // Four flat quarters, stretched over the whole screen.
+        QImage quarters(2, 2, QImage::Format_ARGB32);
+        quarters.setPixel(0, 0, qRgb(200, 0, 0));
+        quarters.setPixel(1, 0, qRgb(0, 200, 0));
+        quarters.setPixel(0, 1, qRgb(0, 0, 200));
+        quarters.setPixel(1, 1, qRgb(200, 200, 0));
+        QVERIFY(d.exposed());
+        QVERIFY(d.page.LoadSourceImage(d.savePicture(QStringLiteral("quarters.png"), quarters)));
         d.child<QSpinBox>("spinBoxScreenSizeH")->setValue(32768);
-        QVERIFY(d.page.GetScreenImage().isNull());
-        QVERIFY(warning->isVisible());
-        QVERIFY(warning->text().contains(QStringLiteral("32768 x 32768")));
-        QVERIFY(ScreenItem(d)->GetPixmap().isNull());
-        // The outputs can still be added and follow the screen.
+        d.child<QSpinBox>("spinBoxScreenSizeV")->setValue(32768);
         d.click("pushButtonAddOutput");
-        QCOMPARE(d.page.GetOutputCount(), 2);
-        QCOMPARE(d.settingsBoxes(1).at(0)->maximum(), 32768);
+        QVERIFY(d.child<QLabel>("labelScreenImageWarning")->isHidden());
+        // Scene coordinates stay screen pixels; only the picture is reduced.
+        CLASS_NV_GRAPHICS_ITEM_SCREEN* screen = ScreenItem(d);
+        QCOMPARE(screen->boundingRect(), QRectF(0, 0, 32768, 32768));
+        const QSize viewport = d.view()->viewport()->size();
+        QVERIFY(screen->GetPixmap().width() <= viewport.width() && screen->GetPixmap().height() <= viewport.height());
+        QVERIFY(!screen->GetPixmap().isNull());
+        // The output takes its place by the numbers of the large screen.
+        const QRect cascade = CanvasGeometry::CascadeOutputRect(0, 32768, 32768);
+        QCOMPARE(d.page.GetOutputRect(0), cascade);
+        QCOMPARE(d.itemRect(0), cascade);
 
+        const QImage shown = d.view()->viewport()->grab().toImage();
+        const struct
         {
-            TestSupport::MessageBoxCatcher catcher;
-            QVERIFY(!d.page.SaveOutputImages(d.dir.path()));
-            QCOMPARE(catcher.seen().size(), 1);
-            QVERIFY(catcher.texts().first().contains(QStringLiteral("no image was saved")));
-        }
-        QCOMPARE(QDir(d.dir.path()).entryList({"*_*.png"}, QDir::Files), QStringList());
-
-        d.child<QSpinBox>("spinBoxScreenSizeV")->setValue(1080);
-        QVERIFY(warning->isHidden());
-        QCOMPARE(d.page.GetScreenImage().size(), QSize(32768, 1080));
-        QCOMPARE(ScreenItem(d)->boundingRect(), QRectF(0, 0, 32768, 1080));
+            QPointF at;
+            QRgb colour;
+        } quarterCentres[] = {{{8192, 24576}, qRgb(0, 0, 200)},
+                              {{24576, 8192}, qRgb(0, 200, 0)},
+                              {{24576, 24576}, qRgb(200, 200, 0)}};
+        for (const auto& quarter : quarterCentres)
+            QCOMPARE(QColor(shown.pixel(d.view()->mapFromScene(quarter.at))), QColor(quarter.colour));
+        QCOMPARE(QColor(shown.pixel(d.view()->mapFromScene(QPointF(500, 15000)))), QColor(200, 0, 0));
+        // The output's translucent dark fill lies over the picture at its place.
+        const QPoint centre = cascade.center();
+        const QColor quarter(quarters.pixel(centre.x() / 16384, centre.y() / 16384));
+        const QColor underOutput(shown.pixel(d.view()->mapFromScene(centre)));
+        for (const auto& [seen, plain] : {std::pair<int, int>{underOutput.red(), quarter.red()},
+                                         {underOutput.green(), quarter.green()},
+                                         {underOutput.blue(), quarter.blue()}})
+            QVERIFY2(qAbs(seen - plain * 225 / 255) <= 2, qPrintable(underOutput.name()));
+        QVERIFY(d.child<QWidget>("pushButtonSave")->isEnabled());
     }
 };
 

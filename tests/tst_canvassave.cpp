@@ -1,13 +1,24 @@
+#include "canvaspage/CanvasPictures.h"
 #include "canvaspage/PageDriver.h"
+#include "canvas/CanvasPlacement.h"
 
 #include <QDesktopServices>
 #include <QDir>
 #include <QDirIterator>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMargins>
+#include <QProgressDialog>
+#include <QSemaphore>
 #include <QSlider>
+#include <QThreadPool>
+
+#include <atomic>
 
 using CanvasTest::PageDriver;
+using CanvasTest::TranslucentPattern;
+
+Q_DECLARE_METATYPE(QMargins)
 
 namespace {
 
@@ -41,6 +52,43 @@ QJsonObject PageWithOutputs(const QString& i_PicturePath, const QString& i_Prefi
                                                   {"OutputCount", i_Labels.size()},
                                                   {"Outputs", outputs}}}};
 }
+
+// Types i_Rect into output i_Index's settings widget, origin first so that no
+// value is clamped against the place it had.
+template <class Driver>
+void PlaceOutput(Driver& d, int i_Index, const QRect& i_Rect)
+{
+    const QList<QSpinBox*> boxes = d.settingsBoxes(i_Index);
+    boxes.at(0)->setValue(0);
+    boxes.at(1)->setValue(0);
+    boxes.at(2)->setValue(i_Rect.width());
+    boxes.at(3)->setValue(i_Rect.height());
+    boxes.at(0)->setValue(i_Rect.x());
+    boxes.at(1)->setValue(i_Rect.y());
+}
+
+// Output i's file, as written by an export with the default names.
+QImage WrittenOutput(const QString& i_Folder, int i_Index)
+{
+    return ReadBack(QDir(i_Folder).filePath(QStringLiteral("wall_Output %1.png").arg(i_Index + 1)));
+}
+
+// A page whose second output image waits until the test lets it go.
+class HeldExportPage : public PAGE_CANVAS_OPTION
+{
+public:
+    mutable QSemaphore released;
+    mutable std::atomic<int> started{0};
+
+protected:
+    QImage RenderOutputImage(const QImage& i_Picture, const CanvasRendering::ScreenLayout& i_Layout,
+                             const QRect& i_Rect) const override
+    {
+        if (started.fetch_add(1) == 1)
+            released.acquire();
+        return PAGE_CANVAS_OPTION::RenderOutputImage(i_Picture, i_Layout, i_Rect);
+    }
+};
 
 } // namespace
 
@@ -159,6 +207,10 @@ private Q_SLOTS:
         QStringList expected;
         for (const QString& file : files)
             expected.append(QStringLiteral("a/b/") + file);
+        if (!files.isEmpty())
+            expected.append(QStringLiteral("a/b/manifest.json"));
+        everything.sort();
+        expected.sort();
         QCOMPARE(everything, expected);
         QCOMPARE(m_Urls.urls.isEmpty(), files.isEmpty());
     }
@@ -186,6 +238,177 @@ private Q_SLOTS:
         QCOMPARE(WrittenFiles(out.path()), QStringList{"Stage_Output 2.png"});
         QCOMPARE(ReadBack(QDir(out.path()).filePath("Stage_Output 2.png")),
                  d.page.GetScreenImage().copy(d.page.GetOutputRect(1)));
+        QCOMPARE(m_Urls.urls, QList<QUrl>{QUrl::fromLocalFile(out.path())});
+    }
+
+    void filesEqualTheCutOfTheWholeScreen_data()
+    {
+        QTest::addColumn<QSize>("screen");
+        QTest::addColumn<QString>("sizeMode"); // full, one or the custom size WxH
+        QTest::addColumn<QPoint>("position");  // (-1, -1): centred
+        QTest::addColumn<QMargins>("crop");
+        QTest::addColumn<bool>("transparent");
+        QTest::addColumn<QList<QRect>>("outputs");
+        QTest::addRow("stretched over the screen") << QSize(1920, 1080) << "full" << QPoint(-1, -1) << QMargins()
+                                                   << false
+                                                   << QList<QRect>{{340, 60, 640, 360}, {0, 0, 1920, 1080}};
+        QTest::addRow("one to one, cropped, odd screen, transparent")
+            << QSize(1001, 777) << "one" << QPoint(-1, -1) << QMargins(13, 7, 21, 5) << true
+            << QList<QRect>{{0, 0, 500, 400}, {501, 377, 500, 400}};
+        QTest::addRow("custom size larger than the screen, centred")
+            << QSize(800, 600) << "1234x987" << QPoint(-1, -1) << QMargins() << false
+            << QList<QRect>{{0, 0, 800, 600}, {100, 50, 333, 222}};
+        QTest::addRow("custom position partly beyond the bottom right, transparent")
+            << QSize(1280, 720) << "700x500" << QPoint(900, 400) << QMargins(0, 30, 40, 0) << true
+            << QList<QRect>{{640, 360, 640, 360}, {1000, 500, 280, 220}};
+        QTest::addRow("shrunk picture on a wide screen")
+            << QSize(6000, 400) << "121x77" << QPoint(5950, 10) << QMargins() << false
+            << QList<QRect>{{0, 0, 6000, 400}, {5900, 0, 100, 100}};
+    }
+
+    void filesEqualTheCutOfTheWholeScreen()
+    {
+        QFETCH(QSize, screen);
+        QFETCH(QString, sizeMode);
+        QFETCH(QPoint, position);
+        QFETCH(QMargins, crop);
+        QFETCH(bool, transparent);
+        QFETCH(QList<QRect>, outputs);
+        PageDriver d;
+        QVERIFY(d.exposed());
+        const QString path = d.savePicture(QStringLiteral("wall.png"), TranslucentPattern(300, 200));
+        QVERIFY(d.page.LoadSourceImage(path));
+        d.child<QSpinBox>("spinBoxScreenSizeH")->setValue(screen.width());
+        d.child<QSpinBox>("spinBoxScreenSizeV")->setValue(screen.height());
+        if (!crop.isNull()) {
+            d.click("checkBoxCropSource");
+            d.child<QSpinBox>("spinBoxCropLeft")->setValue(crop.left());
+            d.child<QSpinBox>("spinBoxCropTop")->setValue(crop.top());
+            d.child<QSpinBox>("spinBoxCropRight")->setValue(crop.right());
+            d.child<QSpinBox>("spinBoxCropBottom")->setValue(crop.bottom());
+        }
+        const QImage cropped = QImage(path).copy(QRect(0, 0, 300, 200).marginsRemoved(crop));
+        QSize size = sizeMode == "full" ? screen : cropped.size();
+        if (sizeMode == "one") {
+            d.click("originalSizeRadioButton");
+        } else if (sizeMode != "full") {
+            size = QSize(sizeMode.section('x', 0, 0).toInt(), sizeMode.section('x', 1, 1).toInt());
+            d.click("customSizeRadioButton");
+            d.child<QSpinBox>("spinBoxCustomSizeWidth")->setValue(size.width());
+            d.child<QSpinBox>("spinBoxCustomSizeHeight")->setValue(size.height());
+        }
+        QPoint at(screen.width() / 2 - size.width() / 2, screen.height() / 2 - size.height() / 2);
+        if (position != QPoint(-1, -1)) {
+            at = position;
+            d.click("customPosRadioButton");
+            d.child<QSpinBox>("spinBoxCustomPosX")->setValue(position.x());
+            d.child<QSpinBox>("spinBoxCustomPosY")->setValue(position.y());
+        }
+        if (transparent)
+            d.click("radioButtonTransparency");
+        d.addOutputs(outputs.size());
+        for (int i = 0; i < outputs.size(); ++i)
+            PlaceOutput(d, i, outputs.at(i));
+        QTemporaryDir out;
+
+        QVERIFY(d.page.SaveOutputImages(out.path()));
+        const QImage whole = CanvasPlacement::ComposeScreenImage(cropped, screen, size, at,
+                                                                  transparent ? QColor(Qt::transparent) : Qt::white);
+        for (int i = 0; i < outputs.size(); ++i) {
+            QCOMPARE(d.page.GetOutputRect(i), outputs.at(i));
+            QCOMPARE(WrittenOutput(out.path(), i), whole.copy(outputs.at(i)));
+        }
+    }
+
+    void largestScreenExportsItsCornersAndCentre_data()
+    {
+        QTest::addColumn<bool>("stretched"); // else one to one, centred, over transparency
+        QTest::addRow("picture stretched over the screen") << true;
+        QTest::addRow("small picture in the centre") << false;
+    }
+
+    void largestScreenExportsItsCornersAndCentre()
+    {
+        QFETCH(bool, stretched);
+        PageDriver d;
+        QVERIFY(d.start(64, 36));
+        if (!stretched) {
+            d.click("originalSizeRadioButton");
+            d.click("radioButtonTransparency");
+        }
+        d.child<QSpinBox>("spinBoxScreenSizeH")->setValue(32768);
+        d.child<QSpinBox>("spinBoxScreenSizeV")->setValue(32768);
+        // Too large for one image: the files come from the picture itself.
+        QVERIFY(d.page.GetScreenImage().isNull());
+        const int side = 32768;
+        const QList<QRect> outputs{{0, 0, 640, 360},
+                                   {side - 640, 0, 640, 360},
+                                   {0, side - 360, 640, 360},
+                                   {side - 640, side - 360, 640, 360},
+                                   {side / 2 - 100, side / 2 - 50, 200, 100}};
+        d.addOutputs(outputs.size());
+        for (int i = 0; i < outputs.size(); ++i)
+            PlaceOutput(d, i, outputs.at(i));
+        QTemporaryDir out;
+
+        const CanvasExport::ExportReport report = d.page.ExportOutputImages(out.path());
+        QVERIFY2(report.problems.isEmpty(), qPrintable(report.problems.join('\n')));
+        for (int i = 0; i < outputs.size(); ++i) {
+            const QRect rect = outputs.at(i);
+            const QImage written = WrittenOutput(out.path(), i);
+            QCOMPARE(written.size(), rect.size());
+            for (int y = 0; y < rect.height(); ++y) {
+                for (int x = 0; x < rect.width(); ++x) {
+                    const qint64 sx = rect.x() + x, sy = rect.y() + y;
+                    QRgb expected = 0;
+                    if (stretched) {
+                        // The pixel under each screen pixel's centre.
+                        expected = d.picture.pixel(int((2 * sx + 1) * 64 / (2 * side)),
+                                                   int((2 * sy + 1) * 36 / (2 * side)));
+                    } else if (QRect(side / 2 - 32, side / 2 - 18, 64, 36).contains(int(sx), int(sy))) {
+                        expected = d.picture.pixel(int(sx) - (side / 2 - 32), int(sy) - (side / 2 - 18));
+                    }
+                    if (written.pixel(x, y) != expected)
+                        QFAIL(qPrintable(QStringLiteral("output %1, pixel (%2, %3)").arg(i).arg(x).arg(y)));
+                }
+            }
+        }
+    }
+
+    void cancelledExportSaysWhichFilesWereWritten()
+    {
+        CanvasTest::BasicPageDriver<HeldExportPage> d;
+        QVERIFY(d.start(64, 36, 3));
+        QTemporaryDir out;
+        const int previous = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        bool clicked = false;
+        QTimer::singleShot(0, [&] {
+            QTRY_VERIFY(d.page.started.load() == 2);
+            QProgressDialog* dialog = nullptr;
+            QTRY_VERIFY((dialog = d.page.findChild<QProgressDialog*>()) != nullptr && dialog->isVisible());
+            QPushButton* cancel = dialog->findChild<QPushButton*>();
+            QVERIFY(cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            clicked = true;
+            d.page.released.release();
+        });
+        TestSupport::MessageBoxCatcher catcher;
+        const bool complete = d.page.SaveOutputImages(out.path());
+        QThreadPool::globalInstance()->setMaxThreadCount(previous);
+
+        QVERIFY(clicked);
+        QVERIFY(!complete);
+        // The image in the making when Cancel came is still written; the
+        // third is not started.
+        QCOMPARE(WrittenFiles(out.path()), (QStringList{"wall_Output 1.png", "wall_Output 2.png"}));
+        QCOMPARE(catcher.seen().size(), 1);
+        const QString text = catcher.texts().first();
+        QVERIFY2(text.contains(QStringLiteral("cancelled")), qPrintable(text));
+        for (const char* file : {"wall_Output 1.png", "wall_Output 2.png"})
+            QVERIFY2(text.contains(QDir::toNativeSeparators(QDir(out.path()).filePath(QLatin1String(file)))),
+                     qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("Output 3")));
         QCOMPARE(m_Urls.urls, QList<QUrl>{QUrl::fromLocalFile(out.path())});
     }
 

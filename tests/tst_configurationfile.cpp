@@ -3,6 +3,10 @@
 #include "support/TestSupport.h"
 
 #include <QJsonDocument>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -16,9 +20,7 @@ class TestConfigurationFile : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        TestSupport::IsolateUserSettings();
-        RegisterTypeAliases();
-        MainWindow::SetUpdateServerUrl(QStringLiteral("http://127.0.0.1:1"));
+        TestSupport::PrepareMainWindowTests();
     }
 
     void datExtension_data()
@@ -149,6 +151,96 @@ private Q_SLOTS:
         QVERIFY(!window.LoadConfigurationFile(name));
         QCOMPARE(catcher.seen().size(), 1);
         QVERIFY(catcher.seen().first().text.contains(QStringLiteral("too large")));
+    }
+
+    // A set-up on both pages, as a user would make it.
+    static void arrangeBothPages(MainWindow& io_Window, const QString& i_Picture)
+    {
+        auto* covering = io_Window.findChild<PAGE_COVERING_OPTION*>();
+        QVERIFY(covering->loadImage(i_Picture));
+        covering->findChild<QSpinBox*>("spinBoxScreenW")->setValue(3);
+        covering->findChild<QSpinBox*>("spinBoxScreenH")->setValue(2);
+        covering->findChild<QSpinBox*>("spinBoxOutputWidth")->setValue(64);
+        covering->findChild<QSpinBox*>("spinBoxOutputHeight")->setValue(48);
+        covering->findChild<QSpinBox*>("spinBoxCoveringHorizontal2")->setValue(-7);
+        covering->findChild<QLineEdit*>("lineEditBaseName")->setText(QStringLiteral("wall"));
+
+        auto* canvas = io_Window.findChild<PAGE_CANVAS_OPTION*>();
+        QVERIFY(canvas->LoadSourceImage(i_Picture));
+        auto* add = canvas->findChild<QPushButton*>("pushButtonAddOutput");
+        QTest::mouseClick(add, Qt::LeftButton);
+        QTest::mouseClick(add, Qt::LeftButton);
+        QCOMPARE(canvas->GetOutputCount(), 2);
+    }
+
+    static QJsonObject written(MainWindow& i_Window)
+    {
+        QJsonObject root;
+        i_Window.WriteConfiguration(root);
+        return root;
+    }
+
+    void savedFileHoldsBothPages()
+    {
+        QTemporaryDir dir;
+        const QString picture = TestSupport::SaveImage(dir.path(), QStringLiteral("stage.png"),
+                                                       TestSupport::MakePatternImage(320, 180));
+        MainWindow window;
+        arrangeBothPages(window, picture);
+        QVERIFY(window.SaveConfigurationFile(dir.filePath(QStringLiteral("set"))));
+        QFile file(dir.filePath(QStringLiteral("set.dat")));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QJsonObject root = QJsonDocument::fromJson(file.readAll()).object();
+        QCOMPARE(root.value(QStringLiteral("Version")), QJsonValue(QStringLiteral("1.0")));
+        QCOMPARE(root.value(QStringLiteral("ScreenW")), QJsonValue(QStringLiteral("3")));
+        QCOMPARE(root.value(QStringLiteral("PicturePath")), QJsonValue(picture));
+        const QJsonObject canvas = root.value(QStringLiteral("CanvasPage")).toObject();
+        QCOMPARE(canvas.value(QStringLiteral("OutputCount")), QJsonValue(2));
+        QCOMPARE(canvas.value(QStringLiteral("OutputIndexSelected")), QJsonValue(1));
+    }
+
+    void loadGivesBackWhatWasSavedAndRebuildsThePreview()
+    {
+        QTemporaryDir dir;
+        const QString picture = TestSupport::SaveImage(dir.path(), QStringLiteral("stage.png"),
+                                                       TestSupport::MakePatternImage(320, 180));
+        const QString name = dir.filePath(QStringLiteral("set.dat"));
+        QJsonObject saved;
+        {
+            MainWindow window;
+            arrangeBothPages(window, picture);
+            QVERIFY(window.SaveConfigurationFile(name));
+            saved = written(window);
+        }
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QTest::mouseClick(window.findChild<QPushButton*>("pushButtonCanvasMode"), Qt::LeftButton);
+        TestSupport::MessageBoxCatcher catcher;
+        QVERIFY(window.LoadConfigurationFile(name));
+        QVERIFY(catcher.seen().isEmpty());
+        QCOMPARE(written(window), saved);
+        // The mode shown stays; the covering preview is rebuilt at once.
+        QCOMPARE(window.findChild<QStackedWidget*>("stackedWidgetGeneral")->currentIndex(), 1);
+        auto* covering = window.findChild<PAGE_COVERING_OPTION*>();
+        QCOMPARE(covering->PreviewItems().size(), 3);
+        QVERIFY(covering->findChild<QPushButton*>("pushButtonSave")->isEnabled());
+        QVERIFY(!covering->findChild<QPushButton*>("pushButtonGenerate")->isEnabled());
+    }
+
+    void documentWithoutVersionReadsTheSame()
+    {
+        QTemporaryDir dir;
+        const QString name = dir.filePath(QStringLiteral("old.dat"));
+        {
+            QFile file(name);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("{\"ScreenW\": \"2\", \"OutputW\": \"800\", \"CanvasPage\": {\"ScreenH\": 2000}}");
+        }
+        MainWindow window;
+        QVERIFY(window.LoadConfigurationFile(name));
+        QCOMPARE(window.findChild<PAGE_COVERING_OPTION*>()->findChild<QSpinBox*>("spinBoxScreenW")->value(), 2);
+        QCOMPARE(window.findChild<PAGE_CANVAS_OPTION*>()->findChild<QSpinBox*>("spinBoxScreenSizeH")->value(), 2000);
     }
 
     void garbageLoadsAsEmptyWithoutMessage_data()

@@ -48,7 +48,7 @@ private Q_SLOTS:
             names.append(QFileInfo(path).fileName());
         QCOMPARE(names, (QStringList{"wall_0_0.png", "wall_0_1.png", "wall_1_0.png", "wall_1_1.png",
                                      "wall_2_0.png", "wall_2_1.png"}));
-        QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 6);
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files).size(), 7); // and manifest.json
         // wall_1_0.png is the second column of the first row.
         QCOMPARE(ReadBack(out.filePath("wall_1_0.png")).pixel(0, 0),
                  TestSupport::MakePatternImage(60, 40).pixel(20, 0));
@@ -66,7 +66,7 @@ private Q_SLOTS:
         p.page.RefreshResult();
         QTemporaryDir out;
         QVERIFY(p.page.SaveOutputImages(out.path()));
-        QCOMPARE(QDir(out.path()).entryList(QDir::Files), QStringList{"stage_0_0.png"});
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files), (QStringList{"manifest.json", "stage_0_0.png"}));
     }
 
     void overwriteSilently()

@@ -14,9 +14,7 @@ class TestMainWindow : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        TestSupport::IsolateUserSettings();
-        RegisterTypeAliases();
-        MainWindow::SetUpdateServerUrl(QStringLiteral("http://127.0.0.1:1"));
+        TestSupport::PrepareMainWindowTests();
     }
 
     void startsOnCoveringPage()

@@ -1,5 +1,7 @@
 #include "canvas/CanvasPlacement.h"
 
+#include "canvas/CanvasRendering.h"
+
 #include <QPainter>
 
 #include <cmath>
@@ -68,7 +70,7 @@ QImage ComposeScreenImage(const QImage& i_Picture, const QSize& i_Screen, const 
     if (!i_Picture.isNull() && !i_PictureSize.isEmpty()) {
         if (!FitsComposedImageLimit(i_PictureSize))
             return QImage();
-        part = i_Picture.scaled(i_PictureSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        part = CanvasRendering::ScreenPicture(i_Picture).scaled(i_PictureSize, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         if (part.isNull())
             return QImage();
     }

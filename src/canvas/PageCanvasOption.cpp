@@ -1,6 +1,7 @@
 #include "canvas/PageCanvasOption.h"
 
 #include "canvas/CanvasGeometry.h"
+#include "canvas/CanvasManifest.h"
 #include "canvas/CanvasPlacement.h"
 #include "canvas/CanvasTrace.h"
 #include "canvas_items/ClassNvOutputSettingsWidget.h"
@@ -49,8 +50,9 @@ PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
     , m_ScreenScene()
     , m_ScreenItem(QColor("#A8A7A6"))
     , m_OutputItems()
-    , m_ScreenImage()
-    , m_OutputImages()
+    , m_ScreenPicture()
+    , m_ScreenLayout()
+    , m_PreviewSize()
     , m_ScreenWidth(1920)
     , m_ScreenHeight(1080)
     , m_ImageWidthInScreen(1920)
@@ -230,11 +232,19 @@ void PAGE_CANVAS_OPTION::FitScreenView()
     graphicsViewScreen->fitInView(m_ScreenScene.sceneRect(), Qt::KeepAspectRatio);
 }
 
+QSize PAGE_CANVAS_OPTION::PreviewSizeForView() const
+{
+    const QSize available = graphicsViewScreen->viewport()->size() * graphicsViewScreen->devicePixelRatioF();
+    return CanvasRendering::PreviewSize(QSize(m_ScreenWidth, m_ScreenHeight), available);
+}
+
 void PAGE_CANVAS_OPTION::showEvent(QShowEvent* event)
 {
     QWidget::showEvent(event);
     FitScreenView();
     ShowColorSwatch(labelColor->size());
+    if (PreviewSizeForView() != m_PreviewSize)
+        RefreshScreenImage();
 }
 
 void PAGE_CANVAS_OPTION::resizeEvent(QResizeEvent* event)
@@ -242,6 +252,9 @@ void PAGE_CANVAS_OPTION::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     FitScreenView();
     graphicsViewSource->fitInView(m_SourceScene.sceneRect(), Qt::KeepAspectRatio);
+    // The preview is made for the view's size.
+    if (PreviewSizeForView() != m_PreviewSize)
+        RefreshScreenImage();
 }
 
 void PAGE_CANVAS_OPTION::SLOT_ChangeScreenSize()
@@ -690,8 +703,13 @@ void PAGE_CANVAS_OPTION::SLOT_ModifyCropping()
         CheckCropValue(2);
     else if (name == spinBoxCropBottom->objectName())
         CheckCropValue(3);
-    RefreshSourcePreview(spinBoxCropLeft->value(), spinBoxCropTop->value(), spinBoxCropRight->value(),
-                         spinBoxCropBottom->value());
+    // The boxes keep their values while cropping is off (a configuration sets
+    // them after the check box); they are applied only while it is on.
+    if (checkBoxCropSource->isChecked())
+        RefreshSourcePreview(spinBoxCropLeft->value(), spinBoxCropTop->value(), spinBoxCropRight->value(),
+                             spinBoxCropBottom->value());
+    else
+        RefreshSourcePreview(0, 0, 0, 0);
     RefreshScreenImageAfterCrop();
 }
 
@@ -730,6 +748,8 @@ void PAGE_CANVAS_OPTION::RefreshSourcePreview(int i_CropLeft, int i_CropTop, int
         m_CroppedSourceImage = m_SourceImage.copy(i_CropLeft, i_CropTop,
                                                   m_SourceImageWidth - i_CropRight - i_CropLeft,
                                                   m_SourceImageHeight - i_CropBottom - i_CropTop);
+    // Converted once here rather than at every recomposition.
+    m_ScreenPicture = CanvasRendering::ScreenPicture(m_CroppedSourceImage);
     m_SourcePixmapItem.setPixmap(QPixmap::fromImage(m_CroppedSourceImage));
     m_SourceScene.setSceneRect(0, 0, m_CroppedSourceImage.width(), m_CroppedSourceImage.height());
     graphicsViewSource->fitInView(m_SourceScene.sceneRect(), Qt::KeepAspectRatio);
@@ -905,25 +925,30 @@ void PAGE_CANVAS_OPTION::RefreshScreenImage()
 {
     if (m_SourceImage.isNull())
         return;
-    m_ScreenImage = CanvasPlacement::ComposeScreenImage(
-        m_CroppedSourceImage, QSize(m_ScreenWidth, m_ScreenHeight),
-        QSize(m_ImageWidthInScreen, m_ImageHeightInScreen), QPoint(m_ImagePosX, m_ImagePosY),
-        m_ScreenBackgroundColor);
-    if (m_ScreenImage.isNull()) {
-        // No picture rather than the last one: what the view shows must be
-        // what an export would cut. The outputs stay and can still be edited.
+    m_ScreenLayout = {QSize(m_ScreenWidth, m_ScreenHeight), QSize(m_ImageWidthInScreen, m_ImageHeightInScreen),
+                      QPoint(m_ImagePosX, m_ImagePosY), m_ScreenBackgroundColor};
+    // Only as many pixels as the view shows: the whole screen may be larger
+    // than one image can hold, and the export renders its own parts.
+    m_PreviewSize = PreviewSizeForView();
+    const QImage preview = CanvasRendering::RenderPreview(m_ScreenPicture, m_ScreenLayout, m_PreviewSize);
+    if (preview.isNull()) {
         m_ScreenItem.SetPixmap(QPixmap());
         labelScreenImageWarning->setText(
-            tr("The screen image of %1 x %2 pixels is too large to be composed: reduce the screen size or "
-               "the picture size. Images cannot be saved meanwhile.")
-                .arg(m_ScreenWidth)
-                .arg(m_ScreenHeight));
+            tr("There is not enough memory to show the screen of %1 x %2 pixels.").arg(m_ScreenWidth).arg(m_ScreenHeight));
         labelScreenImageWarning->show();
     } else {
         labelScreenImageWarning->hide();
-        m_ScreenItem.SetPixmap(QPixmap::fromImage(m_ScreenImage));
+        m_ScreenItem.SetPixmap(QPixmap::fromImage(preview), m_ScreenLayout.screen);
     }
     FitScreenView();
+}
+
+QImage PAGE_CANVAS_OPTION::GetScreenImage() const
+{
+    if (m_ScreenLayout.screen.isEmpty() || !CanvasPlacement::FitsComposedImageLimit(m_ScreenLayout.screen))
+        return QImage();
+    return CanvasRendering::RenderScreenRect(m_ScreenPicture, m_ScreenLayout,
+                                             QRect(QPoint(0, 0), m_ScreenLayout.screen));
 }
 
 // ---------------------------------------------------------------------------
@@ -932,19 +957,6 @@ void PAGE_CANVAS_OPTION::RefreshScreenImage()
 void PAGE_CANVAS_OPTION::on_horizontalSliderQuality_valueChanged(int value)
 {
     labelQuality->setText(tr("Picture quality: %1%").arg(value));
-}
-
-void PAGE_CANVAS_OPTION::CutOutputImages()
-{
-    m_OutputImages.clear();
-    for (int i = 0; i < m_OutputCount && i < m_OutputItems.size(); ++i) {
-        const QRectF r = m_OutputItems.at(i)->sceneBoundingRect();
-        const int left = static_cast<int>(r.x());
-        const int top = static_cast<int>(r.y());
-        m_OutputImages.append(
-            m_ScreenImage.copy(QRect(QPoint(left, top), QPoint(left + static_cast<int>(r.width()) - 1,
-                                                               top + static_cast<int>(r.height()) - 1))));
-    }
 }
 
 QString PAGE_CANVAS_OPTION::AskOutputFolder()
@@ -962,28 +974,69 @@ void PAGE_CANVAS_OPTION::on_pushButtonSave_clicked()
     SaveOutputImages(folder);
 }
 
-CanvasExport::ExportReport PAGE_CANVAS_OPTION::ExportOutputImages(const QString& i_Folder)
+QImage PAGE_CANVAS_OPTION::RenderOutputImage(const QImage& i_Picture, const CanvasRendering::ScreenLayout& i_Layout,
+                                             const QRect& i_Rect) const
 {
-    CanvasExport::ExportReport report;
-    if (m_ScreenImage.isNull() || m_ScreenImage.size() != QSize(m_ScreenWidth, m_ScreenHeight)) {
-        // Cutting a missing screen image would give empty files.
-        report.problems.append(tr("The screen image of %1 x %2 pixels could not be composed: no image was saved.")
-                                   .arg(m_ScreenWidth)
-                                   .arg(m_ScreenHeight));
+    return CanvasRendering::RenderScreenRect(i_Picture, i_Layout, i_Rect);
+}
+
+PAGE_CANVAS_OPTION::PreparedExport PAGE_CANVAS_OPTION::PrepareExport(const QString& i_Folder) const
+{
+    PreparedExport prepared;
+    prepared.quality = horizontalSliderQuality->value();
+    if (m_ScreenLayout.screen.isEmpty()) {
+        prepared.refusal = tr("The screen image of %1 x %2 pixels could not be composed: no image was saved.")
+                               .arg(m_ScreenWidth)
+                               .arg(m_ScreenHeight);
+        return prepared;
+    }
+    QStringList labels;
+    QList<QRect> rects;
+    for (int i = 0; i < m_OutputCount && i < m_OutputButtons.size() && i < m_OutputItems.size(); ++i) {
+        labels.append(m_OutputButtons.at(i)->text());
+        rects.append(CanvasExport::CutRect(m_OutputItems.at(i)->sceneBoundingRect()));
+    }
+    prepared.plan = CanvasExport::PlanOutputFiles(lineEditBaseName->text(), PictureBaseName(m_PicturePath), labels);
+    // The workers get their own copies of what the screen is composed of, so
+    // nothing the page holds is read off the GUI thread.
+    const QImage picture = m_ScreenPicture;
+    const CanvasRendering::ScreenLayout layout = m_ScreenLayout;
+    prepared.jobs = CanvasExport::MakeOutputJobs(i_Folder, prepared.plan, [this, picture, layout, rects](int i_Output) {
+        return RenderOutputImage(picture, layout, rects.at(i_Output));
+    });
+    return prepared;
+}
+
+CanvasExport::ExportReport PAGE_CANVAS_OPTION::FinishExport(const QString& i_Folder, const PreparedExport& i_Export,
+                                                            const ParallelExport::Outcome& i_Outcome)
+{
+    if (!i_Export.refusal.isEmpty()) {
+        CanvasExport::ExportReport report;
+        report.problems.append(i_Export.refusal);
         return report;
     }
-    CutOutputImages();
-    QStringList labels;
-    for (int i = 0; i < m_OutputCount && i < m_OutputButtons.size(); ++i)
-        labels.append(m_OutputButtons.at(i)->text());
-    const CanvasExport::OutputFilePlan plan =
-        CanvasExport::PlanOutputFiles(lineEditBaseName->text(), PictureBaseName(m_PicturePath), labels);
-    return CanvasExport::WriteOutputImages(i_Folder, plan, m_OutputImages, horizontalSliderQuality->value());
+    CanvasExport::ExportReport report = CanvasExport::ReportOutcome(i_Export.plan, i_Export.jobs, i_Outcome);
+    CanvasExport::AddManifest(i_Folder, ExportManifest(i_Export.plan), &report);
+    return report;
+}
+
+CanvasExport::ExportReport PAGE_CANVAS_OPTION::ExportOutputImages(const QString& i_Folder)
+{
+    const PreparedExport prepared = PrepareExport(i_Folder);
+    return FinishExport(i_Folder, prepared, ParallelExport::WriteAll(prepared.jobs.jobs, prepared.quality));
 }
 
 bool PAGE_CANVAS_OPTION::SaveOutputImages(const QString& i_Folder)
 {
-    const CanvasExport::ExportReport report = ExportOutputImages(i_Folder);
+    const PreparedExport prepared = PrepareExport(i_Folder);
+    ParallelExport::Outcome outcome;
+    if (!prepared.jobs.jobs.isEmpty()) {
+        ParallelExport::Progress progress;
+        outcome = ParallelExport::RunWithProgressDialog(
+            this, tr("Saving the output images..."), prepared.jobs.jobs.size(), progress,
+            [&] { return ParallelExport::WriteAll(prepared.jobs.jobs, prepared.quality, &progress); });
+    }
+    const CanvasExport::ExportReport report = FinishExport(i_Folder, prepared, outcome);
     if (!report.problems.isEmpty())
         ShowPageMessageBox(this, QMessageBox::Warning, report.problems.join(QStringLiteral("\n\n")));
     if (!report.writtenPaths.isEmpty())

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "canvas/CanvasExport.h"
+#include "canvas/CanvasRendering.h"
 #include "canvas_items/ClassNvGraphicsItemScreen.h"
+#include "shared/Manifest.h"
 #include "shared/Types.h"
 #include "ui_PageCanvasOption.h"
 
@@ -41,17 +43,24 @@ public:
     // be read as one.
     bool LoadSourceImage(const QString& i_FileName);
 
-    // Cuts every output out of the screen image and writes prefix_label.png
-    // files into i_Folder; problems are shown in one message box and the
-    // folder is opened when something was written. True when every output was
-    // written.
+    // Renders every output's part of the screen and writes prefix_label.png
+    // files into i_Folder on all cores, behind a progress dialog with Cancel;
+    // problems (and, after a cancel, the files written) are shown in one
+    // message box and the folder is opened when something was written. True
+    // when every output was written.
     bool SaveOutputImages(const QString& i_Folder);
-    // The same without any dialog or desktop call, for callers without a user.
+    // The same without any dialog or desktop call, for callers without a user;
+    // returns when every file is written.
     CanvasExport::ExportReport ExportOutputImages(const QString& i_Folder);
+    // The planned outputs as the manifest describes them.
+    Manifest::Document ExportManifest(const CanvasExport::OutputFilePlan& i_Plan) const;
 
-    // The composed screen image (null before a picture is loaded or when the
-    // screen is too large to be composed).
-    const QImage& GetScreenImage() const { return m_ScreenImage; }
+    // The whole screen image as shown and exported, composed on request (null
+    // before a picture is composed or when the screen is too large to be held
+    // in one image; the view and the export never need it).
+    QImage GetScreenImage() const;
+    // What the screen shown and exported is composed of.
+    const CanvasRendering::ScreenLayout& GetScreenLayout() const { return m_ScreenLayout; }
     int GetOutputCount() const { return m_OutputCount; }
     int GetSelectedOutputIndex() const;
     // Output i's rectangle as its settings widget shows it (x, y, width, height).
@@ -126,7 +135,25 @@ private:
 
     // The one place the folder dialog is opened; empty when cancelled.
     QString AskOutputFolder();
-    void CutOutputImages();
+
+protected:
+    // Output i_Rect's image, made in an export's worker thread from what the
+    // screen was composed of.
+    virtual QImage RenderOutputImage(const QImage& i_Picture, const CanvasRendering::ScreenLayout& i_Layout,
+                                     const QRect& i_Rect) const;
+
+private:
+    struct PreparedExport
+    {
+        CanvasExport::OutputFilePlan plan;
+        CanvasExport::OutputJobs jobs;
+        int quality = 100;
+        QString refusal; // why nothing can be written at all
+    };
+    PreparedExport PrepareExport(const QString& i_Folder) const;
+    CanvasExport::ExportReport FinishExport(const QString& i_Folder, const PreparedExport& i_Export,
+                                            const ParallelExport::Outcome& i_Outcome);
+    QSize PreviewSizeForView() const;
 
     void ReadOutputs(const QJsonObject& i_Page);
     void ApplyModeControls();
@@ -144,8 +171,11 @@ private:
     QGraphicsScene m_ScreenScene;
     CLASS_NV_GRAPHICS_ITEM_SCREEN m_ScreenItem;
     QList<CLASS_SOURCE_ITEM*> m_OutputItems;
-    QImage m_ScreenImage;
-    QList<QImage> m_OutputImages;
+    // The cropped picture as the screen is composed from it (32-bit ARGB),
+    // what the shown screen was composed of, and the size of its preview.
+    QImage m_ScreenPicture;
+    CanvasRendering::ScreenLayout m_ScreenLayout;
+    QSize m_PreviewSize;
     int m_ScreenWidth;
     int m_ScreenHeight;
     int m_ImageWidthInScreen;

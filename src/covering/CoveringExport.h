@@ -24,6 +24,7 @@ struct ExportResult
     Refusal refusal = Refusal::None;
     QStringList writtenFiles; // full paths, in writing order
     QStringList failedFiles;  // full paths that could not be written
+    QString manifestPath;     // the manifest written beside the files, if any
 
     bool succeeded() const { return refusal == Refusal::None && failedFiles.isEmpty(); }
 };

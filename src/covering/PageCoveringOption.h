@@ -3,6 +3,7 @@
 #include "covering/CoveringExport.h"
 #include "covering/CoveringGeometry.h"
 #include "covering/CoveringImages.h"
+#include "shared/Manifest.h"
 #include "ui_PageCoveringOption.h"
 
 #include <QColor>
@@ -43,6 +44,9 @@ public:
     // refusals and failed files in a message box and opens the folder when
     // something was written. Returns whether every file was written.
     bool SaveOutputImages(const QString& i_Folder);
+    QString OutputFilePrefix() const { return lineEditBaseName->text(); }
+    // Every output of the last Refresh as the manifest describes it.
+    Manifest::Document ExportManifest(const QString& i_Prefix) const;
 
     const Covering::RecordTable& ImgSizePosList() const { return m_ImgSizePosList; }
     const Covering::ImageTable& OutputImages() const { return m_OutputImages; }

@@ -1,11 +1,12 @@
 // Writing the output images as PNG files.
 #include "covering/PageCoveringOption.h"
 
+#include "covering/CoveringExportMessages.h"
+#include "covering/CoveringManifest.h"
 #include "shared/FileNames.h"
 #include "shared/MessageBox.h"
 
 #include <QDesktopServices>
-#include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QUrl>
@@ -45,34 +46,19 @@ Covering::ExportResult PAGE_COVERING_OPTION::ExportOutputImages(const QString& i
         result.refusal = Covering::ExportResult::Refusal::NoImages;
         return result;
     }
-    return Covering::WriteOutputImages(i_Folder,
-                                       Covering::ExportPrefix(lineEditBaseName->text(), m_PicturePath),
-                                       m_OutputImages, m_ScreenW, m_ScreenH,
-                                       horizontalSliderQuality->value());
+    const QString prefix = Covering::ExportPrefix(lineEditBaseName->text(), m_PicturePath);
+    result = Covering::WriteOutputImages(i_Folder, prefix, m_OutputImages, m_ScreenW, m_ScreenH,
+                                         horizontalSliderQuality->value());
+    Covering::AddManifest(i_Folder, ExportManifest(prefix), &result);
+    return result;
 }
 
 bool PAGE_COVERING_OPTION::SaveOutputImages(const QString& i_Folder)
 {
     const Covering::ExportResult result = ExportOutputImages(i_Folder);
-    if (result.refusal == Covering::ExportResult::Refusal::InvalidPrefix) {
-        ShowPageMessageBox(this, QMessageBox::Warning,
-                           QStringLiteral("The output filename prefix \"%1\" may only contain letters, "
-                                          "digits, underscores, hyphens, full stops and blanks. "
-                                          "No image was saved.")
-                               .arg(lineEditBaseName->text()));
-        return false;
-    }
-    if (result.refusal == Covering::ExportResult::Refusal::NoImages)
-        return false;
-
-    if (!result.failedFiles.isEmpty()) {
-        QStringList names;
-        for (const QString& path : result.failedFiles)
-            names.append(QDir::toNativeSeparators(path));
-        ShowPageMessageBox(this, QMessageBox::Warning,
-                           QStringLiteral("These files could not be written:\n%1")
-                               .arg(names.join(QLatin1Char('\n'))));
-    }
+    const QStringList problems = Covering::ExportProblems(result, lineEditBaseName->text());
+    if (!problems.isEmpty())
+        ShowPageMessageBox(this, QMessageBox::Warning, problems.join(QStringLiteral("\n\n")));
     if (!result.writtenFiles.isEmpty())
         QDesktopServices::openUrl(QUrl(QStringLiteral("file:///") + i_Folder, QUrl::TolerantMode));
     return result.succeeded();

@@ -3,6 +3,7 @@
 #include <QEventLoop>
 #include <QImageWriter>
 #include <QProgressDialog>
+#include <QSaveFile>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -14,13 +15,22 @@ namespace {
 
 enum class State { Pending, Written, Failed };
 
+// An existing file is replaced only once the new one is complete, so a write
+// that fails part way leaves the old file rather than a broken one.
 bool writePng(const QString& i_Path, const QImage& i_Image, int i_Quality)
 {
     if (i_Image.isNull())
         return false;
-    QImageWriter writer(i_Path, "PNG");
+    QSaveFile file(i_Path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, "PNG");
     writer.setQuality(i_Quality);
-    return writer.write(i_Image);
+    if (!writer.write(i_Image)) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
 }
 
 } // namespace

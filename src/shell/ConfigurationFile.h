@@ -21,4 +21,17 @@ QJsonObject ParseRoot(const QByteArray& i_Text);
 // The indented, key-ordered text written to disk.
 QByteArray Serialize(const QJsonObject& i_Root);
 
+enum class ReadStatus {
+    Ok,
+    CannotOpen,  // missing, not a regular file, or unreadable
+    TooLarge,    // larger than kMaximumSize; left unread
+    NotAnObject, // read, but not JSON or its root is not an object
+};
+
+// Reads the set-up file i_FileName. o_Root receives the root object, an empty
+// one unless the status is Ok. o_Error receives a sentence for the user for
+// every other status (naming the file), so the window and the batch exporter
+// say the same; the window reads a NotAnObject file as an empty set-up.
+ReadStatus ReadFile(const QString& i_FileName, QJsonObject* o_Root, QString* o_Error);
+
 } // namespace ConfigurationFile

@@ -4,7 +4,6 @@
 #include "shell/ConfigurationFile.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QJsonObject>
@@ -86,28 +85,22 @@ bool MainWindow::LoadConfigurationFile(const QString& i_FileName)
 {
     m_LastConfigurationDir = QFileInfo(i_FileName).absolutePath();
 
-    QFile file(i_FileName);
-    if (!QFileInfo(i_FileName).isFile() || !file.open(QIODevice::ReadOnly)) {
+    QJsonObject root;
+    QString error;
+    switch (ConfigurationFile::ReadFile(i_FileName, &root, &error)) {
+    case ConfigurationFile::ReadStatus::CannotOpen:
         qWarning("Couldn't open save file.");
-        ShowConfigurationError(tr("The configuration file %1 could not be opened.")
-                                   .arg(QDir::toNativeSeparators(i_FileName)));
+        ShowConfigurationError(error);
         return false;
-    }
-    if (file.size() > ConfigurationFile::kMaximumSize) {
-        ShowConfigurationError(tr("The file %1 is too large to be a configuration file; nothing was loaded.")
-                                   .arg(QDir::toNativeSeparators(i_FileName)));
+    case ConfigurationFile::ReadStatus::TooLarge:
+        ShowConfigurationError(error);
         return false;
-    }
-    // Read at most the limit even if the file grows meanwhile.
-    const QByteArray text = file.read(ConfigurationFile::kMaximumSize + 1);
-    if (text.size() > ConfigurationFile::kMaximumSize) {
-        ShowConfigurationError(tr("The file %1 is too large to be a configuration file; nothing was loaded.")
-                                   .arg(QDir::toNativeSeparators(i_FileName)));
-        return false;
+    case ConfigurationFile::ReadStatus::NotAnObject: // read as an empty set-up
+    case ConfigurationFile::ReadStatus::Ok:
+        break;
     }
 
     m_CoveringPage.ClearResultPreview();
-    const QJsonObject root = ConfigurationFile::ParseRoot(text);
     m_CoveringPage.ReadConfiguration(root);
     m_CanvasPage.ReadConfiguration(root);
     m_CoveringPage.UpdateCoveringSizeLabel();

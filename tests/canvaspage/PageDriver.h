@@ -23,10 +23,12 @@
 
 namespace CanvasTest {
 
-class PageDriver
+// Page is the canvas page or a test's subclass of it.
+template <class Page>
+class BasicPageDriver
 {
 public:
-    PageDriver()
+    BasicPageDriver()
     {
         page.resize(1272, 768);
         page.show();
@@ -37,7 +39,7 @@ public:
     template <class T>
     T* child(const char* i_Name) const
     {
-        T* found = page.findChild<T*>(QLatin1String(i_Name));
+        T* found = page.template findChild<T*>(QLatin1String(i_Name));
         if (!found)
             qWarning("no child %s", i_Name);
         return found;
@@ -114,7 +116,7 @@ public:
             child<QStackedWidget>("stackedWidgetOutputSettings")->widget(i_Index));
     }
 
-    QList<QSpinBox*> settingsBoxes(int i_Index) const { return settings(i_Index)->findChildren<QSpinBox*>(); }
+    QList<QSpinBox*> settingsBoxes(int i_Index) const { return settings(i_Index)->template findChildren<QSpinBox*>(); }
 
     QGraphicsView* view() const { return child<QGraphicsView>("graphicsViewScreen"); }
 
@@ -151,7 +153,9 @@ public:
 
     QTemporaryDir dir;
     QImage picture;
-    PAGE_CANVAS_OPTION page;
+    Page page;
 };
+
+using PageDriver = BasicPageDriver<PAGE_CANVAS_OPTION>;
 
 } // namespace CanvasTest

@@ -1,5 +1,8 @@
 #include "support/TestSupport.h"
 
+#include "shared/Types.h"
+#include "shell/MainWindow.h"
+
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
@@ -11,6 +14,13 @@ namespace TestSupport {
 void IsolateUserSettings()
 {
     QStandardPaths::setTestModeEnabled(true);
+}
+
+void PrepareMainWindowTests()
+{
+    IsolateUserSettings();
+    RegisterTypeAliases();
+    MainWindow::SetUpdateServerUrl(QStringLiteral("http://127.0.0.1:1"));
 }
 
 MessageBoxCatcher::MessageBoxCatcher()

@@ -17,6 +17,11 @@ namespace TestSupport {
 // own; call before the first QSettings is made (initTestCase).
 void IsolateUserSettings();
 
+// For tests that build a MainWindow: isolated settings, the type aliases, and
+// an update server on a closed local port, so the start-up check fails at once
+// and silently instead of reaching out.
+void PrepareMainWindowTests();
+
 // What a modal message box showed before it was closed.
 struct SeenMessageBox
 {

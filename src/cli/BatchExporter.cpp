@@ -1,0 +1,224 @@
+#include "cli/BatchExporter.h"
+
+#include "BuildSettings.h"
+#include "canvas/PageCanvasOption.h"
+#include "cli/PictureFolders.h"
+#include "covering/CoveringExportMessages.h"
+#include "covering/PageCoveringOption.h"
+#include "shared/MessageBox.h"
+#include "shell/ConfigurationFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace BatchExport {
+
+namespace {
+
+const char* const kProgramName = "slicora-export";
+
+// Restores the pages' message boxes however the run ends.
+class MessageSinkScope
+{
+public:
+    explicit MessageSinkScope(PageMessageSink i_Sink) { SetPageMessageSink(std::move(i_Sink)); }
+    ~MessageSinkScope() { SetPageMessageSink({}); }
+    MessageSinkScope(const MessageSinkScope&) = delete;
+    MessageSinkScope& operator=(const MessageSinkScope&) = delete;
+};
+
+QString Counted(int i_Count, const char* i_One, const char* i_Many)
+{
+    return QStringLiteral("%1 %2").arg(i_Count).arg(QLatin1String(i_Count == 1 ? i_One : i_Many));
+}
+
+} // namespace
+
+BatchExporter::BatchExporter(std::FILE* i_Out, std::FILE* i_Err)
+    : m_Out(i_Out)
+    , m_Err(i_Err)
+    , m_Progress(i_Err)
+{
+}
+
+void BatchExporter::print(std::FILE* i_Stream, const QString& i_Text)
+{
+    m_Progress.clear();
+    std::fputs(i_Text.toLocal8Bit().constData(), i_Stream);
+    std::fputc('\n', i_Stream);
+    std::fflush(i_Stream);
+}
+
+void BatchExporter::filesWritten(const QStringList& i_Images, const QString& i_Manifest)
+{
+    QStringList paths = i_Images;
+    if (!i_Manifest.isEmpty())
+        paths.append(i_Manifest);
+    for (const QString& path : qAsConst(paths)) {
+        ++m_FilesWritten;
+        print(m_Out, QDir::toNativeSeparators(path));
+    }
+}
+
+void BatchExporter::problem(const QString& i_Text)
+{
+    ++m_Problems;
+    QString text = i_Text;
+    text.replace(QLatin1Char('\n'), QStringLiteral("\n  "));
+    const QString context = m_Context.isEmpty() ? QString() : QDir::toNativeSeparators(m_Context) + QStringLiteral(": ");
+    print(m_Err, QLatin1String(kProgramName) + QStringLiteral(": ") + context + text);
+}
+
+int BatchExporter::run(const Options& i_Options)
+{
+    m_Options = i_Options;
+    QJsonObject root;
+    QString error;
+    if (ConfigurationFile::ReadFile(i_Options.configuration, &root, &error) != ConfigurationFile::ReadStatus::Ok) {
+        // The window reads a file that is not JSON as an empty set-up; a
+        // batch run would then export defaults without a word.
+        problem(error);
+        return ExitConfiguration;
+    }
+
+    const bool canvas = i_Options.page == Page::Canvas;
+    QStringList pictures;
+    for (const QString& picture : i_Options.pictures)
+        pictures.append(QFileInfo(picture).absoluteFilePath());
+    if (pictures.isEmpty()) {
+        const QJsonObject pageMembers = canvas ? root.value(QStringLiteral("CanvasPage")).toObject() : root;
+        const QString own = pageMembers.value(QStringLiteral("PicturePath")).toString();
+        if (own.isEmpty()) {
+            problem(QStringLiteral("The configuration %1 names no picture for the %2 page: give one with --image.")
+                        .arg(QDir::toNativeSeparators(i_Options.configuration),
+                             canvas ? QStringLiteral("canvas") : QStringLiteral("covering")));
+            return ExitPicture;
+        }
+        pictures.append(own);
+    }
+    const QStringList subfolders = pictures.size() > 1 ? PictureFolderNames(pictures) : QStringList();
+
+    int exitCode = ExitSuccess;
+    int sliced = 0;
+    {
+        MessageSinkScope sink([this](QMessageBox::Icon, const QString& i_Text) {
+            if (m_Deferred)
+                m_DeferredProblems.append(i_Text);
+            else
+                problem(i_Text);
+        });
+        for (int i = 0; i < pictures.size(); ++i) {
+            m_Context = pictures.at(i);
+            m_Problems = 0;
+            m_Step = QStringLiteral("[%1/%2] %3").arg(i + 1).arg(pictures.size()).arg(QFileInfo(pictures.at(i)).fileName());
+            m_Progress.show(m_Step + QStringLiteral(": slicing..."));
+            const QString folder = subfolders.isEmpty()
+                ? i_Options.outputFolder
+                : QDir(i_Options.outputFolder).filePath(subfolders.at(i));
+            int code = ExitSuccess;
+            if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+                problem(QStringLiteral("The folder %1 could not be made: nothing was written.")
+                            .arg(QDir::toNativeSeparators(folder)));
+                code = ExitExportFailed;
+            } else {
+                code = canvas ? exportCanvas(root, pictures.at(i), folder)
+                              : exportCovering(root, pictures.at(i), folder);
+            }
+            if (code == ExitSuccess)
+                ++sliced;
+            else if (exitCode == ExitSuccess)
+                exitCode = code;
+        }
+    }
+    m_Context.clear();
+    print(m_Out, QStringLiteral("Sliced %1 of %2: %3 written into %4.")
+                     .arg(sliced)
+                     .arg(Counted(pictures.size(), "picture", "pictures"),
+                          Counted(m_FilesWritten, "file", "files"),
+                          QDir::toNativeSeparators(i_Options.outputFolder)));
+    return exitCode;
+}
+
+int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder)
+{
+    // The page reads every member as text.
+    i_Root.insert(QStringLiteral("PicturePath"), i_Picture);
+    if (m_Options.quality >= 0)
+        i_Root.insert(QStringLiteral("PictureQuality"), QString::number(m_Options.quality));
+
+    // As the window loads a configuration.
+    PAGE_COVERING_OPTION page;
+    page.ClearResultPreview();
+    page.ReadConfiguration(i_Root);
+    if (m_Problems > 0)
+        return ExitPicture;
+    page.UpdateCoveringSizeLabel();
+    // The page also builds its preview, which a page that is never shown
+    // has no room for; what matters here is whether the images were made,
+    // which the export tells. So the Refresh's messages wait for it.
+    m_Deferred = true;
+    page.RefreshResult();
+    m_Deferred = false;
+
+    m_Progress.show(m_Step + QStringLiteral(": writing files..."));
+    const Covering::ExportResult result = page.ExportOutputImages(i_Folder);
+    filesWritten(result.writtenFiles, result.manifestPath);
+    for (const QString& text : Covering::ExportProblems(result, page.OutputFilePrefix()))
+        problem(text);
+    if (result.refusal == Covering::ExportResult::Refusal::NoImages) {
+        for (const QString& text : qAsConst(m_DeferredProblems))
+            problem(text);
+        if (m_Problems == 0)
+            problem(QStringLiteral("No output image could be made with this set-up: nothing was written."));
+    }
+    m_DeferredProblems.clear();
+    return m_Problems > 0 ? ExitExportFailed : ExitSuccess;
+}
+
+int BatchExporter::exportCanvas(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder)
+{
+    QJsonObject members = i_Root.value(QStringLiteral("CanvasPage")).toObject();
+    members.insert(QStringLiteral("PicturePath"), i_Picture);
+    if (m_Options.quality >= 0)
+        members.insert(QStringLiteral("PictureQuality"), m_Options.quality);
+    i_Root.insert(QStringLiteral("CanvasPage"), members);
+
+    PAGE_CANVAS_OPTION page;
+    page.ReadConfiguration(i_Root);
+    if (m_Problems > 0)
+        return ExitPicture;
+    if (page.GetOutputCount() == 0) {
+        problem(QStringLiteral("The canvas page of this configuration has no outputs: nothing was written."));
+        return ExitExportFailed;
+    }
+
+    m_Progress.show(m_Step + QStringLiteral(": writing files..."));
+    const CanvasExport::ExportReport report = page.ExportOutputImages(i_Folder);
+    filesWritten(report.writtenPaths, report.manifestPath);
+    for (const QString& text : report.problems)
+        problem(text);
+    return m_Problems > 0 ? ExitExportFailed : ExitSuccess;
+}
+
+int Main(const QStringList& i_Arguments)
+{
+    const ParsedCommandLine parsed = ParseCommandLine(i_Arguments);
+    switch (parsed.action) {
+    case ParsedCommandLine::Action::Help:
+        std::fputs(HelpText().toLocal8Bit().constData(), stdout);
+        return ExitSuccess;
+    case ParsedCommandLine::Action::Version:
+        std::printf("%s %s\n", kProgramName, SLICORA_VERSION_TEXT);
+        return ExitSuccess;
+    case ParsedCommandLine::Action::UsageError:
+        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgramName,
+                     parsed.error.toLocal8Bit().constData(), kProgramName);
+        return ExitUsage;
+    case ParsedCommandLine::Action::Export:
+        break;
+    }
+    BatchExporter exporter(stdout, stderr);
+    return exporter.run(parsed.options);
+}
+
+} // namespace BatchExport

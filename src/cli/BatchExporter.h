@@ -1,0 +1,48 @@
+#pragma once
+
+#include "cli/BatchOptions.h"
+#include "cli/TerminalProgress.h"
+
+#include <QJsonObject>
+#include <QString>
+#include <QStringList>
+
+#include <cstdio>
+
+namespace BatchExport {
+
+// Slices the pictures of one run with the pages' own code, each picture on
+// a page of its own, so every picture gets exactly the saved set-up. The
+// pages' message boxes become lines on the error stream.
+class BatchExporter
+{
+public:
+    BatchExporter(std::FILE* i_Out, std::FILE* i_Err);
+
+    // Returns the exit code.
+    int run(const Options& i_Options);
+
+private:
+    int exportCovering(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder);
+    int exportCanvas(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder);
+    void filesWritten(const QStringList& i_Images, const QString& i_Manifest);
+    void problem(const QString& i_Text);
+    void print(std::FILE* i_Stream, const QString& i_Text);
+
+    std::FILE* m_Out;
+    std::FILE* m_Err;
+    TerminalProgress m_Progress;
+    Options m_Options;
+    QString m_Context;      // what a problem is about: the picture, or nothing
+    QString m_Step;         // the progress line's "[2/5] stage.png"
+    int m_Problems = 0;     // problems of the current picture
+    int m_FilesWritten = 0;
+    bool m_Deferred = false;        // page messages are kept, not printed
+    QStringList m_DeferredProblems;
+};
+
+// The program after the application object exists: i_Arguments as
+// QCoreApplication::arguments() gives them. Returns the exit code.
+int Main(const QStringList& i_Arguments);
+
+} // namespace BatchExport

@@ -1,0 +1,139 @@
+#include "cli/BatchOptions.h"
+
+#include <QCommandLineOption>
+#include <QCommandLineParser>
+
+namespace BatchExport {
+
+namespace {
+
+const QString kCoveringOption = QStringLiteral("covering");
+const QString kCanvasOption = QStringLiteral("canvas");
+const QString kImageOption = QStringLiteral("image");
+const QString kQualityOption = QStringLiteral("quality");
+const QString kHelpOption = QStringLiteral("help");
+const QString kVersionOption = QStringLiteral("version");
+
+void AddOptions(QCommandLineParser& io_Parser)
+{
+    io_Parser.addOptions({
+        {kCoveringOption, QStringLiteral("Slice with the covering page's set-up (the default).")},
+        {kCanvasOption, QStringLiteral("Slice with the custom canvas page's set-up.")},
+        {{QStringLiteral("i"), kImageOption},
+         QStringLiteral("Slice PICTURE instead of the configuration's own picture. Give it several times to "
+                        "slice several pictures with the same set-up; each then gets a folder of its own."),
+         QStringLiteral("PICTURE")},
+        {{QStringLiteral("q"), kQualityOption},
+         QStringLiteral("PNG quality from 50 to 100 instead of the configuration's own (compression effort "
+                        "only: the pixels are the same)."),
+         QStringLiteral("N")},
+        {{QStringLiteral("h"), kHelpOption}, QStringLiteral("Show this help and exit.")},
+        {kVersionOption, QStringLiteral("Show the program's version and exit.")},
+    });
+    io_Parser.addPositionalArgument(QStringLiteral("CONFIG.dat"),
+                                    QStringLiteral("A configuration saved by NV Slicora."));
+    io_Parser.addPositionalArgument(QStringLiteral("OUTDIR"),
+                                    QStringLiteral("The folder the images are written into; made if missing."));
+}
+
+ParsedCommandLine UsageError(const QString& i_Error)
+{
+    ParsedCommandLine parsed;
+    parsed.action = ParsedCommandLine::Action::UsageError;
+    parsed.error = i_Error;
+    return parsed;
+}
+
+} // namespace
+
+ParsedCommandLine ParseCommandLine(const QStringList& i_Arguments)
+{
+    QCommandLineParser parser;
+    AddOptions(parser);
+    if (!parser.parse(i_Arguments))
+        return UsageError(parser.errorText());
+
+    ParsedCommandLine parsed;
+    if (parser.isSet(kHelpOption)) {
+        parsed.action = ParsedCommandLine::Action::Help;
+        return parsed;
+    }
+    if (parser.isSet(kVersionOption)) {
+        parsed.action = ParsedCommandLine::Action::Version;
+        return parsed;
+    }
+    if (parser.isSet(kCoveringOption) && parser.isSet(kCanvasOption))
+        return UsageError(QStringLiteral("--covering and --canvas cannot be given together."));
+
+    Options& options = parsed.options;
+    options.page = parser.isSet(kCanvasOption) ? Page::Canvas : Page::Covering;
+    options.pictures = parser.values(kImageOption);
+    for (const QString& picture : qAsConst(options.pictures)) {
+        if (picture.isEmpty())
+            return UsageError(QStringLiteral("--image needs a picture file."));
+    }
+    if (parser.isSet(kQualityOption)) {
+        const QStringList values = parser.values(kQualityOption);
+        if (values.size() > 1)
+            return UsageError(QStringLiteral("--quality may be given once."));
+        bool isNumber = false;
+        const int quality = values.first().toInt(&isNumber);
+        if (!isNumber || quality < kMinimumQuality || quality > kMaximumQuality) {
+            return UsageError(QStringLiteral("--quality takes a whole number from %1 to %2, not \"%3\".")
+                                  .arg(kMinimumQuality)
+                                  .arg(kMaximumQuality)
+                                  .arg(values.first()));
+        }
+        options.quality = quality;
+    }
+
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 2) {
+        return UsageError(positional.size() < 2
+                              ? QStringLiteral("A configuration file and an output folder are needed.")
+                              : QStringLiteral("Only a configuration file and an output folder may follow the "
+                                               "options; unexpected: %1.")
+                                    .arg(positional.mid(2).join(QLatin1Char(' '))));
+    }
+    options.configuration = positional.at(0);
+    options.outputFolder = positional.at(1);
+    if (options.configuration.isEmpty() || options.outputFolder.isEmpty())
+        return UsageError(QStringLiteral("The configuration file and the output folder may not be empty."));
+    parsed.action = ParsedCommandLine::Action::Export;
+    return parsed;
+}
+
+QString HelpText()
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Slices pictures with a configuration saved by NV Slicora, without opening a window, "
+                       "and writes the same PNG files as the window's \"Save image(s) as PNG...\" of that "
+                       "page, with manifest.json beside them."));
+    AddOptions(parser);
+    const QString text = parser.helpText();
+    // The parser's own first line names the binary's path and no option.
+    return QStringLiteral("Usage: slicora-export [--covering | --canvas] [--image PICTURE]... [--quality N] "
+                          "CONFIG.dat OUTDIR\n")
+        + text.mid(text.indexOf(QLatin1Char('\n')) + 1)
+        + QStringLiteral(
+            "\n"
+            "Without --image the configuration's own \"PicturePath\" is sliced (for --canvas the one of its\n"
+            "canvas page). With one --image the files go into OUTDIR; with several, each picture's files\n"
+            "and manifest go into a folder of OUTDIR named after the picture (\"stage\", then \"stage-2\"\n"
+            "for a second picture of that name). Existing files of the same names are replaced.\n"
+            "\n"
+            "Each file written is printed on a line of its own, then a summary. Problems go to standard\n"
+            "error; the remaining pictures are still sliced.\n"
+            "\n"
+            "Exit status:\n"
+            "  0  every file was written\n"
+            "  1  a file could not be written, a prefix or label was refused, an image could not be\n"
+            "     allocated, or the set-up has nothing to export\n"
+            "  2  the command line is wrong\n"
+            "  3  the configuration file cannot be read or is not a configuration\n"
+            "  4  a picture cannot be loaded, or none is named\n"
+            "When several pictures fail, the status is that of the first failure.\n");
+}
+
+} // namespace BatchExport

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The command line of slicora-export.
+namespace BatchExport {
+
+// The program's exit status; --help lists them.
+enum ExitCode {
+    ExitSuccess = 0,       // every file written
+    ExitExportFailed = 1,  // a file not written, a refused prefix or label, no room for an image, nothing to export
+    ExitUsage = 2,         // the command line is wrong
+    ExitConfiguration = 3, // the configuration file cannot be read or is not one
+    ExitPicture = 4,       // a picture cannot be loaded, or none is named
+};
+
+enum class Page { Covering, Canvas };
+
+constexpr int kMinimumQuality = 50;
+constexpr int kMaximumQuality = 100;
+
+struct Options
+{
+    Page page = Page::Covering;
+    QStringList pictures; // --image, in order; empty: the configuration's own
+    int quality = -1;     // --quality; -1: the configuration's own
+    QString configuration;
+    QString outputFolder;
+};
+
+struct ParsedCommandLine
+{
+    enum class Action { Export, Help, Version, UsageError };
+    Action action = Action::UsageError;
+    Options options;
+    QString error; // a sentence, for UsageError
+};
+
+// i_Arguments as QCoreApplication::arguments() gives them, program name first.
+ParsedCommandLine ParseCommandLine(const QStringList& i_Arguments);
+
+QString HelpText();
+
+} // namespace BatchExport

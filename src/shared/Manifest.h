@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QByteArray>
+#include <QJsonObject>
+#include <QList>
+#include <QMargins>
+#include <QRect>
+#include <QRectF>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+
+#include <optional>
+
+// manifest.json, written beside the images of an export: for every file
+// written, which output it is for, where that output sits on the screen and
+// which part of the loaded picture it shows, so a wall operator can check the
+// cut without opening the program.
+namespace Manifest {
+
+extern const char* const kFileName; // "manifest.json"
+
+struct Entry
+{
+    QString fileName;                 // without folder
+    int column = -1;                  // covering outputs
+    int row = -1;
+    std::optional<QString> label;     // canvas outputs
+    QRect screenRect;                 // the output on the screen
+    std::optional<QRectF> pictureRect; // in the loaded picture's pixels; none when no picture shows
+};
+
+struct Document
+{
+    enum class Mode { Covering, Canvas };
+    Mode mode = Mode::Covering;
+    QSize screenSize;
+    QString picturePath;
+    QSize pictureSize;   // the loaded picture, before the crop
+    QMargins crop;       // pixels cut off each side of it
+    QList<Entry> files;  // in writing order
+};
+
+QJsonObject ToJson(const Document& i_Document);
+
+// The part i_Shown of a picture that was cropped by i_Crop and stretched to
+// i_Placed, given in the stretched picture's pixels, as a rectangle of the
+// loaded picture. None when i_Shown or the picture is empty. Coordinates are
+// rounded to a thousandth of a pixel: enough to check a cut, and short.
+std::optional<QRectF> LoadedPictureRect(const QRect& i_Shown, const QSize& i_Placed, const QSize& i_Cropped,
+                                        const QMargins& i_Crop);
+
+// Writes the manifest of the entries of i_Document whose files are among
+// i_WrittenPaths (paths in i_Folder) into i_Folder, replacing an older one
+// only once the new one is complete. Writes nothing when no file was
+// written. Returns the manifest's path in o_Path whether it could be written
+// or not; false only when it could not.
+bool WriteForWrittenFiles(const QString& i_Folder, Document i_Document, const QStringList& i_WrittenPaths,
+                          QString* o_Path);
+
+} // namespace Manifest

@@ -1,0 +1,588 @@
+// slicora-export, run as a program on small set-ups saved by the window.
+#include "cli/PictureFolders.h"
+#include "shell/MainWindow.h"
+#include "support/TestSupport.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QMap>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+using FileContents = QMap<QString, QByteArray>; // file name -> bytes
+
+struct Run
+{
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+QString g_RuntimeDir;
+
+// The program as a user starts it: no platform chosen, no display.
+Run RunExporter(const QStringList& i_Arguments)
+{
+    QProcess process;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QLatin1String(name));
+    // Keeps Qt's note about a missing runtime folder (root without a
+    // session) out of the error stream under test.
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), g_RuntimeDir);
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(SLICORA_EXPORT_PROGRAM), i_Arguments);
+    Run run;
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        run.err = QStringLiteral("the program did not finish");
+        return run;
+    }
+    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
+    run.err = QString::fromLocal8Bit(process.readAllStandardError());
+    return run;
+}
+
+FileContents ReadFolder(const QString& i_Folder)
+{
+    FileContents contents;
+    for (const QFileInfo& info : QDir(i_Folder).entryInfoList(QDir::Files)) {
+        QFile file(info.filePath());
+        if (file.open(QIODevice::ReadOnly))
+            contents.insert(info.fileName(), file.readAll());
+    }
+    return contents;
+}
+
+// Empty when both folders hold the same files with the same bytes;
+// otherwise what differs, for the failure message.
+QString Difference(const FileContents& i_Actual, const FileContents& i_Expected)
+{
+    if (i_Actual.keys() != i_Expected.keys()) {
+        return QStringLiteral("files %1, expected %2")
+            .arg(i_Actual.keys().join(", "), i_Expected.keys().join(", "));
+    }
+    for (auto it = i_Expected.cbegin(); it != i_Expected.cend(); ++it) {
+        if (i_Actual.value(it.key()) != it.value()) {
+            QString text = QStringLiteral("%1 differs").arg(it.key());
+            if (it.key().endsWith(".json"))
+                text += ":\n" + QString::fromUtf8(i_Actual.value(it.key())) + "\nexpected:\n" + QString::fromUtf8(it.value());
+            return text;
+        }
+    }
+    return QString();
+}
+
+QStringList Subfolders(const QString& i_Folder)
+{
+    return QDir(i_Folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+}
+
+void WriteText(const QString& i_Path, const QByteArray& i_Text)
+{
+    QFile file(i_Path);
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(i_Text);
+}
+
+QByteArray Json(const QJsonObject& i_Root)
+{
+    return QJsonDocument(i_Root).toJson();
+}
+
+// A hand-made set-up goes through the window's load and save, so the file
+// the program reads is one the pages wrote themselves.
+void SaveThroughWindow(const QJsonObject& i_Root, const QString& i_Config)
+{
+    const QString draft = i_Config + QStringLiteral(".draft");
+    WriteText(draft, Json(i_Root));
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TestSupport::MessageBoxCatcher boxes;
+    QVERIFY(window.LoadConfigurationFile(draft));
+    QVERIFY(window.SaveConfigurationFile(i_Config));
+    QVERIFY2(boxes.seen().isEmpty(), qPrintable(boxes.texts().join('\n')));
+    QFile::remove(draft);
+}
+
+// What the window writes for that file: loaded through the File menu's code,
+// then the page's "Save image(s) as PNG..." after the folder dialog.
+void ExportThroughWindow(const QString& i_Config, bool i_Canvas, const QString& i_Folder)
+{
+    QVERIFY(QDir().mkpath(i_Folder));
+    TestSupport::UrlRecorder folderOpened{{QStringLiteral("file")}};
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    TestSupport::MessageBoxCatcher boxes;
+    QVERIFY(window.LoadConfigurationFile(i_Config));
+    if (i_Canvas)
+        QVERIFY(window.findChild<PAGE_CANVAS_OPTION*>()->SaveOutputImages(i_Folder));
+    else
+        QVERIFY(window.findChild<PAGE_COVERING_OPTION*>()->SaveOutputImages(i_Folder));
+    QVERIFY2(boxes.seen().isEmpty(), qPrintable(boxes.texts().join('\n')));
+    QCOMPARE(folderOpened.urls.size(), 1);
+}
+
+QJsonObject CoveringRoot(const QString& i_Picture, const QMap<QString, QString>& i_Members)
+{
+    QJsonObject root{{"Version", "1.0"}, {"PicturePath", i_Picture}, {"ScreenW", "2"}, {"ScreenH", "2"},
+                     {"OutputW", "40"}, {"OutputH", "30"}, {"IsFullScreen", "1"}, {"IsCentered", "1"},
+                     {"IsColorBackground", "1"}, {"BackgroundColor", "#204060"}, {"PictureQuality", "100"}};
+    for (auto it = i_Members.cbegin(); it != i_Members.cend(); ++it)
+        root.insert(it.key(), it.value());
+    return root;
+}
+
+QJsonObject CanvasOutput(int i_ID, const QString& i_Label, const QRect& i_Rect)
+{
+    return {{"ID", i_ID}, {"Label", i_Label}, {"PosX", i_Rect.x()}, {"PosY", i_Rect.y()},
+            {"Width", i_Rect.width()}, {"Height", i_Rect.height()}, {"Color", "#e31f1d"}};
+}
+
+QJsonObject CanvasRoot(const QString& i_Picture, const QJsonArray& i_Outputs, const QJsonObject& i_Members = {})
+{
+    QJsonObject page{{"PicturePath", i_Picture}, {"ScreenH", 400}, {"ScreenV", 420}, {"IsFullScreen", true},
+                     {"IsCentered", true}, {"IsColorBackground", true}, {"BackgroundColor", "#ffffff"},
+                     {"PictureQuality", 100}, {"OutputCount", i_Outputs.size()}, {"Outputs", i_Outputs}};
+    for (auto it = i_Members.constBegin(); it != i_Members.constEnd(); ++it)
+        page.insert(it.key(), it.value());
+    return {{"Version", "1.0"}, {"CanvasPage", page}};
+}
+
+// The lines the program prints on standard output for these files: the
+// images in writing order, which the manifest keeps, then the manifest.
+QString WrittenLines(const QString& i_Folder, const FileContents& i_Files)
+{
+    QString lines;
+    const QJsonArray entries =
+        QJsonDocument::fromJson(i_Files.value(QStringLiteral("manifest.json"))).object().value("files").toArray();
+    for (const QJsonValue& entry : entries) {
+        lines += QDir::toNativeSeparators(i_Folder + QLatin1Char('/') + entry.toObject().value("name").toString())
+            + QLatin1Char('\n');
+    }
+    return lines + QDir::toNativeSeparators(i_Folder + QStringLiteral("/manifest.json")) + QLatin1Char('\n');
+}
+
+} // namespace
+
+class TestBatchExport : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_Runtime;
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestSupport::PrepareMainWindowTests();
+        QVERIFY(m_Runtime.isValid());
+        QFile::setPermissions(m_Runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        g_RuntimeDir = m_Runtime.path();
+    }
+
+    void sameFilesAsTheWindow_data()
+    {
+        QTest::addColumn<bool>("canvas");
+        QTest::addColumn<QJsonObject>("setUp"); // "%PICTURE%" stands for the picture's path
+        const QString picture = QStringLiteral("%PICTURE%");
+        QTest::addRow("covering, fullscreen 3 x 2 with overlaps and a gap, typed prefix")
+            << false
+            << CoveringRoot(picture, {{"ScreenW", "3"}, {"CoveringHorizontal1", "6"}, {"CoveringHorizontal2", "4"},
+                                      {"CoveringVertical1", "-5"}, {"OutputFilePrefix", "wall"}});
+        QTest::addRow("covering, one to one centred on transparent, cropped")
+            << false
+            << CoveringRoot(picture, {{"IsFullScreen", "0"}, {"IsOriginalSize", "1"},
+                                      {"IsColorBackground", "0"}, {"IsTransparentBackground", "1"},
+                                      {"IsCropped", "1"}, {"CropLeft", "7"}, {"CropBottom", "5"}});
+        QTest::addRow("covering, custom size at a custom position, quality 50")
+            << false
+            << CoveringRoot(picture, {{"IsFullScreen", "0"}, {"IsCustomSize", "1"}, {"CustomSizeWidth", "50"},
+                                      {"CustomSizeHeight", "33"}, {"IsCentered", "0"}, {"IsCustomPosition", "1"},
+                                      {"CustomPosWidth", "25"}, {"CustomPosHeight", "-4"},
+                                      {"PictureQuality", "50"}});
+        QTest::addRow("canvas, two outputs, picture name as prefix")
+            << true
+            << CanvasRoot(picture, {CanvasOutput(0, "Left", {0, 0, 200, 420}),
+                                    CanvasOutput(1, "Right", {200, 0, 200, 420})});
+        QTest::addRow("canvas, one to one at a position on transparent, cropped, typed prefix")
+            << true
+            << CanvasRoot(picture,
+                          {CanvasOutput(0, "Output 1", {10, 20, 64, 36}), CanvasOutput(1, "Off", {300, 300, 50, 50})},
+                          {{"IsFullScreen", false}, {"IsOriginalSize", true}, {"IsCentered", false},
+                           {"IsCustomPosition", true}, {"CustomPosWidth", 30}, {"CustomPosHeight", 25},
+                           {"IsColorBackground", false}, {"IsTransparentBackground", true}, {"IsCropped", true},
+                           {"CropLeft", 3}, {"CropTop", 2}, {"OutputFilePrefix", "Stage"}});
+    }
+
+    // Byte for byte, manifest included.
+    void sameFilesAsTheWindow()
+    {
+        QFETCH(bool, canvas);
+        QFETCH(QJsonObject, setUp);
+        QTemporaryDir dir;
+        QImage picture = TestSupport::MakePatternImage(97, 61);
+        picture.setPixel(40, 30, qRgba(200, 100, 50, 99));
+        const QString picturePath = TestSupport::SaveImage(dir.path(), QStringLiteral("stage.v1.png"), picture);
+        const QString config = dir.filePath(QStringLiteral("wall.dat"));
+        SaveThroughWindow(QJsonDocument::fromJson(Json(setUp).replace("%PICTURE%", picturePath.toUtf8())).object(),
+                          config);
+        const QString expected = dir.filePath(QStringLiteral("window"));
+        ExportThroughWindow(config, canvas, expected);
+
+        const QString out = dir.filePath(QStringLiteral("out/made/by/the/program"));
+        const Run run = RunExporter({canvas ? "--canvas" : "--covering", config, out});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        const FileContents files = ReadFolder(expected);
+        QVERIFY(files.contains(QStringLiteral("manifest.json")));
+        QVERIFY2(Difference(ReadFolder(out), files).isEmpty(), qPrintable(Difference(ReadFolder(out), files)));
+        QCOMPARE(run.out, WrittenLines(out, files)
+                              + QStringLiteral("Sliced 1 of 1 picture: %1 files written into %2.\n")
+                                    .arg(files.size())
+                                    .arg(QDir::toNativeSeparators(out)));
+    }
+
+    void severalPictures_data()
+    {
+        QTest::addColumn<bool>("canvas");
+        QTest::addRow("covering") << false;
+        QTest::addRow("canvas") << true;
+    }
+
+    // Each picture in a folder of its own, named after it, with its own
+    // manifest; the same files the window writes for that picture.
+    void severalPictures()
+    {
+        QFETCH(bool, canvas);
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("a")) && QDir(dir.path()).mkpath(QStringLiteral("b")));
+        const QStringList pictures{
+            TestSupport::SaveImage(dir.filePath("a"), "stage.png", TestSupport::MakePatternImage(80, 60)),
+            TestSupport::SaveImage(dir.filePath("b"), "Stage.final.png", TestSupport::MakePatternImage(64, 48)),
+            TestSupport::SaveImage(dir.path(), "wall.png", TestSupport::MakePatternImage(50, 90)),
+        };
+        const QString own = TestSupport::SaveImage(dir.path(), "own.png", TestSupport::MakePatternImage(10, 10));
+        const QJsonObject setUp = canvas ? CanvasRoot(own, {CanvasOutput(0, "A", {0, 0, 150, 100}),
+                                                            CanvasOutput(1, "B", {150, 100, 250, 320})})
+                                         : CoveringRoot(own, {{"CoveringHorizontal1", "5"}});
+        const QString config = dir.filePath(QStringLiteral("wall.dat"));
+        SaveThroughWindow(setUp, config);
+
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const Run run = RunExporter({canvas ? "--canvas" : "--covering", "--image", pictures.at(0), "--image",
+                                     pictures.at(1), "-i", pictures.at(2), config, out});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        const QStringList folders{"stage", "Stage-2", "wall"};
+        QCOMPARE(Subfolders(out), (QStringList{"Stage-2", "stage", "wall"}));
+        QVERIFY(ReadFolder(out).isEmpty());
+        QString lines;
+        int fileCount = 0;
+        for (int i = 0; i < pictures.size(); ++i) {
+            // The window's export of the same set-up with that picture.
+            QJsonObject root = QJsonDocument::fromJson([&] {
+                QFile file(config);
+                return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+            }()).object();
+            if (canvas) {
+                QJsonObject page = root.value("CanvasPage").toObject();
+                page.insert("PicturePath", pictures.at(i));
+                root.insert("CanvasPage", page);
+            } else {
+                root.insert("PicturePath", pictures.at(i));
+            }
+            const QString single = dir.filePath(QStringLiteral("single%1.dat").arg(i));
+            WriteText(single, Json(root));
+            const QString expected = dir.filePath(QStringLiteral("window/%1").arg(i));
+            ExportThroughWindow(single, canvas, expected);
+            const FileContents files = ReadFolder(expected);
+            const FileContents made = ReadFolder(QDir(out).filePath(folders.at(i)));
+            QVERIFY2(Difference(made, files).isEmpty(), qPrintable(Difference(made, files)));
+            QVERIFY(QJsonDocument::fromJson(files.value("manifest.json"))
+                        .object()
+                        .value("picture")
+                        .toObject()
+                        .value("path")
+                        .toString()
+                    == pictures.at(i));
+            lines += WrittenLines(QDir(out).filePath(folders.at(i)), files);
+            fileCount += files.size();
+        }
+        QCOMPARE(run.out, lines + QStringLiteral("Sliced 3 of 3 pictures: %1 files written into %2.\n")
+                                      .arg(fileCount)
+                                      .arg(QDir::toNativeSeparators(out)));
+    }
+
+    void quality_data()
+    {
+        QTest::addColumn<bool>("canvas");
+        QTest::addColumn<int>("quality");
+        QTest::addRow("covering at 50") << false << 50;
+        QTest::addRow("covering at 100") << false << 100;
+        QTest::addRow("canvas at 50") << true << 50;
+        QTest::addRow("canvas at 73") << true << 73;
+    }
+
+    // --quality replaces the saved quality: the files are those the window
+    // writes with the slider there, and they differ from the saved one's.
+    void quality()
+    {
+        QFETCH(bool, canvas);
+        QFETCH(int, quality);
+        QTemporaryDir dir;
+        const QString picture =
+            TestSupport::SaveImage(dir.path(), "stage.png", TestSupport::MakePatternImage(120, 80));
+        const QJsonArray outputs{CanvasOutput(0, "A", {0, 0, 400, 420})};
+        const int saved = quality == 100 ? 60 : 100;
+        const QString config = dir.filePath("saved.dat");
+        const QString withQuality = dir.filePath("quality.dat");
+        if (canvas) {
+            SaveThroughWindow(CanvasRoot(picture, outputs, {{"PictureQuality", saved}}), config);
+            SaveThroughWindow(CanvasRoot(picture, outputs, {{"PictureQuality", quality}}), withQuality);
+        } else {
+            SaveThroughWindow(CoveringRoot(picture, {{"PictureQuality", QString::number(saved)}}), config);
+            SaveThroughWindow(CoveringRoot(picture, {{"PictureQuality", QString::number(quality)}}), withQuality);
+        }
+        ExportThroughWindow(withQuality, canvas, dir.filePath("window"));
+        ExportThroughWindow(config, canvas, dir.filePath("saved"));
+
+        const QString out = dir.filePath("out");
+        const Run run = RunExporter({canvas ? "--canvas" : "--covering", "--quality", QString::number(quality),
+                                     config, out});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        const FileContents files = ReadFolder(out);
+        const FileContents window = ReadFolder(dir.filePath("window"));
+        QVERIFY2(Difference(files, window).isEmpty(), qPrintable(Difference(files, window)));
+        const FileContents savedFiles = ReadFolder(dir.filePath("saved"));
+        const QString image = canvas ? "stage_A.png" : "stage_0_0.png";
+        QVERIFY(files.value(image) != savedFiles.value(image));
+        QCOMPARE(QImage::fromData(files.value(image)), QImage::fromData(savedFiles.value(image)));
+    }
+
+    void errors_data()
+    {
+        // %DIR% is the test's folder; a good covering set-up is at
+        // %DIR%/wall.dat with its picture %DIR%/stage.png, a canvas one at
+        // %DIR%/canvas.dat; %DIR%/note.txt is a text file.
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("prepare");
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QStringList>("errorLines"); // %DIR% as above
+        QTest::addColumn<QStringList>("written");   // files in %DIR%/out
+        QTest::addColumn<bool>("tried");            // a picture was sliced, so a summary follows
+
+        const QString cannotOpen = "slicora-export: The configuration file %DIR%/%1 could not be opened.";
+        QTest::addRow("missing configuration")
+            << QStringList{"%DIR%/missing.dat", "%DIR%/out"} << "" << 3 << QStringList{cannotOpen.arg("missing.dat")}
+            << QStringList() << false;
+        QTest::addRow("configuration is a folder")
+            << QStringList{"%DIR%/folder.dat", "%DIR%/out"} << "folder.dat is a folder" << 3
+            << QStringList{cannotOpen.arg("folder.dat")} << QStringList() << false;
+        QTest::addRow("configuration is not JSON")
+            << QStringList{"%DIR%/note.txt", "%DIR%/out"} << "" << 3
+            << QStringList{"slicora-export: The file %DIR%/note.txt is not a configuration file: illegal value at "
+                           "byte 1."}
+            << QStringList() << false;
+        QTest::addRow("configuration root is an array")
+            << QStringList{"%DIR%/array.dat", "%DIR%/out"} << "array.dat is an array" << 3
+            << QStringList{"slicora-export: The file %DIR%/array.dat is not a configuration file: it does not "
+                           "hold a JSON object."}
+            << QStringList() << false;
+        QTest::addRow("saved picture is gone")
+            << QStringList{"%DIR%/wall.dat", "%DIR%/out"} << "picture removed" << 4
+            << QStringList{"slicora-export: %DIR%/stage.png: Error while loading image file in Covering menu."}
+            << QStringList() << true;
+        QTest::addRow("canvas picture is gone")
+            << QStringList{"--canvas", "%DIR%/canvas.dat", "%DIR%/out"} << "picture removed" << 4
+            << QStringList{"slicora-export: %DIR%/stage.png: Error while loading image file in Canvas menu."}
+            << QStringList() << true;
+        QTest::addRow("picture that is not one")
+            << QStringList{"--image", "%DIR%/note.txt", "%DIR%/wall.dat", "%DIR%/out"} << "" << 4
+            << QStringList{"slicora-export: %DIR%/note.txt: Error while loading image file in Covering menu."}
+            << QStringList() << true;
+        QTest::addRow("no picture named")
+            << QStringList{"--canvas", "%DIR%/wall.dat", "%DIR%/out"} << "" << 4
+            << QStringList{"slicora-export: The configuration %DIR%/wall.dat names no picture for the canvas page: "
+                           "give one with --image."}
+            << QStringList() << false;
+        QTest::addRow("output folder under a file")
+            << QStringList{"%DIR%/wall.dat", "%DIR%/note.txt/out"} << "" << 1
+            << QStringList{"slicora-export: %DIR%/stage.png: The folder %DIR%/note.txt/out could not be made: "
+                           "nothing was written."}
+            << QStringList() << true;
+        QTest::addRow("a file where the output folder should be")
+            << QStringList{"%DIR%/wall.dat", "%DIR%/note.txt"} << "" << 1
+            << QStringList{"slicora-export: %DIR%/stage.png: The folder %DIR%/note.txt could not be made: "
+                           "nothing was written."}
+            << QStringList() << true;
+        QTest::addRow("one file cannot be written")
+            << QStringList{"%DIR%/wall.dat", "%DIR%/out"} << "folder in the way of stage_1_0.png" << 1
+            << QStringList{"slicora-export: %DIR%/stage.png: These files could not be written:",
+                           "  %DIR%/out/stage_1_0.png"}
+            << QStringList{"manifest.json", "stage_0_0.png", "stage_0_1.png", "stage_1_1.png"} << true;
+        QTest::addRow("refused prefix")
+            << QStringList{"%DIR%/prefix.dat", "%DIR%/out"} << "prefix.dat with prefix ../up" << 1
+            << QStringList{"slicora-export: %DIR%/stage.png: The output filename prefix \"../up\" may only contain "
+                           "letters, digits, underscores, hyphens, full stops and blanks. No image was saved."}
+            << QStringList() << true;
+        QTest::addRow("refused label")
+            << QStringList{"--canvas", "%DIR%/label.dat", "%DIR%/out"} << "label.dat with labels a/b and ok" << 1
+            << QStringList{"slicora-export: %DIR%/stage.png: Output \"a/b\" was not saved: its label may only hold "
+                           "letters, digits, underscores, hyphens, full stops and blanks."}
+            << QStringList{"manifest.json", "stage_ok.png"} << true;
+        QTest::addRow("canvas without outputs")
+            << QStringList{"--canvas", "%DIR%/empty.dat", "%DIR%/out"} << "empty.dat without outputs" << 1
+            << QStringList{"slicora-export: %DIR%/stage.png: The canvas page of this configuration has no outputs: "
+                           "nothing was written."}
+            << QStringList() << true;
+    }
+
+    void errors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, prepare);
+        QFETCH(int, exitCode);
+        QFETCH(QStringList, errorLines);
+        QFETCH(QStringList, written);
+        QFETCH(bool, tried);
+        QTemporaryDir dir;
+        const QString picture =
+            TestSupport::SaveImage(dir.path(), "stage.png", TestSupport::MakePatternImage(40, 30));
+        WriteText(dir.filePath("note.txt"), "ScreenW=4\n");
+        WriteText(dir.filePath("wall.dat"), Json(CoveringRoot(picture, {})));
+        WriteText(dir.filePath("canvas.dat"), Json(CanvasRoot(picture, {CanvasOutput(0, "A", {0, 0, 40, 30})})));
+        if (prepare.startsWith("folder.dat"))
+            QVERIFY(QDir(dir.path()).mkdir("folder.dat"));
+        else if (prepare.startsWith("array.dat"))
+            WriteText(dir.filePath("array.dat"), "[1, 2]");
+        else if (prepare == "picture removed")
+            QVERIFY(QFile::remove(picture));
+        else if (prepare.startsWith("folder in the way"))
+            QVERIFY(QDir(dir.path()).mkpath("out/stage_1_0.png"));
+        else if (prepare.startsWith("prefix.dat"))
+            WriteText(dir.filePath("prefix.dat"), Json(CoveringRoot(picture, {{"OutputFilePrefix", "../up"}})));
+        else if (prepare.startsWith("label.dat"))
+            WriteText(dir.filePath("label.dat"), Json(CanvasRoot(picture, {CanvasOutput(0, "a/b", {0, 0, 40, 30}),
+                                                                           CanvasOutput(1, "ok", {0, 0, 40, 30})})));
+        else if (prepare.startsWith("empty.dat"))
+            WriteText(dir.filePath("empty.dat"), Json(CanvasRoot(picture, {})));
+
+        QStringList expanded;
+        for (const QString& argument : arguments)
+            expanded.append(QString(argument).replace("%DIR%", dir.path()));
+        const Run run = RunExporter(expanded);
+        QCOMPARE(run.exitCode, exitCode);
+        const QString native = QDir::toNativeSeparators(dir.path());
+        QCOMPARE(run.err, errorLines.join('\n').replace("%DIR%", native) + '\n');
+        QCOMPARE(QDir(dir.filePath("out")).entryList(QDir::Files, QDir::Name), written);
+        // The summary comes once the configuration is read, and counts only
+        // what was written.
+        if (tried) {
+            QVERIFY2(run.out.endsWith(QStringLiteral("Sliced 0 of 1 picture: %1 written into %2.\n")
+                                          .arg(written.isEmpty() ? QStringLiteral("0 files")
+                                                                 : QStringLiteral("%1 files").arg(written.size()))
+                                          .arg(QDir::toNativeSeparators(expanded.last()))),
+                     qPrintable(run.out));
+        } else {
+            QCOMPARE(run.out, QString());
+        }
+    }
+
+    void usageErrors_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::addRow("nothing") << QStringList() << "A configuration file and an output folder are needed.";
+        QTest::addRow("no output folder") << QStringList{"wall.dat"}
+                                          << "A configuration file and an output folder are needed.";
+        QTest::addRow("one argument too many")
+            << QStringList{"wall.dat", "out", "more"}
+            << "Only a configuration file and an output folder may follow the options; unexpected: more.";
+        QTest::addRow("both pages") << QStringList{"--covering", "--canvas", "wall.dat", "out"}
+                                    << "--covering and --canvas cannot be given together.";
+        QTest::addRow("quality below the slider")
+            << QStringList{"--quality", "49", "wall.dat", "out"}
+            << "--quality takes a whole number from 50 to 100, not \"49\".";
+        QTest::addRow("quality above the slider")
+            << QStringList{"--quality=101", "wall.dat", "out"}
+            << "--quality takes a whole number from 50 to 100, not \"101\".";
+        QTest::addRow("quality not a number") << QStringList{"-q", "high", "wall.dat", "out"}
+                                              << "--quality takes a whole number from 50 to 100, not \"high\".";
+        QTest::addRow("quality twice") << QStringList{"-q", "60", "-q", "70", "wall.dat", "out"}
+                                       << "--quality may be given once.";
+        QTest::addRow("image without a picture") << QStringList{"wall.dat", "out", "--image"}
+                                                 << "Missing value after '--image'.";
+        QTest::addRow("unknown option") << QStringList{"--colour", "wall.dat", "out"} << "Unknown option 'colour'.";
+    }
+
+    // Refused before anything is read or made.
+    void usageErrors()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        QTemporaryDir dir;
+        QStringList inDir;
+        for (const QString& argument : arguments)
+            inDir.append(argument == "out" || argument == "wall.dat" ? dir.filePath(argument) : argument);
+        WriteText(dir.filePath("wall.dat"), "{}");
+        const Run run = RunExporter(inDir);
+        QCOMPARE(run.exitCode, 2);
+        QCOMPARE(run.err, QStringLiteral("slicora-export: %1\nTry 'slicora-export --help' for more information.\n")
+                              .arg(error));
+        QCOMPARE(run.out, QString());
+        QVERIFY(!QFileInfo::exists(dir.filePath("out")));
+    }
+
+    void help()
+    {
+        const Run run = RunExporter({"--help"});
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(run.err, QString());
+        QVERIFY(run.out.startsWith("Usage: slicora-export [--covering | --canvas] [--image PICTURE]... "
+                                   "[--quality N] CONFIG.dat OUTDIR\n"));
+        for (const char* mention :
+             {"--covering", "--canvas", "--image <PICTURE>", "--quality <N>", "50 to 100", "manifest.json",
+              "\"stage-2\"", "Exit status:", "  0  every file was written", "  1  a file could not be written",
+              "  2  the command line is wrong", "  3  the configuration file cannot be read",
+              "  4  a picture cannot be loaded"})
+            QVERIFY2(run.out.contains(QLatin1String(mention)), mention);
+    }
+
+    void pictureFolderNames_data()
+    {
+        QTest::addColumn<QStringList>("pictures");
+        QTest::addColumn<QStringList>("folders");
+        QTest::addRow("distinct") << QStringList{"/a/stage.png", "/a/wall.jpg"} << QStringList{"stage", "wall"};
+        QTest::addRow("same base name in two folders")
+            << QStringList{"/a/stage.png", "/b/stage.v2.jpg", "/c/stage.png"}
+            << QStringList{"stage", "stage-2", "stage-3"};
+        QTest::addRow("names differing in case only") << QStringList{"/a/Stage.png", "/b/stage.png"}
+                                                       << QStringList{"Stage", "stage-2"};
+        QTest::addRow("a picture named like a made-up folder")
+            << QStringList{"/a/stage.png", "/a/stage-2.png", "/b/stage.png"}
+            << QStringList{"stage", "stage-2", "stage-3"};
+        QTest::addRow("no base name") << QStringList{"/a/.png", "/b/.hidden.png"}
+                                      << QStringList{"picture", "picture-2"};
+    }
+
+    void pictureFolderNames()
+    {
+        QFETCH(QStringList, pictures);
+        QFETCH(QStringList, folders);
+        QCOMPARE(BatchExport::PictureFolderNames(pictures), folders);
+    }
+};
+
+QTEST_MAIN(TestBatchExport)
+#include "tst_batchexport.moc"
