@@ -93,9 +93,7 @@ class TestHostilePictures : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        TestSupport::IsolateUserSettings();
-        RegisterTypeAliases();
-        MainWindow::SetUpdateServerUrl(QStringLiteral("http://127.0.0.1:1"));
+        TestSupport::PrepareMainWindowTests();
     }
 
     void pictureNamedByAConfiguration_data()

@@ -90,9 +90,7 @@ class TestLongRun : public QObject
 private Q_SLOTS:
     void initTestCase()
     {
-        TestSupport::IsolateUserSettings();
-        RegisterTypeAliases();
-        MainWindow::SetUpdateServerUrl(QStringLiteral("http://127.0.0.1:1"));
+        TestSupport::PrepareMainWindowTests();
         // A box would wait for a click; the messages are counted instead.
         SetPageMessageSink([this](QMessageBox::Icon, const QString& i_Text) { m_Messages.append(i_Text); });
     }
