@@ -46,6 +46,9 @@ private Q_SLOTS:
         // Qt declares.
         QTest::addRow("gif screen of 30000 x 30000 around one pixel")
             << HostilePictures::GifClaiming(QSize(30000, 30000), QSize(1, 1)) << Problem::TooLarge;
+        // A screen side of 0 is taken from the frame's far edge.
+        QTest::addRow("gif screen 65535 wide and 0 high around a frame reaching row 40000")
+            << HostilePictures::GifClaiming(QSize(65535, 0), QSize(1, 1), QPoint(0, 39999)) << Problem::TooLarge;
     }
 
     void brokenAndOddFiles()

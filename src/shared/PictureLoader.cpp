@@ -29,17 +29,35 @@ bool hasJpegEnd(QFile& io_File)
 }
 
 // A GIF is decoded onto its logical screen, whose size comes before the first
-// frame's; Qt declares the frame's. A few bytes claiming a huge screen around
-// a one-pixel frame would otherwise pass the size check and then allocate
-// and clear the whole screen.
-QSize gifScreenSize(const QByteArray& i_Header)
+// frame's; Qt declares the frame's. A screen side of 0 is taken from the
+// frame's far edge instead. A few bytes claiming a huge screen around a
+// one-pixel frame (or a frame far out on an empty screen) would otherwise pass
+// the size check and then allocate and clear the whole screen. Returns the
+// larger of screen and frame extent on each side, or the screen alone when
+// the first frame's descriptor is not within i_Head.
+QSize gifDecodedSize(const QByteArray& i_Head)
 {
-    if (i_Header.size() < 10)
+    const int size = i_Head.size();
+    const auto byte = [&i_Head](int i_At) { return int(quint8(i_Head.at(i_At))); };
+    const auto word = [&byte](int i_At) { return byte(i_At) | byte(i_At + 1) << 8; };
+    if (size < 13)
         return QSize();
-    const auto word = [&i_Header](int i_At) {
-        return int(quint8(i_Header.at(i_At))) | int(quint8(i_Header.at(i_At + 1))) << 8;
-    };
-    return QSize(word(6), word(8));
+    const QSize screen(word(6), word(8));
+    int at = 13;
+    if (byte(10) & 0x80)
+        at += 3 * (2 << (byte(10) & 0x07)); // global colour table
+    // Extensions (0x21, label, sub-blocks ended by an empty one) come before
+    // the first image descriptor (0x2C).
+    while (at < size && byte(at) == 0x21) {
+        at += 2;
+        while (at < size && byte(at) != 0)
+            at += byte(at) + 1;
+        at += 1;
+    }
+    if (at + 9 > size || byte(at) != 0x2C)
+        return screen;
+    const QSize frameExtent(word(at + 1) + word(at + 5), word(at + 3) + word(at + 7));
+    return screen.expandedTo(frameExtent);
 }
 
 qint64 pixelsOf(const QSize& i_Size)
@@ -77,7 +95,7 @@ Result Load(const QString& i_FileName)
         return result;
     }
 
-    const QByteArray header = file.peek(16);
+    const QByteArray header = file.peek(64 * 1024);
     QImageReader reader(&file);
     reader.setDecideFormatFromContent(true);
     const QByteArray format = reader.format();
@@ -87,9 +105,9 @@ Result Load(const QString& i_FileName)
     }
     result.declaredSize = reader.size();
     if (format == "gif" && result.declaredSize.isValid()) {
-        const QSize screen = gifScreenSize(header);
-        if (pixelsOf(screen) > pixelsOf(result.declaredSize))
-            result.declaredSize = screen;
+        const QSize decoded = gifDecodedSize(header);
+        if (pixelsOf(decoded) > pixelsOf(result.declaredSize))
+            result.declaredSize = decoded;
     }
     if (pixelsOf(result.declaredSize) > s_MaximumPixels) {
         result.problem = Problem::TooLarge;

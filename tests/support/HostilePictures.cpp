@@ -90,7 +90,7 @@ QByteArray JpegClaiming(quint16 i_Width, quint16 i_Height)
     return jpeg;
 }
 
-QByteArray GifClaiming(const QSize& i_Screen, const QSize& i_Frame)
+QByteArray GifClaiming(const QSize& i_Screen, const QSize& i_Frame, const QPoint& i_FramePosition)
 {
     // Header, screen descriptor, a two-colour table, the
     // image descriptor at offset 19 and its data.
@@ -99,6 +99,8 @@ QByteArray GifClaiming(const QSize& i_Screen, const QSize& i_Frame)
                    35);
     putLittleEndian16(gif, 6, quint16(i_Screen.width()));
     putLittleEndian16(gif, 8, quint16(i_Screen.height()));
+    putLittleEndian16(gif, 20, quint16(i_FramePosition.x()));
+    putLittleEndian16(gif, 22, quint16(i_FramePosition.y()));
     putLittleEndian16(gif, 24, quint16(i_Frame.width()));
     putLittleEndian16(gif, 26, quint16(i_Frame.height()));
     return gif;

@@ -2,6 +2,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPoint>
 #include <QString>
 
 // Picture files that lie about themselves, for the loader's and the pages'
@@ -20,8 +21,8 @@ QByteArray PngClaiming(quint32 i_Width, quint32 i_Height);
 QByteArray JpegClaiming(quint16 i_Width, quint16 i_Height);
 
 // A GIF of one colour whose logical screen claims i_Screen and whose one
-// frame claims i_Frame.
-QByteArray GifClaiming(const QSize& i_Screen, const QSize& i_Frame);
+// frame claims i_Frame at i_FramePosition.
+QByteArray GifClaiming(const QSize& i_Screen, const QSize& i_Frame, const QPoint& i_FramePosition = QPoint());
 
 // A real PNG with some of its pixel data overwritten (its checksum no longer
 // matches).
