@@ -1186,11 +1186,11 @@ void PAGE_CANVAS_OPTION::ReadOutputs(const QJsonObject& i_Page)
         {
             // The four values are checked together below; one at a time each
             // would be clamped against the cascade place's other values.
+            const QSignalBlocker blocker(widget);
             // A saved output starts at least one pixel inside the screen. One
-            // that a hand-edited file puts at the right or bottom edge leaves
+            // that a hand-edited file puts on the right or bottom edge leaves
             // no room for a pixel of width (or height), and the size checks
             // would set 1, then 0, then 1 again without end.
-            const QSignalBlocker blocker(widget);
             widget->SetPosX(qMin(output.value(QStringLiteral("PosX")).toInt(), m_ScreenWidth - 1));
             widget->SetPosY(qMin(output.value(QStringLiteral("PosY")).toInt(), m_ScreenHeight - 1));
             widget->SetWidth(output.value(QStringLiteral("Width")).toInt());

@@ -47,7 +47,7 @@ struct Fixtures
         pictures.append(dir.filePath(QStringLiteral("missing.png")));
     }
 
-    QString stand_in(const QString& i_Path) const
+    QString standIn(const QString& i_Path) const
     {
         return i_Path.isEmpty() ? QString() : pictures.at(int(qHash(i_Path) % uint(pictures.size())));
     }
@@ -81,7 +81,7 @@ QJsonObject tamed(const QJsonObject& i_Object, const Fixtures& i_Fixtures)
     for (auto it = i_Object.begin(); it != i_Object.end(); ++it) {
         QJsonValue value = it.value();
         if (it.key() == QLatin1String("PicturePath") && value.isString())
-            value = i_Fixtures.stand_in(value.toString());
+            value = i_Fixtures.standIn(value.toString());
         else if (value.isObject())
             value = tamed(value.toObject(), i_Fixtures);
         else if (value.isArray()) {
