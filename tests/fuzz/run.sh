@@ -35,8 +35,13 @@ for target in "${targets[@]}"; do
     if [ -f "$root/tests/fuzz/$target.options" ]; then
         read -r -a options <<<"$(grep -v '^#' "$root/tests/fuzz/$target.options" | tr '\n' ' ')"
     fi
+    # -detect_leaks=0 only stops the check after each input; the one at exit
+    # goes with it too.
+    leaks=1
+    [[ " ${options[*]} " == *" -detect_leaks=0 "* ]] && leaks=0
     echo "fuzzing $target for ${seconds}s"
-    if ! (cd "$build/findings/$target" && "$build/tests/fuzz/fuzz_$target" "$corpus" "$seeds" \
+    if ! (cd "$build/findings/$target" && ASAN_OPTIONS="detect_leaks=$leaks${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
+            "$build/tests/fuzz/fuzz_$target" "$corpus" "$seeds" \
             -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
             "${options[@]}" -print_final_stats=1 2>"$build/findings/$target/log.txt"); then
         echo "FINDING in $target: see $build/findings/$target"
