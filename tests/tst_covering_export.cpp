@@ -1,9 +1,20 @@
 // Export: the PNG files, their names, their pixels and the failures.
 #include "covering/CoveringFixture.h"
 
+#include "covering/ImageDifference.h"
+#include "shared/Manifest.h"
+
 #include <QDesktopServices>
 #include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QSlider>
+#include <QThreadPool>
+
+#include <QSemaphore>
+#include <QSpinBox>
+
+#include <atomic>
 
 using CoveringFixture::Page;
 
@@ -14,6 +25,46 @@ QImage ReadBack(const QString& i_Path)
     QImage image(i_Path);
     return image.convertToFormat(QImage::Format_ARGB32);
 }
+
+// Holds back the second image of an export until released.
+class HeldExportPage : public PAGE_COVERING_OPTION
+{
+public:
+    using PAGE_COVERING_OPTION::PAGE_COVERING_OPTION;
+    mutable QSemaphore released;
+    mutable std::atomic<int> started{0};
+
+protected:
+    QImage exportImage(int i_Column, int i_Row) const override
+    {
+        if (started.fetch_add(1) == 1)
+            released.acquire();
+        return PAGE_COVERING_OPTION::exportImage(i_Column, i_Row);
+    }
+};
+
+// A grid of i_Columns x i_Rows outputs of i_Output.
+void SetWall(Page& io_Page, const QSize& i_Output, int i_Columns, int i_Rows)
+{
+    io_Page.setValue("spinBoxOutputWidth", i_Output.width());
+    io_Page.setValue("spinBoxOutputHeight", i_Output.height());
+    io_Page.setValue("spinBoxScreenW", i_Columns);
+    io_Page.setValue("spinBoxScreenH", i_Rows);
+}
+
+// Sets the global pool's thread limit for one scope.
+class PoolThreads
+{
+public:
+    explicit PoolThreads(int i_Threads) : m_Previous(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QThreadPool::globalInstance()->setMaxThreadCount(i_Threads);
+    }
+    ~PoolThreads() { QThreadPool::globalInstance()->setMaxThreadCount(m_Previous); }
+
+private:
+    int m_Previous;
+};
 
 } // namespace
 
@@ -33,10 +84,7 @@ private Q_SLOTS:
     void namesAndOrder()
     {
         Page p(QSize(60, 40));
-        p.setValue("spinBoxOutputWidth", 20);
-        p.setValue("spinBoxOutputHeight", 20);
-        p.setValue("spinBoxScreenW", 3);
-        p.setValue("spinBoxScreenH", 2);
+        SetWall(p, QSize(20, 20), 3, 2);
         QTest::keyClicks(p.control<QLineEdit>("lineEditBaseName"), QStringLiteral("wall"));
         p.page.RefreshResult();
         QTemporaryDir out;
@@ -160,10 +208,7 @@ private Q_SLOTS:
         QFETCH(bool, missingFolder);
         QFETCH(bool, opened);
         Page p(QSize(8, 8));
-        p.setValue("spinBoxOutputWidth", 8);
-        p.setValue("spinBoxOutputHeight", 8);
-        p.setValue("spinBoxScreenW", 2);
-        p.setValue("spinBoxScreenH", 2);
+        SetWall(p, QSize(8, 8), 2, 2);
         p.page.RefreshResult();
         QTemporaryDir out;
         for (const QString& name : blocked)
@@ -245,6 +290,140 @@ private Q_SLOTS:
         const QString name = QStringLiteral("picture_0_0.png");
         QCOMPARE(ReadBack(best.filePath(name)), ReadBack(smallest.filePath(name)));
         QVERIFY(QFileInfo(best.filePath(name)).size() > QFileInfo(smallest.filePath(name)).size());
+    }
+
+    // Outputs are produced and files written several at once; the files,
+    // their names and pixels do not depend on how many.
+    void sameFilesAtAnyThreadCount_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<bool>("fullscreen");
+        const int all = qMax(4, QThread::idealThreadCount());
+        QTest::addRow("1:1, one thread") << 1 << false;
+        QTest::addRow("1:1, all cores") << all << false;
+        QTest::addRow("fullscreen, one thread") << 1 << true;
+        QTest::addRow("fullscreen, all cores") << all << true;
+    }
+    void sameFilesAtAnyThreadCount()
+    {
+        QFETCH(int, threads);
+        QFETCH(bool, fullscreen);
+        const PoolThreads pool(threads);
+        QImage picture = TestSupport::MakePatternImage(170, 90);
+        picture.setPixel(40, 30, qRgba(200, 100, 50, 99));
+        Page p(QSize(), picture);
+        SetWall(p, QSize(64, 48), 3, 2);
+        p.setValue("spinBoxCoveringHorizontal1", 12);
+        p.setValue("spinBoxCoveringHorizontal2", -6);
+        p.setValue("spinBoxCoveringVertical1", 10);
+        if (!fullscreen)
+            p.click("originalSizeRadioButton");
+        p.click("radioButtonTransparency");
+        p.page.RefreshResult();
+        QTemporaryDir out;
+        QVERIFY(p.page.SaveOutputImages(out.path()));
+
+        // The straightforward way: the whole picture placed, then cut.
+        const QSize placedSize = p.page.ImgOnScreenSize();
+        const QImage held = Covering::PlacePicture(picture, placedSize.width(), placedSize.height(),
+                                                   Covering::kUnlimitedImageBytes, nullptr);
+        QStringList expectedNames;
+        for (int column = 0; column < 3; ++column) {
+            for (int row = 0; row < 2; ++row) {
+                const QString name = QStringLiteral("picture_%1_%2.png").arg(column).arg(row);
+                expectedNames.append(name);
+                const QImage written = ReadBack(out.filePath(name));
+                QCOMPARE(written, p.page.OutputImages()[column][row]);
+                const QImage straightforward = Covering::ProduceOutputImage(
+                    p.page.ImgSizePosList()[column][row], held, qRgba(0, 0, 0, 0), Covering::kUnlimitedImageBytes);
+                if (fullscreen)
+                    QVERIFY2(Covering::Psnr(written, straightforward) >= 45.0, qPrintable(name));
+                else
+                    QCOMPARE(written, straightforward);
+            }
+        }
+        QCOMPARE(QDir(out.path()).entryList({QStringLiteral("*.png")}, QDir::Files), expectedNames);
+    }
+
+    // Cancel in the progress dialog: the file being written is finished, no
+    // other is started, and the box lists what was written.
+    void cancelledExport()
+    {
+        const PoolThreads pool(1);
+        QTemporaryDir dir;
+        QWidget host;
+        host.resize(1183, 830);
+        HeldExportPage page(&host);
+        host.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&host));
+        QVERIFY(page.loadImage(TestSupport::SaveImage(dir.path(), QStringLiteral("picture.png"),
+                                                      TestSupport::MakePatternImage(16, 16))));
+        for (const char* name : {"spinBoxOutputWidth", "spinBoxOutputHeight"})
+            CoveringFixture::Control<QSpinBox>(&page, name)->setValue(8);
+        for (const char* name : {"spinBoxScreenW", "spinBoxScreenH"})
+            CoveringFixture::Control<QSpinBox>(&page, name)->setValue(2);
+        page.RefreshResult();
+        QTemporaryDir out;
+        bool clicked = false;
+        QTimer::singleShot(0, [&] {
+            QTRY_COMPARE(page.started.load(), 2);
+            QProgressDialog* dialog = nullptr;
+            QTRY_VERIFY((dialog = page.findChild<QProgressDialog*>()) != nullptr && dialog->isVisible());
+            auto* cancel = dialog->findChild<QPushButton*>();
+            QVERIFY(cancel);
+            QTest::mouseClick(cancel, Qt::LeftButton);
+            clicked = true;
+            page.released.release();
+        });
+        TestSupport::MessageBoxCatcher boxes;
+        const bool saved = page.SaveOutputImages(out.path());
+        QVERIFY(clicked);
+        QVERIFY(!saved);
+        QCOMPARE(boxes.seen().size(), 1);
+        QCOMPARE(boxes.seen().first().icon, QMessageBox::Warning);
+        QCOMPARE(boxes.seen().first().title, QStringLiteral("NV Slicora"));
+        QCOMPARE(boxes.texts().first(),
+                 QStringLiteral("The export was cancelled. These files were written:\n%1\n%2")
+                     .arg(QDir::toNativeSeparators(out.filePath(QStringLiteral("picture_0_0.png"))),
+                          QDir::toNativeSeparators(out.filePath(QStringLiteral("picture_0_1.png")))));
+        QCOMPARE(QDir(out.path()).entryList(QDir::Files),
+                 (QStringList{QStringLiteral("picture_0_0.png"), QStringLiteral("picture_0_1.png")}));
+        QCOMPARE(ReadBack(out.filePath(QStringLiteral("picture_0_1.png"))), page.OutputImages()[0][1]);
+        // No manifest for an unfinished set, and the folder is not opened.
+        QVERIFY(m_Urls.urls.isEmpty());
+        // The images stay; the next export writes everything.
+        page.started.store(-10);
+        QVERIFY(page.SaveOutputImages(out.path()));
+        QCOMPARE(QDir(out.path()).entryList({QStringLiteral("*.png")}, QDir::Files).size(), 4);
+        QVERIFY(QFile::exists(out.filePath(QString::fromLatin1(Manifest::kFileName))));
+    }
+
+    // Outputs of the largest size: the placed picture over the covered
+    // screen is never held, only the two output images.
+    void largestOutputs()
+    {
+        Page p(QSize(300, 200));
+        p.setValue("spinBoxOutputWidth", 4096);
+        p.setValue("spinBoxOutputHeight", 4096);
+        p.setValue("spinBoxScreenW", 2);
+        p.setValue("spinBoxCoveringHorizontal1", 100);
+        TestSupport::MessageBoxCatcher boxes;
+        p.page.RefreshResult();
+        QVERIFY(boxes.seen().isEmpty());
+        QVERIFY(p.enabled("pushButtonSave"));
+        QCOMPARE(p.page.ImgOnScreenSize(), QSize(8092, 4096));
+        const QImage& right = p.page.OutputImages()[1][0];
+        QCOMPARE(right.size(), QSize(4096, 4096));
+        // The picture reaches every corner; nothing is left blank.
+        const QImage picture = TestSupport::MakePatternImage(300, 200);
+        QCOMPARE(p.page.OutputImages()[0][0].pixel(0, 0), picture.pixel(0, 0));
+        QCOMPARE(right.pixel(4095, 4095), picture.pixel(299, 199));
+
+        QTemporaryDir out;
+        const Covering::ExportResult result = p.page.ExportOutputImages(out.path());
+        QVERIFY(result.succeeded());
+        QCOMPARE(result.writtenFiles.size(), 2);
+        QCOMPARE(ReadBack(out.filePath(QStringLiteral("picture_1_0.png"))), right);
     }
 };
 

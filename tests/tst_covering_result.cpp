@@ -286,7 +286,7 @@ private Q_SLOTS:
         QTest::addColumn<qint64>("budget");
         QTest::addColumn<bool>("reported");
         const ControlValues small{{"spinBoxOutputWidth", 100}, {"spinBoxOutputHeight", 100}};
-        QTest::addRow("placed picture too large")
+        QTest::addRow("output images together too large")
             << QStringList() << (ControlValues(small) << qMakePair(QByteArray("spinBoxScreenW"), 2))
             << qint64(100 * 100 * 4) << true;
         QTest::addRow("output image too large")

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "covering/CoveringImages.h"
+#include "shared/ParallelExport.h"
 
 #include <QString>
 #include <QStringList>
@@ -22,16 +23,24 @@ struct ExportResult
         NoImages,      // the last refresh did not produce every output image
     };
     Refusal refusal = Refusal::None;
-    QStringList writtenFiles; // full paths, in writing order
+    QStringList writtenFiles; // full paths, in column and row order
     QStringList failedFiles;  // full paths that could not be written
+    QStringList skippedFiles; // full paths not attempted because the export was cancelled
+    bool cancelled = false;
     QString manifestPath;     // the manifest written beside the files, if any
 
-    bool succeeded() const { return refusal == Refusal::None && failedFiles.isEmpty(); }
+    bool succeeded() const { return refusal == Refusal::None && failedFiles.isEmpty() && !cancelled; }
 };
 
-// Writes images [0, i_Columns) x [0, i_Rows) of i_Images into i_Folder as PNG
-// with i_Quality, column by column; existing files are replaced. A file that
-// cannot be written does not stop the others.
+// One job per image [0, i_Columns) x [0, i_Rows) of i_Images, column by
+// column, writing it to i_Folder under its file name.
+QVector<ParallelExport::Job> ExportJobs(const QString& i_Folder, const QString& i_Prefix,
+                                        const ImageTable& i_Images, int i_Columns, int i_Rows);
+ExportResult ToExportResult(const ParallelExport::Outcome& i_Outcome);
+
+// Writes those images as PNG with i_Quality, several files at once;
+// existing files are replaced. A file that cannot be written does not stop
+// the others. Blocks until every file is done.
 ExportResult WriteOutputImages(const QString& i_Folder, const QString& i_Prefix,
                                const ImageTable& i_Images, int i_Columns, int i_Rows,
                                int i_Quality);

@@ -115,6 +115,25 @@ QImage PlacePicture(const QImage& i_Working, int i_Width, int i_Height, qint64 i
     return placed;
 }
 
+QImage BackgroundImage(const s_imgSizePosOnScreen& i_Record, QRgb i_Background)
+{
+    QImage output(i_Record.outWidth, i_Record.outHeight, QImage::Format_ARGB32);
+    if (!output.isNull())
+        output.fill(i_Background);
+    return output;
+}
+
+QRect PicturePart(const s_imgSizePosOnScreen& i_Record)
+{
+    return QRect(i_Record.imgX1, i_Record.imgY1, i_Record.imgX2 - i_Record.imgX1,
+                 i_Record.imgY2 - i_Record.imgY1);
+}
+
+QSize CoveredSize(const s_imgSizePosOnScreen& i_Record)
+{
+    return QSize(i_Record.outX2 - i_Record.outX1, i_Record.outY2 - i_Record.outY1);
+}
+
 QImage ProduceOutputImage(const s_imgSizePosOnScreen& i_Record, const QImage& i_PlacedPicture,
                           QRgb i_Background, qint64 i_ByteBudget)
 {
@@ -124,14 +143,11 @@ QImage ProduceOutputImage(const s_imgSizePosOnScreen& i_Record, const QImage& i_
         : i_PlacedPicture.convertToFormat(QImage::Format_ARGB32);
     if (ImageBytes(i_Record.outWidth, i_Record.outHeight) > i_ByteBudget)
         return QImage();
-    QImage output(i_Record.outWidth, i_Record.outHeight, QImage::Format_ARGB32);
+    QImage output = BackgroundImage(i_Record, i_Background);
     if (output.isNull())
         return QImage();
-    output.fill(i_Background);
-
-    const QRect partRect(i_Record.imgX1, i_Record.imgY1, i_Record.imgX2 - i_Record.imgX1,
-                         i_Record.imgY2 - i_Record.imgY1);
-    const QSize coveredSize(i_Record.outX2 - i_Record.outX1, i_Record.outY2 - i_Record.outY1);
+    const QRect partRect = PicturePart(i_Record);
+    const QSize coveredSize = CoveredSize(i_Record);
     if (placed.isNull() || partRect.isEmpty() || coveredSize.isEmpty())
         return output;
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QRect>
 #include <QVector>
 #include <QtGlobal>
 
@@ -60,6 +61,13 @@ qint64 ImageBytes(int i_Width, int i_Height);
 // and sets o_OutOfMemory.
 QImage PlacePicture(const QImage& i_Working, int i_Width, int i_Height, qint64 i_ByteBudget,
                     bool* o_OutOfMemory);
+
+// The output's size filled with i_Background; null when it cannot be allocated.
+QImage BackgroundImage(const s_imgSizePosOnScreen& i_Record, QRgb i_Background);
+// The part of the placed picture the record names, and the size of the part
+// of the output it covers.
+QRect PicturePart(const s_imgSizePosOnScreen& i_Record);
+QSize CoveredSize(const s_imgSizePosOnScreen& i_Record);
 
 // One output image: the output's size filled with i_Background and the part
 // of i_PlacedPicture the record names drawn over it. Reads the picture only, so outputs

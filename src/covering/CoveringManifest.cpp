@@ -4,10 +4,8 @@ namespace Covering {
 
 QRect ShownPicturePart(const s_imgSizePosOnScreen& i_Record, const QSize& i_Placed)
 {
-    const QRect part(i_Record.imgX1, i_Record.imgY1, i_Record.imgX2 - i_Record.imgX1,
-                     i_Record.imgY2 - i_Record.imgY1);
-    const QSize covered(i_Record.outX2 - i_Record.outX1, i_Record.outY2 - i_Record.outY1);
-    if (covered.isEmpty() || part.isEmpty())
+    const QRect part = PicturePart(i_Record);
+    if (CoveredSize(i_Record).isEmpty() || part.isEmpty())
         return QRect();
     // Pixels of the part beyond the picture's edge stay background.
     return part.intersected(QRect(QPoint(0, 0), i_Placed));

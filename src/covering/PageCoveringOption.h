@@ -56,9 +56,9 @@ public:
     bool IsTransparent() const { return m_IsTransparent; }
     const QList<QList<LayoutItem*>>& PreviewItems() const { return m_PreviewItems; }
 
-    // Largest image, in bytes, the page will try to allocate; tests lower it
-    // to reach the out-of-memory path. Unlimited by default, so the real
-    // limit is what the machine (and QImage) can allocate.
+    // Most bytes the output images of one Refresh may take together; tests
+    // lower it to reach the out-of-memory path. Unlimited by default, so the
+    // real limit is what the machine can allocate.
     void SetImageByteBudget(qint64 i_Bytes) { m_ImageByteBudget = i_Bytes; }
 
 public slots:
@@ -81,6 +81,11 @@ public slots:
     void ComputeCustomSizeImagesCustomPos(s_imgSizePosOnScreen& img, int scW, int scH);
     void ComputeImages(s_imgSizePosOnScreen& img, int scW, int scH, int imgPosX, int imgPosY,
                        int imgWidth, int imgHeight);
+
+protected:
+    // The image the export writes for that output, called from the writing
+    // threads; tests hold it back to reach a running export.
+    virtual QImage exportImage(int i_Column, int i_Row) const;
 
 private slots:
     void on_pushButtonLoadImg_clicked();
@@ -149,7 +154,21 @@ private:
     void screenCountChanged(int i_Count, QComboBox* i_Combo, QStackedWidget* i_Stack,
                             QPushButton* i_All, const QStringList& i_Names,
                             const QList<QSpinBox*>& i_Boxes, QSpinBox* i_Other);
-    void produceOutputImages(bool* o_OutOfMemory);
+    // Fills m_OutputImages; o_Previews receives each image fitted to i_Cell,
+    // in column and row order.
+    void produceOutputImages(const QSize& i_Cell, QVector<QImage>* o_Previews, bool* o_OutOfMemory,
+                             bool* o_Cancelled);
+    Covering::ExportResult exportRefusal() const;
+    QVector<ParallelExport::Job> exportJobs(const QString& i_Folder) const;
+    QString exportPrefix() const;
+
+    // Marks the page busy for one scope.
+    struct BusyFlag
+    {
+        explicit BusyFlag(bool& io_Flag) : flag(io_Flag) { flag = true; }
+        ~BusyFlag() { flag = false; }
+        bool& flag;
+    };
     static void deleteSceneItems(QGraphicsScene* i_Scene);
     void replaceScene(QGraphicsScene*& io_Scene, QGraphicsView* i_View);
 
@@ -208,5 +227,8 @@ private:
     // writes nothing otherwise.
     bool m_OutputImagesComplete = false;
     QList<QList<LayoutItem*>> m_PreviewItems;
+    // Set while a Refresh or an export runs behind a progress dialog, whose
+    // event loop could otherwise start another one.
+    bool m_Busy = false;
     qint64 m_ImageByteBudget = Covering::kUnlimitedImageBytes;
 };

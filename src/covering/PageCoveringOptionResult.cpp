@@ -1,7 +1,9 @@
 // Placement records, output images and the two previews.
 #include "covering/PageCoveringOption.h"
 
+#include "covering/BusyInputGuard.h"
 #include "covering/LayoutItem.h"
+#include "covering/PlacedPicture.h"
 #include "shared/MessageBox.h"
 
 #include <QGraphicsGridLayout>
@@ -95,28 +97,71 @@ void PAGE_COVERING_OPTION::ComputeImages(s_imgSizePosOnScreen& img, int scW, int
                                     m_OutputW, m_OutputH, imgPosX, imgPosY, imgWidth, imgHeight);
 }
 
-void PAGE_COVERING_OPTION::produceOutputImages(bool* o_OutOfMemory)
+namespace {
+
+// Output images of more bytes than this are computed behind a progress
+// dialog (which shows itself only if the work lasts); smaller walls are done
+// before a dialog could be seen, so they do without the extra event loop.
+constexpr qint64 kProgressDialogBytes = qint64(32) << 20;
+
+} // namespace
+
+void PAGE_COVERING_OPTION::produceOutputImages(const QSize& i_Cell, QVector<QImage>* o_Previews,
+                                               bool* o_OutOfMemory, bool* o_Cancelled)
 {
     m_OutputImages = Covering::NullImageTable();
     m_OutputImagesComplete = false;
-    bool outOfMemory = false;
-    const QImage placed = Covering::PlacePicture(m_WorkingImage, m_ImgOnScreenW, m_ImgOnScreenH,
-                                                 m_ImageByteBudget, &outOfMemory);
+    *o_OutOfMemory = false;
+    *o_Cancelled = false;
+    const int count = m_ScreenW * m_ScreenH;
+    const qint64 bytes = count * Covering::ImageBytes(m_OutputW, m_OutputH);
+    const QSize placedSize(m_ImgOnScreenW, m_ImgOnScreenH);
+    // Each output is rendered from the working picture for its own
+    // rectangle, so only the output images take memory, not the placed
+    // picture over the whole screen.
+    const Covering::PlacedPicture picture(m_WorkingImage, placedSize);
+    if (bytes > m_ImageByteBudget || (picture.isNull() && !placedSize.isEmpty())) {
+        *o_OutOfMemory = true;
+        return;
+    }
+    QVector<s_imgSizePosOnScreen> records;
+    records.reserve(count);
+    for (int scW = 0; scW < m_ScreenW; ++scW) {
+        for (int scH = 0; scH < m_ScreenH; ++scH)
+            records.append(m_ImgSizePosList[scW][scH]);
+    }
     const QRgb background = m_IsTransparent ? qRgba(0, 0, 0, 0) : m_BackgroundColor.rgba();
-    for (int scW = 0; scW < m_ScreenW && !outOfMemory; ++scW) {
-        for (int scH = 0; scH < m_ScreenH && !outOfMemory; ++scH) {
-            m_OutputImages[scW][scH] = Covering::ProduceOutputImage(
-                m_ImgSizePosList[scW][scH], placed, background, m_ImageByteBudget);
-            outOfMemory = m_OutputImages[scW][scH].isNull();
+
+    ParallelExport::Progress progress;
+    Covering::RenderedOutputs rendered;
+    auto render = [&] {
+        rendered = Covering::RenderOutputImages(records, picture, background, i_Cell, &progress);
+        return ParallelExport::Outcome();
+    };
+    if (bytes > kProgressDialogBytes) {
+        const BusyFlag busy(m_Busy);
+        const BusyInputGuard guard;
+        ParallelExport::RunWithProgressDialog(this, tr("Computing the output images..."), count, progress,
+                                              render);
+    } else {
+        render();
+    }
+    if (rendered.cancelled) {
+        *o_Cancelled = true;
+        return;
+    }
+    for (const QImage& image : qAsConst(rendered.images)) {
+        // Plain background in place of a picture that did not fit in memory
+        // would look like a result; keep nothing, which also frees it.
+        if (image.isNull()) {
+            *o_OutOfMemory = true;
+            return;
         }
     }
-    if (outOfMemory) {
-        // Plain background in place of a picture that did not fit in memory
-        // would look like a result; drop everything, which also frees it.
-        m_OutputImages = Covering::NullImageTable();
-    }
-    m_OutputImagesComplete = !outOfMemory;
-    *o_OutOfMemory = outOfMemory;
+    for (int index = 0; index < count; ++index)
+        m_OutputImages[index / m_ScreenH][index % m_ScreenH] = rendered.images.at(index);
+    m_OutputImagesComplete = true;
+    *o_Previews = rendered.previews;
 }
 
 void PAGE_COVERING_OPTION::replaceScene(QGraphicsScene*& io_Scene, QGraphicsView* i_View)
@@ -160,7 +205,7 @@ void PAGE_COVERING_OPTION::ClearResultPreview()
 
 void PAGE_COVERING_OPTION::RefreshResult()
 {
-    if (m_WorkingImage.isNull())
+    if (m_WorkingImage.isNull() || m_Busy)
         return;
     setCursor(Qt::WaitCursor);
     ClearResultPreview();
@@ -169,20 +214,25 @@ void PAGE_COVERING_OPTION::RefreshResult()
 
     const QSize cell = Covering::PreviewCellSize(graphicsViewResult->size(), m_ScreenW, m_ScreenH,
                                                  m_OutputW, m_OutputH);
+    bool outOfMemory = false;
+    bool cancelled = false;
+    QVector<QImage> cells;
+    produceOutputImages(cell, &cells, &outOfMemory, &cancelled);
+    if (cancelled) {
+        // As before any Refresh: an empty result and Refresh to press again.
+        replaceScene(m_ResultScene, graphicsViewResult);
+        unsetCursor();
+        setRefreshNeeded(true);
+        return;
+    }
+
     auto* column = new QGraphicsLinearLayout(Qt::Vertical);
     auto* grid = new QGraphicsGridLayout;
-
-    bool outOfMemory = false;
-    produceOutputImages(&outOfMemory);
-
     bool previewFailed = outOfMemory;
     for (int i = 0; i < m_ScreenW; ++i) {
         QList<LayoutItem*> items;
         for (int j = 0; j < m_ScreenH; ++j) {
-            const QImage& output = m_OutputImages[i][j];
-            QImage scaled;
-            if (!output.isNull() && !cell.isEmpty())
-                scaled = output.scaled(cell, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            const QImage scaled = cells.value(i * m_ScreenH + j);
             if (scaled.isNull())
                 previewFailed = true;
             auto* item = new LayoutItem(QPixmap::fromImage(scaled));

@@ -1,0 +1,381 @@
+// Covering page: Refresh and export of a big wall, against the straightforward
+// single-threaded way (scale the whole picture, cut, compose, save one file
+// after the other), measured in the same run. Each side runs in a child
+// process of its own, so each peak memory is its own.
+//
+//   bench_covering [--picture PATH] [--repeat N] [--large] [--keep DIR]
+//
+// Without --picture a 5120 x 2880 picture of gradients and noise is made.
+// Each side runs N times (3 by default), the two sides taking turns so that
+// other load on the machine falls on both; each step's median is shown.
+// --large also runs walls of 4096 x 4096 outputs (8 x 4 and 6 x 6; several GB
+// of disk for the files), the page in full and, of the baseline, only the
+// placed picture it would need.
+#include "covering/CoveringGeometry.h"
+#include "covering/ImageDifference.h"
+#include "covering/PageCoveringOption.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QPainter>
+#include <QProcess>
+#include <QSlider>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QThread>
+#include <QThreadPool>
+
+#include <cmath>
+#include <cstdio>
+#include <algorithm>
+#include <random>
+
+namespace {
+
+struct Workload
+{
+    int columns = 8;
+    int rows = 4;
+    int outputW = 1920;
+    int outputH = 1080;
+    int covering = 100;
+};
+
+// Peak resident memory of this process, in bytes (Linux).
+qint64 PeakResidentBytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+QImage MakePicture(int i_Width, int i_Height)
+{
+    QImage image(i_Width, i_Height, QImage::Format_RGB32);
+    std::mt19937 random(2024);
+    std::uniform_int_distribution<int> grain(-24, 24);
+    for (int y = 0; y < i_Height; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < i_Width; ++x) {
+            const int noise = grain(random);
+            const int r = qBound(0, x * 255 / (i_Width - 1) + noise, 255);
+            const int g = qBound(0, y * 255 / (i_Height - 1) + noise / 2, 255);
+            const int b = qBound(0, 128 + int(90 * std::sin((x + y) / 57.0)) - noise, 255);
+            line[x] = qRgb(r, g, b);
+        }
+    }
+    return image;
+}
+
+double Seconds(QElapsedTimer& io_Timer)
+{
+    const double seconds = io_Timer.nsecsElapsed() / 1e9;
+    io_Timer.restart();
+    return seconds;
+}
+
+void Report(const char* i_Key, double i_Value)
+{
+    std::printf("%s=%.6f\n", i_Key, i_Value);
+    std::fflush(stdout);
+}
+
+// The page, as the user drives it: load, set the wall, Refresh, export.
+int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_Out)
+{
+    PAGE_COVERING_OPTION page;
+    page.resize(1183, 830);
+    page.show();
+    QApplication::processEvents();
+    if (!page.loadImage(i_Picture))
+        return 2;
+    auto box = [&](const char* i_Name) { return page.findChild<QSpinBox*>(QLatin1String(i_Name)); };
+    box("spinBoxScreenW")->setValue(i_Wall.columns);
+    box("spinBoxScreenH")->setValue(i_Wall.rows);
+    box("spinBoxOutputWidth")->setValue(i_Wall.outputW);
+    box("spinBoxOutputHeight")->setValue(i_Wall.outputH);
+    for (int seam = 1; seam < i_Wall.columns; ++seam)
+        box(qPrintable(QStringLiteral("spinBoxCoveringHorizontal%1").arg(seam)))->setValue(i_Wall.covering);
+    for (int seam = 1; seam < i_Wall.rows; ++seam)
+        box(qPrintable(QStringLiteral("spinBoxCoveringVertical%1").arg(seam)))->setValue(i_Wall.covering);
+    auto* quality = page.findChild<QSlider*>(QStringLiteral("horizontalSliderQuality"));
+
+    QElapsedTimer timer;
+    timer.start();
+    page.RefreshResult();
+    Report("refresh", Seconds(timer));
+    if (page.OutputImages()[0][0].isNull())
+        return 3;
+    std::printf("placed=%dx%d\n", page.ImgOnScreenSize().width(), page.ImgOnScreenSize().height());
+    quality->setValue(100);
+    timer.restart();
+    const bool best = page.ExportOutputImages(i_Out).succeeded();
+    Report("export100", Seconds(timer));
+    quality->setValue(50);
+    timer.restart();
+    const bool smallest = page.ExportOutputImages(i_Out).succeeded();
+    Report("export50", Seconds(timer));
+    std::printf("peak=%lld\n", PeakResidentBytes());
+    return best && smallest ? 0 : 4;
+}
+
+// The straightforward way, written out here: the placed picture in full.
+int RunBaseline(const QString& i_Picture, const Workload& i_Wall, const QString& i_Out, bool i_PlaceOnly)
+{
+    const QImage picture(i_Picture);
+    if (picture.isNull())
+        return 2;
+    Covering::SeamTable seams{};
+    seams.fill(i_Wall.covering);
+    const Covering::SeamTable sums = Covering::CoveringSums(seams);
+    const int screenW = Covering::CoveredLength(i_Wall.columns, i_Wall.outputW, seams);
+    const int screenH = Covering::CoveredLength(i_Wall.rows, i_Wall.outputH, seams);
+
+    QElapsedTimer timer;
+    timer.start();
+    QVector<QImage> outputs;
+    {
+        const QImage placed = picture.scaled(screenW, screenH, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_ARGB32);
+        if (placed.isNull()) {
+            std::printf("failed=placed picture of %d x %d cannot be held\n", screenW, screenH);
+            std::printf("peak=%lld\n", PeakResidentBytes());
+            return 3;
+        }
+        if (i_PlaceOnly) {
+            Report("placed", Seconds(timer));
+            return 0;
+        }
+        for (int column = 0; column < i_Wall.columns; ++column) {
+            for (int row = 0; row < i_Wall.rows; ++row) {
+                const QRect rect(Covering::OutputStart(column, i_Wall.outputW, sums),
+                                 Covering::OutputStart(row, i_Wall.outputH, sums), i_Wall.outputW, i_Wall.outputH);
+                QImage output(i_Wall.outputW, i_Wall.outputH, QImage::Format_ARGB32);
+                output.fill(Qt::white);
+                QPainter painter(&output);
+                painter.drawImage(0, 0, placed.copy(rect));
+                painter.end();
+                // The preview cell, as Refresh makes one.
+                output.scaled(140, 78, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+                outputs.append(output);
+            }
+        }
+    }
+    Report("refresh", Seconds(timer));
+    for (int quality : {100, 50}) {
+        int index = 0;
+        for (int column = 0; column < i_Wall.columns; ++column) {
+            for (int row = 0; row < i_Wall.rows; ++row) {
+                outputs.at(index++).save(QStringLiteral("%1/picture_%2_%3.png").arg(i_Out).arg(column).arg(row),
+                                         "PNG", quality);
+            }
+        }
+        Report(quality == 100 ? "export100" : "export50", Seconds(timer));
+    }
+    std::printf("peak=%lld\n", PeakResidentBytes());
+    return 0;
+}
+
+struct Figures
+{
+    QMap<QString, double> values;
+    QString failure;
+    bool ok = false;
+    double value(const char* i_Key) const { return values.value(QLatin1String(i_Key), -1); }
+};
+
+Figures RunChild(const QString& i_Side, int i_Threads, const QString& i_Picture, const Workload& i_Wall,
+                 const QString& i_Out, bool i_PlaceOnly = false)
+{
+    QDir().mkpath(i_Out);
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--child"), i_Side, QString::number(i_Threads), i_Picture,
+                 QStringLiteral("%1x%2x%3x%4x%5").arg(i_Wall.columns).arg(i_Wall.rows).arg(i_Wall.outputW)
+                     .arg(i_Wall.outputH).arg(i_Wall.covering),
+                 i_Out, i_PlaceOnly ? QStringLiteral("placeonly") : QString()});
+    child.waitForFinished(-1);
+    Figures figures;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const int equals = line.indexOf('=');
+        if (equals < 0)
+            continue;
+        const QString key = QString::fromUtf8(line.left(equals));
+        if (key == QLatin1String("failed"))
+            figures.failure = QString::fromUtf8(line.mid(equals + 1));
+        else
+            figures.values.insert(key, line.mid(equals + 1).toDouble());
+    }
+    figures.ok = child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0;
+    return figures;
+}
+
+// Each key's median over the runs.
+Figures Median(const QVector<Figures>& i_Runs)
+{
+    Figures median;
+    median.ok = true;
+    for (const Figures& run : i_Runs)
+        median.ok = median.ok && run.ok;
+    for (const QString& key : i_Runs.first().values.keys()) {
+        QVector<double> values;
+        for (const Figures& run : i_Runs)
+            values.append(run.values.value(key));
+        std::sort(values.begin(), values.end());
+        median.values.insert(key, values.at(values.size() / 2));
+    }
+    return median;
+}
+
+double LowestPsnr(const QString& i_A, const QString& i_B, const Workload& i_Wall)
+{
+    double lowest = std::numeric_limits<double>::infinity();
+    for (int column = 0; column < i_Wall.columns; ++column) {
+        for (int row = 0; row < i_Wall.rows; ++row) {
+            const QString name = QStringLiteral("/picture_%1_%2.png").arg(column).arg(row);
+            lowest = qMin(lowest, Covering::Psnr(QImage(i_A + name), QImage(i_B + name)));
+        }
+    }
+    return lowest;
+}
+
+double MiB(double i_Bytes)
+{
+    return i_Bytes / (1024.0 * 1024.0);
+}
+
+void CompareSides(QTextStream& io_Out, const QString& i_Title, const Figures& i_Base, const Figures& i_Page,
+                  double i_Budget)
+{
+    io_Out << "\n" << i_Title << "\n";
+    io_Out << QStringLiteral("%1 %2 %3 %4\n").arg(QStringLiteral("step"), -22).arg(QStringLiteral("baseline s"), 12)
+                  .arg(QStringLiteral("page s"), 10).arg(QStringLiteral("speed-up"), 10);
+    auto row = [&](const QString& i_Name, double i_B, double i_P) {
+        io_Out << QStringLiteral("%1 %2 %3 %4x\n").arg(i_Name, -22).arg(i_B, 12, 'f', 3).arg(i_P, 10, 'f', 3)
+                      .arg(i_B / i_P, 9, 'f', 2);
+    };
+    const double bR = i_Base.value("refresh"), pR = i_Page.value("refresh");
+    const double b100 = i_Base.value("export100"), p100 = i_Page.value("export100");
+    const double b50 = i_Base.value("export50"), p50 = i_Page.value("export50");
+    row(QStringLiteral("Refresh"), bR, pR);
+    row(QStringLiteral("export, quality 100"), b100, p100);
+    row(QStringLiteral("export, quality 50"), b50, p50);
+    row(QStringLiteral("Refresh + export 100"), bR + b100, pR + p100);
+    row(QStringLiteral("Refresh + export 50"), bR + b50, pR + p50);
+    io_Out << QStringLiteral("%1 %2 %3 (limit %4 MiB)\n").arg(QStringLiteral("peak memory MiB"), -22)
+                  .arg(MiB(i_Base.value("peak")), 12, 'f', 0).arg(MiB(i_Page.value("peak")), 10, 'f', 0)
+                  .arg(MiB(i_Budget), 0, 'f', 0);
+    io_Out.flush();
+}
+
+int RunParent(const QStringList& i_Args)
+{
+    QTextStream out(stdout);
+    QTemporaryDir work;
+    QString picturePath = i_Args.value(i_Args.indexOf(QStringLiteral("--picture")) + 1);
+    if (!i_Args.contains(QStringLiteral("--picture"))) {
+        picturePath = work.filePath(QStringLiteral("picture.bmp"));
+        MakePicture(5120, 2880).save(picturePath, "BMP");
+    }
+    const QString keep = i_Args.contains(QStringLiteral("--keep"))
+        ? i_Args.value(i_Args.indexOf(QStringLiteral("--keep")) + 1)
+        : work.path();
+    const QImage picture(picturePath);
+    if (picture.isNull()) {
+        out << "cannot read the picture " << picturePath << "\n";
+        return 1;
+    }
+    const int repeat = i_Args.contains(QStringLiteral("--repeat"))
+        ? qMax(1, i_Args.value(i_Args.indexOf(QStringLiteral("--repeat")) + 1).toInt())
+        : 3;
+    const int cores = QThread::idealThreadCount();
+    out << "cores (ideal thread count): " << cores << "\n";
+    out << "picture: " << picturePath << " " << picture.width() << " x " << picture.height() << "\n";
+
+    const Workload wall;
+    const double budget = 1.25 * (double(wall.columns) * wall.rows * wall.outputW * wall.outputH * 4.0
+                                  + double(picture.width()) * picture.height() * 4.0);
+    for (int threads : {cores, 1}) {
+        const QString base = keep + QStringLiteral("/baseline-%1").arg(threads);
+        const QString mine = keep + QStringLiteral("/page-%1").arg(threads);
+        QVector<Figures> baselineRuns;
+        QVector<Figures> pageRuns;
+        for (int run = 0; run < repeat; ++run) {
+            baselineRuns.append(RunChild(QStringLiteral("baseline"), 1, picturePath, wall, base));
+            pageRuns.append(RunChild(QStringLiteral("page"), threads, picturePath, wall, mine));
+        }
+        const Figures baseline = Median(baselineRuns);
+        const Figures page = Median(pageRuns);
+        if (!baseline.ok || !page.ok) {
+            out << "a side failed\n";
+            return 1;
+        }
+        CompareSides(out,
+                     QStringLiteral("8 x 4 of 1920 x 1080, covering 100, fullscreen; page on %1 thread(s), "
+                                    "baseline on one; medians of %2 runs")
+                         .arg(threads).arg(repeat),
+                     baseline, page, budget);
+        out << QStringLiteral("lowest PSNR of the page's files against the baseline's: %1 dB\n")
+                   .arg(LowestPsnr(base, mine, wall), 0, 'f', 2);
+        out.flush();
+    }
+
+    if (i_Args.contains(QStringLiteral("--large"))) {
+        // Without covering the 8 x 4 screen is largest; 6 x 6 is too large
+        // to hold even with covering 100.
+        for (const Workload& large : {Workload{8, 4, 4096, 4096, 0}, Workload{6, 6, 4096, 4096, 100}}) {
+            const QString title = QStringLiteral("%1 x %2 of 4096 x 4096, covering %3, fullscreen, all cores")
+                                      .arg(large.columns).arg(large.rows).arg(large.covering);
+            const QString folder = keep + QStringLiteral("/large");
+            const Figures baseline = RunChild(QStringLiteral("baseline"), 1, picturePath, large, folder, true);
+            QDir(folder).removeRecursively();
+            const Figures page = RunChild(QStringLiteral("page"), cores, picturePath, large, folder);
+            QDir(folder).removeRecursively();
+            const double outputs = double(large.columns) * large.rows * large.outputW * large.outputH * 4.0;
+            out << "\n" << title << "\n";
+            out << "baseline: "
+                << (baseline.failure.isEmpty()
+                        ? QStringLiteral("placed picture held, in %1 s").arg(baseline.value("placed"), 0, 'f', 3)
+                        : baseline.failure)
+                << "\n";
+            out << QStringLiteral("page: %1; Refresh %2 s, export quality 100 %3 s, quality 50 %4 s, peak %5 MiB "
+                                  "(output images %6 MiB)\n")
+                       .arg(page.ok ? QStringLiteral("all files written") : QStringLiteral("FAILED"))
+                       .arg(page.value("refresh"), 0, 'f', 3).arg(page.value("export100"), 0, 'f', 3)
+                       .arg(page.value("export50"), 0, 'f', 3).arg(MiB(page.value("peak")), 0, 'f', 0)
+                       .arg(MiB(outputs), 0, 'f', 0);
+            out.flush();
+        }
+    }
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.value(1) != QLatin1String("--child"))
+        return RunParent(args);
+
+    // Arguments: --child SIDE THREADS PICTURE WALL OUT
+    QThreadPool::globalInstance()->setMaxThreadCount(args.value(3).toInt());
+    const QStringList sizes = args.value(5).split(QLatin1Char('x'));
+    const Workload wall{sizes.value(0).toInt(), sizes.value(1).toInt(), sizes.value(2).toInt(),
+                        sizes.value(3).toInt(), sizes.value(4).toInt()};
+    if (args.value(2) == QLatin1String("baseline"))
+        return RunBaseline(args.value(4), wall, args.value(6), args.value(7) == QLatin1String("placeonly"));
+    return RunPage(args.value(4), wall, args.value(6));
+}
