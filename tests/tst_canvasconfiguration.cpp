@@ -214,6 +214,12 @@ private Q_SLOTS:
             << QVariantMap{{"rects", QVariantList{QRect(1820, 10, 100, 100), QRect(10, 0, 1, 1),
                                                   QRect(0, 0, 1920, 1080)}},
                            {"current", 0}};
+        // Found by fuzzing: at the very edge there was no room for the one
+        // pixel the size checks ask for, and they recursed until the stack ran out.
+        QTest::addRow("output at the bottom right edge without a size gets one pixel inside")
+            << Doc("{'CanvasPage': {'PicturePath': '@PIC@', 'ScreenH': 1920, 'ScreenV': 1080,"
+                   " 'OutputCount': 1, 'Outputs': [{'ID': 0, 'Label': 'A', 'PosX': 1920, 'PosY': 1080}]}}")
+            << QVariantMap{{"rects", QVariantList{QRect(1919, 1079, 1, 1)}}, {"current", 0}};
         QTest::addRow("colour, size and lock controls follow the restored choices")
             << Doc("{'CanvasPage': {'PicturePath': '@PIC@', 'ScreenH': 1920, 'ScreenV': 1080,"
                    " 'IsTransparentBackground': true, 'BackgroundColor': '#123456',"

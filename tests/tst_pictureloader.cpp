@@ -1,9 +1,8 @@
 #include "shared/PictureLoader.h"
+#include "support/HostilePictures.h"
 #include "support/TestSupport.h"
 
-#include <QBuffer>
 #include <QTemporaryDir>
-#include <QtEndian>
 #include <QtTest>
 
 #include <sys/stat.h>
@@ -12,54 +11,8 @@
 using PictureLoader::Problem;
 Q_DECLARE_METATYPE(PictureLoader::Problem)
 
-namespace {
-
-QByteArray encoded(const QImage& image, const char* format)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, format);
-    return bytes;
-}
-
-quint32 crc32Of(const QByteArray& bytes)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char c : bytes) {
-        crc ^= quint8(c);
-        for (int k = 0; k < 8; ++k)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-QByteArray pngChunk(const QByteArray& typeAndData)
-{
-    char word[4];
-    QByteArray chunk;
-    qToBigEndian<quint32>(typeAndData.size() - 4, word);
-    chunk.append(word, 4);
-    chunk.append(typeAndData);
-    qToBigEndian<quint32>(crc32Of(typeAndData), word);
-    chunk.append(word, 4);
-    return chunk;
-}
-
-// A PNG of a few dozen bytes whose header claims width x height; its pixel
-// data is empty.
-QByteArray pngClaiming(quint32 width, quint32 height)
-{
-    QByteArray ihdr("IHDR");
-    char words[8];
-    qToBigEndian(width, words);
-    qToBigEndian(height, words + 4);
-    ihdr.append(words, 8);
-    ihdr.append("\x08\x06\x00\x00\x00", 5);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk(ihdr) + pngChunk("IDAT") + pngChunk("IEND");
-}
-
-} // namespace
+using HostilePictures::Encoded;
+using HostilePictures::PngClaiming;
 
 class TestPictureLoader : public QObject
 {
@@ -71,17 +24,31 @@ private Q_SLOTS:
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<Problem>("problem");
         const QImage picture = TestSupport::MakePatternImage(64, 48);
-        const QByteArray png = encoded(picture, "PNG");
-        const QByteArray jpeg = encoded(picture, "JPEG");
+        const QByteArray png = Encoded(picture, "PNG");
+        const QByteArray jpeg = Encoded(picture, "JPEG");
         QTest::addRow("png") << png << Problem::None;
         QTest::addRow("jpeg") << jpeg << Problem::None;
-        QTest::addRow("bmp") << encoded(picture, "BMP") << Problem::None;
+        QTest::addRow("bmp") << Encoded(picture, "BMP") << Problem::None;
         QTest::addRow("empty file") << QByteArray() << Problem::NotAPicture;
         QTest::addRow("text") << QByteArray("not a picture at all\n") << Problem::NotAPicture;
         QTest::addRow("png cut short") << png.left(png.size() / 2) << Problem::Damaged;
         QTest::addRow("jpeg cut short") << jpeg.left(jpeg.size() / 2) << Problem::Damaged;
-        QTest::addRow("png claiming 100000 x 100000") << pngClaiming(100000, 100000) << Problem::TooLarge;
-        QTest::addRow("png without pixel data") << pngClaiming(64, 48) << Problem::Damaged;
+        QTest::addRow("png claiming 100000 x 100000") << PngClaiming(100000, 100000) << Problem::TooLarge;
+        QTest::addRow("png without pixel data") << PngClaiming(64, 48) << Problem::Damaged;
+        QTest::addRow("png with damaged pixel data") << HostilePictures::DamagedPng() << Problem::Damaged;
+        // Its size is behind the tables, so it is not recognised as a picture.
+        QTest::addRow("jpeg with damaged tables") << HostilePictures::DamagedJpeg() << Problem::NotAPicture;
+        QTest::addRow("jpeg claiming 60000 x 60000") << HostilePictures::JpegClaiming(60000, 60000)
+                                                     << Problem::TooLarge;
+        QTest::addRow("gif claiming 65535 x 65535")
+            << HostilePictures::GifClaiming(QSize(65535, 65535), QSize(65535, 65535)) << Problem::TooLarge;
+        // Decoded onto its whole screen, which is larger than the frame that
+        // Qt declares.
+        QTest::addRow("gif screen of 30000 x 30000 around one pixel")
+            << HostilePictures::GifClaiming(QSize(30000, 30000), QSize(1, 1)) << Problem::TooLarge;
+        // A screen side of 0 is taken from the frame's far edge.
+        QTest::addRow("gif screen 65535 wide and 0 high around a frame reaching row 40000")
+            << HostilePictures::GifClaiming(QSize(65535, 0), QSize(1, 1), QPoint(0, 39999)) << Problem::TooLarge;
     }
 
     void brokenAndOddFiles()
@@ -107,7 +74,7 @@ private Q_SLOTS:
         const QString path = dir.filePath(QStringLiteral("huge.png"));
         QFile file(path);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(pngClaiming(100000, 100000));
+        file.write(PngClaiming(100000, 100000));
         file.close();
         const PictureLoader::Result result = PictureLoader::Load(path);
         QCOMPARE(result.declaredSize, QSize(100000, 100000));

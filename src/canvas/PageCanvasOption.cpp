@@ -9,6 +9,7 @@
 #include "canvas_items/ClassSourceItem.h"
 #include "shared/FileNames.h"
 #include "shared/MessageBox.h"
+#include "shared/PictureLoader.h"
 #include "trace/Trace.h"
 
 #include <QColorDialog>
@@ -640,14 +641,16 @@ void PAGE_CANVAS_OPTION::on_pushButtonLoadSource_clicked()
     if (path.isEmpty())
         return;
     if (!LoadSourceImage(path))
-        ShowPageMessageBox(this, QMessageBox::Information, tr("Error while loading image file in Canvas menu."));
+        ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
 }
 
 bool PAGE_CANVAS_OPTION::LoadSourceImage(const QString& i_FileName)
 {
-    m_SourceImage = QImage();
-    if (!i_FileName.isEmpty())
-        m_SourceImage.load(i_FileName);
+    // The shared loader refuses what is not a regular file and pictures too
+    // large to hold before decoding them.
+    const PictureLoader::Result loaded = PictureLoader::Load(i_FileName);
+    m_PictureLoadError = PictureLoader::PageErrorText(tr("Error while loading image file in Canvas menu."), loaded);
+    m_SourceImage = loaded.image;
     if (m_SourceImage.isNull()) {
         m_PicturePath.clear();
         m_SourceImageWidth = 0;
@@ -1141,7 +1144,7 @@ void PAGE_CANVAS_OPTION::ReadConfiguration(const QJsonObject& i_Config)
         ApplyModeControls();
         if (picturePath.isEmpty())
             return;
-        ShowPageMessageBox(this, QMessageBox::Information, tr("Error while loading image file in Canvas menu."));
+        ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
         DeleteAllOutputs();
         ResetCropValues();
         UpdateButtonsState();
@@ -1184,8 +1187,12 @@ void PAGE_CANVAS_OPTION::ReadOutputs(const QJsonObject& i_Page)
             // The four values are checked together below; one at a time each
             // would be clamped against the cascade place's other values.
             const QSignalBlocker blocker(widget);
-            widget->SetPosX(output.value(QStringLiteral("PosX")).toInt());
-            widget->SetPosY(output.value(QStringLiteral("PosY")).toInt());
+            // A saved output starts at least one pixel inside the screen. One
+            // that a hand-edited file puts on the right or bottom edge leaves
+            // no room for a pixel of width (or height), and the size checks
+            // would set 1, then 0, then 1 again without end.
+            widget->SetPosX(qMin(output.value(QStringLiteral("PosX")).toInt(), m_ScreenWidth - 1));
+            widget->SetPosY(qMin(output.value(QStringLiteral("PosY")).toInt(), m_ScreenHeight - 1));
             widget->SetWidth(output.value(QStringLiteral("Width")).toInt());
             widget->SetHeight(output.value(QStringLiteral("Height")).toInt());
         }

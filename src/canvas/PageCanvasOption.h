@@ -167,6 +167,7 @@ private:
     int m_SourceImageWidth;
     int m_SourceImageHeight;
     QString m_PicturePath;
+    QString m_PictureLoadError; // the message for the last load, if it failed
     QGraphicsScene m_ScreenScene;
     CLASS_NV_GRAPHICS_ITEM_SCREEN m_ScreenItem;
     QList<CLASS_SOURCE_ITEM*> m_OutputItems;

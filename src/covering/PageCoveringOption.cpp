@@ -3,9 +3,9 @@
 #include "covering/LayoutItem.h"
 #include "shared/FileNames.h"
 #include "shared/MessageBox.h"
+#include "shared/PictureLoader.h"
 
 #include <QColorDialog>
-#include <QFile>
 #include <QFileDialog>
 #include <QGraphicsScene>
 #include <QRegularExpression>
@@ -70,25 +70,27 @@ void PAGE_COVERING_OPTION::on_pushButtonLoadImg_clicked()
     const QString fileName = askPictureFile();
     if (fileName.isEmpty())
         return;
-    if (!loadImage(fileName)) {
-        ShowPageMessageBox(this, QMessageBox::Information,
-                           QStringLiteral("Error while loading image file in Covering menu."));
-    }
+    if (!loadImage(fileName))
+        ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
 }
 
 bool PAGE_COVERING_OPTION::loadImage(QString fileName)
 {
-    if (!QFile::exists(fileName))
+    // The shared loader refuses what is not a regular file and pictures too
+    // large to hold before decoding them.
+    const PictureLoader::Result loaded = PictureLoader::Load(fileName);
+    m_PictureLoadError = PictureLoader::PageErrorText(
+        QStringLiteral("Error while loading image file in Covering menu."), loaded);
+    if (loaded.problem == PictureLoader::Problem::Missing)
         return false;
 
-    QImage image;
-    if (image.load(fileName) && !image.isNull()) {
+    if (loaded.ok()) {
         m_PicturePath = fileName;
-        m_ImgW = image.width();
-        m_ImgH = image.height();
+        m_ImgW = loaded.image.width();
+        m_ImgH = loaded.image.height();
         // Taken before the crop limits change: lowering them reruns the crop
         // slots, which must cut the new picture, not the previous one.
-        m_SourceImage = image;
+        m_SourceImage = loaded.image;
         spinBoxCropLeft->setMaximum(m_ImgW);
         spinBoxCropRight->setMaximum(m_ImgW);
         spinBoxCropTop->setMaximum(m_ImgH);

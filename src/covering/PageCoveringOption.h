@@ -174,6 +174,7 @@ private:
 
     // Picture and its crop.
     QString m_PicturePath;
+    QString m_PictureLoadError; // the message for the last load, if it failed
     QImage m_SourceImage;
     QImage m_WorkingImage;
     int m_ImgW = 0;

@@ -130,10 +130,8 @@ void PAGE_COVERING_OPTION::ReadConfiguration(const QJsonObject& i_Config)
 
     const QString picturePath = ReadText(i_Config, "PicturePath");
     if (!loadImage(picturePath)) {
-        if (!picturePath.isEmpty()) {
-            ShowPageMessageBox(this, QMessageBox::Information,
-                               QStringLiteral("Error while loading image file in Covering menu."));
-        }
+        if (!picturePath.isEmpty())
+            ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
         return;
     }
 

@@ -26,6 +26,13 @@ enum class Problem {
 // refuses images of 2 GiB or more.
 constexpr qint64 kMaximumPixels = qint64(1) << 28;
 
+// The limit Load applies: kMaximumPixels unless lowered. The fuzz targets
+// lower it, so a few bytes declaring a big picture are refused before they
+// cost seconds of decoding on every input; a value outside 1 ..
+// kMaximumPixels restores the default.
+qint64 MaximumPixels();
+void SetMaximumPixels(qint64 i_Pixels);
+
 struct Result
 {
     QImage image;
@@ -40,5 +47,10 @@ Result Load(const QString& i_FileName);
 // A sentence for the user about a picture that is too large, or an empty
 // string for every other problem (the pages have their own words for those).
 QString TooLargeMessage(const Result& i_Result);
+
+// What a page shows when a load failed: its own sentence, followed by the
+// reason when the picture is too large (a user would otherwise retry a file
+// that can never load).
+QString PageErrorText(const QString& i_PageText, const Result& i_Result);
 
 } // namespace PictureLoader

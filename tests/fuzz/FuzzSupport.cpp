@@ -4,6 +4,7 @@
 #include "shared/Types.h"
 
 #include <QApplication>
+#include <QEvent>
 
 QApplication& FuzzApplication()
 {
@@ -19,4 +20,10 @@ QApplication& FuzzApplication()
         return app;
     }();
     return *application;
+}
+
+void FuzzSettle()
+{
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }

@@ -11,7 +11,7 @@ build="${SLICORA_FUZZ_BUILD:-$root/build-fuzz}"
 
 if [ ! -f "$build/CMakeCache.txt" ]; then
     cmake -S "$root" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+        -DCMAKE_CXX_COMPILER=clang++ \
         -DSLICORA_FUZZ=ON -DBUILD_TESTING=OFF >/dev/null
 fi
 cmake --build "$build" --parallel "$(nproc)" >/dev/null
@@ -24,15 +24,26 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 export QT_QPA_PLATFORM=offscreen
+export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp${LSAN_OPTIONS:+:$LSAN_OPTIONS}"
 status=0
 for target in "${targets[@]}"; do
     corpus="$build/corpus/$target"
     mkdir -p "$corpus" "$build/findings/$target"
     seeds="$root/tests/fuzz/seeds/$target"
+    # A target's own libFuzzer flags, one or more per line, in <target>.options.
+    options=()
+    if [ -f "$root/tests/fuzz/$target.options" ]; then
+        read -r -a options <<<"$(grep -v '^#' "$root/tests/fuzz/$target.options" | tr '\n' ' ')"
+    fi
+    # -detect_leaks=0 only stops the check after each input; the one at exit
+    # goes with it too.
+    leaks=1
+    [[ " ${options[*]} " == *" -detect_leaks=0 "* ]] && leaks=0
     echo "fuzzing $target for ${seconds}s"
-    if ! (cd "$build/findings/$target" && "$build/tests/fuzz/fuzz_$target" "$corpus" "$seeds" \
+    if ! (cd "$build/findings/$target" && ASAN_OPTIONS="detect_leaks=$leaks${ASAN_OPTIONS:+:$ASAN_OPTIONS}" \
+            "$build/tests/fuzz/fuzz_$target" "$corpus" "$seeds" \
             -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 -max_len=65536 \
-            -print_final_stats=1 2>"$build/findings/$target/log.txt"); then
+            "${options[@]}" -print_final_stats=1 2>"$build/findings/$target/log.txt"); then
         echo "FINDING in $target: see $build/findings/$target"
         tail -40 "$build/findings/$target/log.txt"
         status=1

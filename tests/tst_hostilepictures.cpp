@@ -1,0 +1,191 @@
+// Pictures that are broken, lie about their size or are no files at all,
+// reaching both pages through a configuration and through the load buttons.
+#include "canvas/PageCanvasOption.h"
+#include "covering/CoveringFixture.h"
+#include "covering/PageCoveringOption.h"
+#include "shell/MainWindow.h"
+#include "support/HostilePictures.h"
+#include "support/TestSupport.h"
+
+#include <QFileDialog>
+#include <QGraphicsView>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+enum class Kind { File, Directory, Pipe, Device, Unreadable };
+
+const QString kCoveringError = QStringLiteral("Error while loading image file in Covering menu.");
+const QString kCanvasError = QStringLiteral("Error while loading image file in Canvas menu.");
+
+QString tooLarge(int i_Width, int i_Height)
+{
+    return QStringLiteral("The picture is %1 x %2 pixels, more than NV Slicora can hold "
+                          "(at most 268 million pixels, for example 16384 x 16384).")
+        .arg(i_Width)
+        .arg(i_Height);
+}
+
+QString withReason(const QString& i_PageText, const QString& i_Reason)
+{
+    return i_Reason.isEmpty() ? i_PageText : i_PageText + QLatin1Char('\n') + i_Reason;
+}
+
+// The hostile thing of a row in i_Dir; empty when it cannot be made here.
+QString makeHostile(const QTemporaryDir& i_Dir, Kind i_Kind, const QByteArray& i_Content)
+{
+    const QString path = i_Dir.filePath(QStringLiteral("hostile.png"));
+    switch (i_Kind) {
+    case Kind::File:
+        return HostilePictures::WriteFile(path, i_Content) ? path : QString();
+    case Kind::Directory:
+        return QDir(i_Dir.path()).mkdir(QStringLiteral("hostile.png")) ? path : QString();
+    case Kind::Pipe:
+        return mkfifo(QFile::encodeName(path).constData(), 0600) == 0 ? path : QString();
+    case Kind::Device:
+        return QStringLiteral("/dev/zero");
+    case Kind::Unreadable:
+        if (geteuid() == 0 || !HostilePictures::WriteFile(path, i_Content))
+            return QString();
+        return QFile::setPermissions(path, QFileDevice::WriteOwner) ? path : QString();
+    }
+    return QString();
+}
+
+using CoveringFixture::Control;
+
+QString configurationFile(const QTemporaryDir& i_Dir, const QString& i_PicturePath)
+{
+    const QJsonObject root{{QStringLiteral("PicturePath"), i_PicturePath},
+                           {QStringLiteral("CanvasPage"), QJsonObject{{QStringLiteral("PicturePath"), i_PicturePath}}}};
+    const QString path = i_Dir.filePath(QStringLiteral("hostile.dat"));
+    HostilePictures::WriteFile(path, QJsonDocument(root).toJson());
+    return path;
+}
+
+// Picks i_Path in the next file dialog, as a user would.
+void pickInFileDialog(QPushButton* i_Button, const QString& i_Path)
+{
+    CoveringFixture::DialogDriver<QFileDialog> pick([&](QFileDialog* dialog) {
+        dialog->selectFile(i_Path);
+        static_cast<QDialog*>(dialog)->accept();
+    });
+    QTest::mouseClick(i_Button, Qt::LeftButton);
+}
+
+} // namespace
+
+Q_DECLARE_METATYPE(Kind)
+
+class TestHostilePictures : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        TestSupport::PrepareMainWindowTests();
+    }
+
+    void pictureNamedByAConfiguration_data()
+    {
+        QTest::addColumn<Kind>("kind");
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("reason"); // added to the pages' own sentence
+        const QImage picture = TestSupport::MakePatternImage(64, 48);
+        const QByteArray png = HostilePictures::Encoded(picture, "PNG");
+        const QByteArray jpeg = HostilePictures::Encoded(picture, "JPEG");
+        QTest::addRow("empty file") << Kind::File << QByteArray() << QString();
+        QTest::addRow("words, not a picture") << Kind::File << QByteArray("just some words\n") << QString();
+        QTest::addRow("png cut short") << Kind::File << png.left(png.size() / 2) << QString();
+        QTest::addRow("png with damaged pixel data") << Kind::File << HostilePictures::DamagedPng() << QString();
+        QTest::addRow("jpeg cut short") << Kind::File << jpeg.left(jpeg.size() / 2) << QString();
+        QTest::addRow("jpeg with damaged tables") << Kind::File << HostilePictures::DamagedJpeg() << QString();
+        QTest::addRow("png claiming 100000 x 100000")
+            << Kind::File << HostilePictures::PngClaiming(100000, 100000) << tooLarge(100000, 100000);
+        QTest::addRow("jpeg claiming 60000 x 60000")
+            << Kind::File << HostilePictures::JpegClaiming(60000, 60000) << tooLarge(60000, 60000);
+        QTest::addRow("gif screen of 30000 x 30000 around one pixel")
+            << Kind::File << HostilePictures::GifClaiming(QSize(30000, 30000), QSize(1, 1))
+            << tooLarge(30000, 30000);
+        QTest::addRow("directory") << Kind::Directory << QByteArray() << QString();
+        QTest::addRow("pipe") << Kind::Pipe << QByteArray() << QString();
+        QTest::addRow("device") << Kind::Device << QByteArray() << QString();
+        QTest::addRow("no read permission") << Kind::Unreadable << png << QString();
+    }
+
+    // Each page shows its message and is left without a picture; the canvas
+    // page also drops its outputs.
+    void pictureNamedByAConfiguration()
+    {
+        QFETCH(Kind, kind);
+        QFETCH(QByteArray, content);
+        QFETCH(QString, reason);
+        QTemporaryDir dir;
+        const QString hostile = makeHostile(dir, kind, content);
+        if (hostile.isEmpty())
+            QSKIP("cannot be made here (root reads every file)");
+
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* covering = window.findChild<PAGE_COVERING_OPTION*>();
+        auto* canvas = window.findChild<PAGE_CANVAS_OPTION*>();
+        const QString good = TestSupport::SaveImage(dir.path(), QStringLiteral("good.png"),
+                                                    TestSupport::MakePatternImage(300, 200));
+        QVERIFY(covering->loadImage(good));
+        QVERIFY(canvas->LoadSourceImage(good));
+        QTest::mouseClick(Control<QPushButton>(canvas, "pushButtonAddOutput"), Qt::LeftButton);
+        QCOMPARE(canvas->GetOutputCount(), 1);
+
+        TestSupport::MessageBoxCatcher boxes;
+        QVERIFY(window.LoadConfigurationFile(configurationFile(dir, hostile)));
+        QCOMPARE(boxes.texts(), QStringList({withReason(kCoveringError, reason), withReason(kCanvasError, reason)}));
+        for (const TestSupport::SeenMessageBox& box : boxes.seen()) {
+            QCOMPARE(box.title, QStringLiteral("NV Slicora"));
+            QCOMPARE(box.icon, QMessageBox::Information);
+        }
+
+        QCOMPARE(Control<QLabel>(covering, "labelImageSize")->text(), QStringLiteral("0 x 0"));
+        QCOMPARE(Control<QSpinBox>(covering, "spinBoxCropRight")->maximum(), 0);
+        QVERIFY(!Control<QPushButton>(covering, "pushButtonGenerate")->isEnabled());
+        QVERIFY(!Control<QPushButton>(covering, "pushButtonSave")->isEnabled());
+        QVERIFY(Control<QGraphicsView>(covering, "graphicsViewSource")->scene()->items().isEmpty());
+
+        QCOMPARE(Control<QLabel>(canvas, "labelImageSizeSource")->text(), QStringLiteral("0 x 0"));
+        QVERIFY(canvas->GetPicturePath().isEmpty());
+        QCOMPARE(canvas->GetOutputCount(), 0);
+        QVERIFY(!Control<QPushButton>(canvas, "pushButtonSave")->isEnabled());
+    }
+
+    // The load buttons explain a refusal for size as the configuration does.
+    void tooLargeThroughTheButtons()
+    {
+        QTemporaryDir dir;
+        const QString huge = dir.filePath(QStringLiteral("huge.png"));
+        QVERIFY(HostilePictures::WriteFile(huge, HostilePictures::PngClaiming(100000, 100000)));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* covering = window.findChild<PAGE_COVERING_OPTION*>();
+        auto* canvas = window.findChild<PAGE_CANVAS_OPTION*>();
+
+        TestSupport::MessageBoxCatcher boxes;
+        pickInFileDialog(Control<QPushButton>(covering, "pushButtonLoadImg"), huge);
+        pickInFileDialog(Control<QPushButton>(canvas, "pushButtonLoadSource"), huge);
+        QCOMPARE(boxes.texts(), QStringList({withReason(kCoveringError, tooLarge(100000, 100000)),
+                                             withReason(kCanvasError, tooLarge(100000, 100000))}));
+    }
+};
+
+QTEST_MAIN(TestHostilePictures)
+#include "tst_hostilepictures.moc"
