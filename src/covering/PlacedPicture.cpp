@@ -408,32 +408,13 @@ RenderedOutputs RenderOutputImages(const QVector<s_imgSizePosOnScreen>& i_Record
     result.images.resize(count);
     result.previews.resize(count);
 
-    // One worker per thread the pool allows, each taking the next output, so
-    // a run limited to one thread uses exactly one.
-    std::atomic<int> next{0};
     QImage* images = result.images.data();
     QImage* previews = result.previews.data();
-    auto worker = [&] {
-        for (;;) {
-            if (progress.cancel.load())
-                return;
-            const int index = next.fetch_add(1);
-            if (index >= count)
-                return;
-            images[index] = RenderOutputImage(i_Records.at(index), i_Picture, i_Background);
-            if (!images[index].isNull() && !i_PreviewCell.isEmpty())
-                previews[index] = images[index].scaled(i_PreviewCell, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-            progress.done.fetch_add(1);
-        }
-    };
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int workers = qMax(1, qMin(pool->maxThreadCount(), count));
-    QVector<QFuture<void>> futures;
-    futures.reserve(workers);
-    for (int i = 0; i < workers; ++i)
-        futures.append(QtConcurrent::run(pool, worker));
-    for (QFuture<void>& future : futures)
-        future.waitForFinished();
+    ParallelExport::ForEachIndex(count, progress, [&](int i_Index) {
+        images[i_Index] = RenderOutputImage(i_Records.at(i_Index), i_Picture, i_Background);
+        if (!images[i_Index].isNull() && !i_PreviewCell.isEmpty())
+            previews[i_Index] = images[i_Index].scaled(i_PreviewCell, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    });
     result.cancelled = progress.cancel.load() && progress.done.load() < count;
     return result;
 }

@@ -54,36 +54,42 @@ bool writePng(const QString& i_Path, const QImage& i_Image, int i_Quality)
 
 } // namespace
 
-Outcome WriteAll(const QVector<Job>& i_Jobs, int i_Quality, Progress* io_Progress)
+void ForEachIndex(int i_Count, Progress& io_Progress, const std::function<void(int)>& i_Work)
 {
-    Progress localProgress;
-    Progress& progress = io_Progress ? *io_Progress : localProgress;
-    QVector<State> states(i_Jobs.size(), State::Pending);
-
-    // Each worker takes the next job until none is left, so the files are
-    // started in job order and a cancel stops the rest at once.
     std::atomic<int> next{0};
     auto worker = [&] {
         for (;;) {
-            if (progress.cancel.load())
+            if (io_Progress.cancel.load())
                 return;
             const int index = next.fetch_add(1);
-            if (index >= i_Jobs.size())
+            if (index >= i_Count)
                 return;
-            const Job& job = i_Jobs.at(index);
-            const QImage image = job.image ? job.image() : QImage();
-            states[index] = writePng(job.path, image, i_Quality) ? State::Written : State::Failed;
-            progress.done.fetch_add(1);
+            i_Work(index);
+            io_Progress.done.fetch_add(1);
         }
     };
     QThreadPool* pool = QThreadPool::globalInstance();
-    const int workers = qMax(1, qMin(pool->maxThreadCount(), int(i_Jobs.size())));
+    const int workers = qMax(1, qMin(pool->maxThreadCount(), i_Count));
     QVector<QFuture<void>> futures;
     futures.reserve(workers);
     for (int i = 0; i < workers; ++i)
         futures.append(QtConcurrent::run(pool, worker));
     for (QFuture<void>& future : futures)
         future.waitForFinished();
+}
+
+Outcome WriteAll(const QVector<Job>& i_Jobs, int i_Quality, Progress* io_Progress)
+{
+    Progress localProgress;
+    Progress& progress = io_Progress ? *io_Progress : localProgress;
+    QVector<State> states(i_Jobs.size(), State::Pending);
+
+    // The files are started in job order and a cancel stops the rest at once.
+    ForEachIndex(i_Jobs.size(), progress, [&](int i_Index) {
+        const Job& job = i_Jobs.at(i_Index);
+        const QImage image = job.image ? job.image() : QImage();
+        states[i_Index] = writePng(job.path, image, i_Quality) ? State::Written : State::Failed;
+    });
 
     Outcome outcome;
     outcome.cancelled = progress.cancel.load();

@@ -36,6 +36,13 @@ struct Progress
     std::atomic<bool> cancel{false};
 };
 
+// Runs i_Work(index) for every index below i_Count on the global thread pool,
+// with one worker per thread the pool allows (so a pool limited to one thread
+// uses exactly one), each taking the next index in order; stops taking new
+// indices once io_Progress.cancel is set. Counts finished indices in
+// io_Progress.done. Blocks the calling thread.
+void ForEachIndex(int i_Count, Progress& io_Progress, const std::function<void(int)>& i_Work);
+
 // Writes every job with the given PNG quality, on the global thread pool, and
 // returns when all are done or cancelled. Blocks the calling thread.
 Outcome WriteAll(const QVector<Job>& i_Jobs, int i_Quality, Progress* io_Progress = nullptr);
