@@ -10,8 +10,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
 
 class TestConfigurationFile : public QObject
 {
@@ -87,18 +85,13 @@ private Q_SLOTS:
         }
         MainWindow window;
 
-        // A full disk, for root as for anyone: writes past a few bytes fail.
-        struct rlimit old {};
-        getrlimit(RLIMIT_FSIZE, &old);
-        struct rlimit tiny = old;
-        tiny.rlim_cur = 8;
-        auto* previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        QVERIFY(setrlimit(RLIMIT_FSIZE, &tiny) == 0);
         bool saved = true;
         TestSupport::MessageBoxCatcher catcher;
-        saved = window.SaveConfigurationFile(name);
-        setrlimit(RLIMIT_FSIZE, &old);
-        std::signal(SIGXFSZ, previousHandler);
+        {
+            const TestSupport::FileSizeLimit fullDisk(8);
+            QVERIFY(fullDisk.isActive());
+            saved = window.SaveConfigurationFile(name);
+        }
 
         QVERIFY(!saved);
         QFile file(name);

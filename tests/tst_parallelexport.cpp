@@ -9,9 +9,6 @@
 #include <QThreadPool>
 #include <QtTest>
 
-#include <csignal>
-#include <sys/resource.h>
-
 using ParallelExport::Job;
 using ParallelExport::Outcome;
 
@@ -78,16 +75,12 @@ private Q_SLOTS:
             file.write(old);
         }
         QVector<Job> jobs{{path, [] { return TestSupport::MakePatternImage(400, 300); }}};
-        // Writes past a few kilobytes fail, for root as for anyone.
-        struct rlimit previous {};
-        getrlimit(RLIMIT_FSIZE, &previous);
-        struct rlimit tiny = previous;
-        tiny.rlim_cur = 4096;
-        auto* handler = std::signal(SIGXFSZ, SIG_IGN);
-        QVERIFY(setrlimit(RLIMIT_FSIZE, &tiny) == 0);
-        const Outcome outcome = ParallelExport::WriteAll(jobs, 100);
-        setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, handler);
+        Outcome outcome;
+        {
+            const TestSupport::FileSizeLimit fullDisk(4096);
+            QVERIFY(fullDisk.isActive());
+            outcome = ParallelExport::WriteAll(jobs, 100);
+        }
 
         QCOMPARE(outcome.failed, QStringList{path});
         QFile file(path);

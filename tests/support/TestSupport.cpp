@@ -9,6 +9,9 @@
 #include <QStandardPaths>
 #include <QWidget>
 
+#include <csignal>
+#include <sys/resource.h>
+
 namespace TestSupport {
 
 void IsolateUserSettings()
@@ -69,6 +72,27 @@ UrlRecorder::~UrlRecorder()
 {
     for (const QString& scheme : m_Schemes)
         QDesktopServices::unsetUrlHandler(scheme);
+}
+
+FileSizeLimit::FileSizeLimit(qint64 i_Bytes)
+{
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return;
+    m_PreviousCurrent = limit.rlim_cur;
+    m_PreviousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    limit.rlim_cur = rlim_t(i_Bytes);
+    m_Active = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+}
+
+FileSizeLimit::~FileSizeLimit()
+{
+    struct rlimit limit {};
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0) {
+        limit.rlim_cur = rlim_t(m_PreviousCurrent);
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    std::signal(SIGXFSZ, m_PreviousHandler);
 }
 
 QImage MakePatternImage(int width, int height)

@@ -70,6 +70,24 @@ private:
     QStringList m_Schemes;
 };
 
+// A full disk, for root as for anyone: while it lives, no file of the process
+// can grow past i_Bytes (writes beyond fail instead of raising a signal).
+class FileSizeLimit
+{
+public:
+    explicit FileSizeLimit(qint64 i_Bytes);
+    ~FileSizeLimit();
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+    bool isActive() const { return m_Active; }
+
+private:
+    bool m_Active = false;
+    unsigned long long m_PreviousCurrent = 0;
+    void (*m_PreviousHandler)(int) = nullptr;
+};
+
 // A picture with distinct pixels everywhere (a gradient with a marker at the
 // origin), so that misplaced copies show up in comparisons.
 QImage MakePatternImage(int width, int height);
