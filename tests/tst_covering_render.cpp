@@ -154,6 +154,10 @@ private Q_SLOTS:
             << QSize(64, 48) << true << white << MakeWall(2, 2, QSize(90, 90), -10, QRect(120, 100, 131, 97));
         QTest::addRow("only the width changes") << QSize(100, 90) << false << white
                                                 << MakeWall(2, 1, QSize(170, 90), 0, QRect(0, 0, 340, 90));
+        // Found by fuzzing: a 1 x 64001 picture, hundreds of rows averaged
+        // into each output pixel.
+        QTest::addRow("one column, shrunk hundreds of times along")
+            << QSize(1, 64001) << false << white << MakeWall(2, 2, QSize(64, 48), 0, QRect());
     }
     void scaledPlacements()
     {
