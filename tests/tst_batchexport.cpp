@@ -30,13 +30,7 @@ QString g_RuntimeDir;
 Run RunExporter(const QStringList& i_Arguments)
 {
     QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        environment.remove(QLatin1String(name));
-    // Keeps Qt's note about a missing runtime folder (root without a
-    // session) out of the error stream under test.
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), g_RuntimeDir);
-    process.setProcessEnvironment(environment);
+    process.setProcessEnvironment(TestSupport::ExportProgramEnvironment(g_RuntimeDir));
     process.start(QStringLiteral(SLICORA_EXPORT_PROGRAM), i_Arguments);
     Run run;
     if (!process.waitForFinished(120000)) {

@@ -95,6 +95,15 @@ FileSizeLimit::~FileSizeLimit()
     std::signal(SIGXFSZ, m_PreviousHandler);
 }
 
+QProcessEnvironment ExportProgramEnvironment(const QString& i_RuntimeDir)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+        environment.remove(QLatin1String(name));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), i_RuntimeDir);
+    return environment;
+}
+
 QImage MakePatternImage(int width, int height)
 {
     QImage image(width, height, QImage::Format_ARGB32);

@@ -2,6 +2,7 @@
 
 #include <QImage>
 #include <QMessageBox>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -87,6 +88,12 @@ private:
     unsigned long long m_PreviousCurrent = 0;
     void (*m_PreviousHandler)(int) = nullptr;
 };
+
+// The environment slicora-export gets when a user starts it: no platform
+// chosen and no display. i_RuntimeDir, a private folder, keeps Qt's note
+// about a missing runtime folder (root without a session) off its error
+// stream.
+QProcessEnvironment ExportProgramEnvironment(const QString& i_RuntimeDir);
 
 // A picture with distinct pixels everywhere (a gradient with a marker at the
 // origin), so that misplaced copies show up in comparisons.
