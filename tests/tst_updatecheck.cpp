@@ -165,16 +165,29 @@ QVariant storedLastVersion()
         .value(QStringLiteral("LastVersionDisplay"));
 }
 
-// Waits until the window's network manager has delivered i_Count replies;
-// the window's own handler runs before the spy sees each one.
-bool waitForReplies(QSignalSpy& io_Spy, int i_Count)
+// The update checks of one window. A check is answered when its reply has
+// been read and any box for it closed; the window then lets the reply go.
+class UpdateChecks
 {
-    while (io_Spy.count() < i_Count) {
-        if (!io_Spy.wait(20000))
-            return false;
+public:
+    explicit UpdateChecks(MainWindow& i_Window)
+        : m_Manager(i_Window.findChild<QNetworkAccessManager*>())
+        , m_Finished(m_Manager, &QNetworkAccessManager::finished)
+    {
     }
-    return true;
-}
+
+    // Waits until i_Count replies have arrived and every one is answered.
+    bool waitForAnswers(int i_Count)
+    {
+        return QTest::qWaitFor(
+            [&] { return m_Finished.count() >= i_Count && m_Manager->findChildren<QNetworkReply*>().isEmpty(); },
+            20000);
+    }
+
+private:
+    QNetworkAccessManager* m_Manager;
+    QSignalSpy m_Finished;
+};
 
 } // namespace
 
@@ -468,15 +481,13 @@ private Q_SLOTS:
         MainWindow::SetUpdateServerUrl(server.url());
         TestSupport::MessageBoxCatcher catcher;
         MainWindow window;
-        auto* manager = window.findChild<QNetworkAccessManager*>();
-        QVERIFY(manager);
-        QSignalSpy replies(manager, &QNetworkAccessManager::finished);
+        UpdateChecks checks(window);
 
-        QVERIFY(waitForReplies(replies, 1));
+        QVERIFY(checks.waitForAnswers(1));
         QTEST(catcher.texts(), "startupTexts");
 
         window.findChild<QAction*>("actionCheck_for_Updates")->trigger();
-        QVERIFY(waitForReplies(replies, 2));
+        QVERIFY(checks.waitForAnswers(2));
         QFETCH(QStringList, startupTexts);
         QTEST(QStringList(catcher.texts().mid(startupTexts.size())), "requestTexts");
         QTEST(storedLastVersion(), "lastVersionAfter");
@@ -509,8 +520,8 @@ private Q_SLOTS:
         poll.start(10);
 
         MainWindow window;
-        QSignalSpy replies(window.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
-        QVERIFY(waitForReplies(replies, 1));
+        UpdateChecks checks(window);
+        QVERIFY(checks.waitForAnswers(1));
         QCOMPARE(title, QStringLiteral("NV Slicora"));
         QCOMPARE(icon, QMessageBox::Information);
         QCOMPARE(format, Qt::RichText);
@@ -528,8 +539,8 @@ private Q_SLOTS:
         MainWindow::SetUpdateServerUrl(server.url());
         TestSupport::MessageBoxCatcher catcher;
         MainWindow window;
-        QSignalSpy replies(window.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
-        QVERIFY(waitForReplies(replies, 1));
+        UpdateChecks checks(window);
+        QVERIFY(checks.waitForAnswers(1));
         QCOMPARE(server.paths(), QStringList{kDocumentPath});
         QVERIFY(catcher.texts().isEmpty());
         QVERIFY(!storedLastVersion().isValid());
@@ -596,12 +607,12 @@ private Q_SLOTS:
         MainWindow::SetUpdateTimeout(timeoutMs);
         TestSupport::MessageBoxCatcher catcher;
         MainWindow window;
-        QSignalSpy replies(window.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
-        QVERIFY(waitForReplies(replies, 1));
+        UpdateChecks checks(window);
+        QVERIFY(checks.waitForAnswers(1));
         QVERIFY(catcher.seen().isEmpty());
 
         window.findChild<QAction*>("actionCheck_for_Updates")->trigger();
-        QVERIFY(waitForReplies(replies, 2));
+        QVERIFY(checks.waitForAnswers(2));
         MainWindow::SetUpdateTimeout(kUpdateTimeoutMs);
         QCOMPARE(catcher.texts(), QStringList{failureText(reason.contains("%1") ? reason.arg(url) : reason)});
         const TestSupport::SeenMessageBox& box = catcher.seen().first();
@@ -620,13 +631,13 @@ private Q_SLOTS:
         MainWindow::SetUpdateServerUrl(closedPortUrl());
         TestSupport::MessageBoxCatcher catcher;
         MainWindow window;
-        QSignalSpy replies(window.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
-        QVERIFY(waitForReplies(replies, 1));
+        UpdateChecks checks(window);
+        QVERIFY(checks.waitForAnswers(1));
 
         CannedHttpServer server({httpResponse(document("02.00.05"))});
         MainWindow::SetUpdateServerUrl(server.url());
         window.findChild<QAction*>("actionCheck_for_Updates")->trigger();
-        QVERIFY(waitForReplies(replies, 2));
+        QVERIFY(checks.waitForAnswers(2));
         QCOMPARE(catcher.texts(), QStringList{kUpToDate});
     }
 
@@ -636,9 +647,9 @@ private Q_SLOTS:
         MainWindow::SetUpdateServerUrl(server.url());
         TestSupport::MessageBoxCatcher catcher;
         MainWindow window;
-        QSignalSpy replies(window.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
+        UpdateChecks checks(window);
         window.findChild<QAction*>("actionCheck_for_Updates")->trigger();
-        QVERIFY(waitForReplies(replies, 2));
+        QVERIFY(checks.waitForAnswers(2));
         QCOMPARE(catcher.texts(), QStringList{kUpToDate});
     }
 
@@ -649,8 +660,8 @@ private Q_SLOTS:
         TestSupport::MessageBoxCatcher catcher;
         for (int start = 0; start < 2; ++start) {
             MainWindow window;
-            QSignalSpy replies(window.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
-            QVERIFY(waitForReplies(replies, 1));
+            UpdateChecks checks(window);
+            QVERIFY(checks.waitForAnswers(1));
         }
         QCOMPARE(catcher.texts(), QStringList{announcement("02.00.06")});
         QCOMPARE(storedLastVersion(), QVariant("02.00.06"));

@@ -6,6 +6,7 @@
 
 #include "BuildSettings.h"
 
+#include <QFutureWatcher>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -83,29 +84,36 @@ void MainWindow::fileIsReady(QNetworkReply* reply)
 {
     if (!reply)
         return;
-    reply->deleteLater();
     UpdateCheckTransfer* transfer = UpdateCheckTransfer::Of(reply);
-    if (!transfer)
+    if (!transfer) {
+        reply->deleteLater();
         return;
-
-    const UpdateDocument document = transfer->Finish();
-    const QString lastVersionDisplay = m_Settings.value(kLastVersionDisplayKey).toString();
-    const UpdateReplyOutcome outcome = DecideUpdateReply(document, lastVersionDisplay, transfer->UserAsked());
-
-    switch (outcome.box) {
-    case UpdateReplyOutcome::Box::None:
-        break;
-    case UpdateReplyOutcome::Box::UpToDate:
-        showUpdateMessageBox(this, m_StyleSheet, QMessageBox::Information, UpToDateText());
-        break;
-    case UpdateReplyOutcome::Box::Announcement:
-        showUpdateMessageBox(this, m_StyleSheet, QMessageBox::Information,
-                             UpdateAnnouncementText(document.version, document.url));
-        break;
-    case UpdateReplyOutcome::Box::Failure:
-        showUpdateMessageBox(this, m_StyleSheet, QMessageBox::Warning, UpdateFailureText(outcome.failure));
-        break;
     }
-    if (outcome.storeVersion)
-        m_Settings.setValue(kLastVersionDisplayKey, document.version);
+    // The reply goes once its document has been read and answered; with the
+    // window, the answer is dropped.
+    const bool userAsked = transfer->UserAsked();
+    auto* reading = new QFutureWatcher<UpdateDocument>(reply);
+    connect(reading, &QFutureWatcherBase::finished, this, [this, reply, reading, userAsked] {
+        reply->deleteLater();
+        const UpdateDocument document = reading->result();
+        const QString lastVersionDisplay = m_Settings.value(kLastVersionDisplayKey).toString();
+        const UpdateReplyOutcome outcome = DecideUpdateReply(document, lastVersionDisplay, userAsked);
+        switch (outcome.box) {
+        case UpdateReplyOutcome::Box::None:
+            break;
+        case UpdateReplyOutcome::Box::UpToDate:
+            showUpdateMessageBox(this, m_StyleSheet, QMessageBox::Information, UpToDateText());
+            break;
+        case UpdateReplyOutcome::Box::Announcement:
+            showUpdateMessageBox(this, m_StyleSheet, QMessageBox::Information,
+                                 UpdateAnnouncementText(document.version, document.url));
+            break;
+        case UpdateReplyOutcome::Box::Failure:
+            showUpdateMessageBox(this, m_StyleSheet, QMessageBox::Warning, UpdateFailureText(outcome.failure));
+            break;
+        }
+        if (outcome.storeVersion)
+            m_Settings.setValue(kLastVersionDisplayKey, document.version);
+    });
+    reading->setFuture(transfer->Finish());
 }

@@ -2,6 +2,7 @@
 
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QtConcurrent>
 
 namespace {
 
@@ -42,11 +43,10 @@ UpdateCheckTransfer* UpdateCheckTransfer::Of(QNetworkReply* i_Reply)
     return i_Reply->findChild<UpdateCheckTransfer*>(QString(), Qt::FindDirectChildrenOnly);
 }
 
-UpdateDocument UpdateCheckTransfer::Finish()
+QFuture<UpdateDocument> UpdateCheckTransfer::Finish()
 {
     m_Deadline.stop();
     take();
-    UpdateDocument document;
     if (m_Failure.isEmpty() && m_Reply->error() != QNetworkReply::NoError)
         m_Failure = m_Reply->errorString();
     const int status = m_Reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -54,11 +54,13 @@ UpdateDocument UpdateCheckTransfer::Finish()
         m_Failure = QStringLiteral("the server answers with a redirection (%1 %2), which the check does not follow")
                         .arg(status)
                         .arg(m_Reply->attribute(QNetworkRequest::HttpReasonPhraseAttribute).toString());
-    if (!m_Failure.isEmpty()) {
-        document.failure = m_Failure;
+    return QtConcurrent::run([failure = m_Failure, body = m_Body] {
+        if (failure.isEmpty())
+            return ReadUpdateDocument(body);
+        UpdateDocument document;
+        document.failure = failure;
         return document;
-    }
-    return ReadUpdateDocument(m_Body);
+    });
 }
 
 void UpdateCheckTransfer::take()

@@ -3,6 +3,7 @@
 #include "shell/UpdateCheck.h"
 
 #include <QByteArray>
+#include <QFuture>
 #include <QObject>
 #include <QString>
 #include <QTimer>
@@ -27,8 +28,10 @@ public:
 
     bool UserAsked() const { return m_UserAsked; }
 
-    // Once the reply has finished: its document, or why there is none.
-    UpdateDocument Finish();
+    // Once the reply has finished: its document, or why there is none, read
+    // on a worker thread (the reader takes long over some 64 KiB of markup,
+    // thousands of attributes in one tag, say).
+    QFuture<UpdateDocument> Finish();
 
 private:
     void take();
