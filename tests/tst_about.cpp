@@ -191,7 +191,8 @@ private Q_SLOTS:
 
     void defaultQtSourceIsTheRunningQts()
     {
-        if (QStringLiteral(SLICORA_QT_SOURCE_URL) != QLatin1String("https://download.qt.io/archive/qt/{series}/{version}/single/"))
+        const QString byDefault = QStringLiteral("https://download.qt.io/archive/qt/{series}/{version}/single/");
+        if (QStringLiteral(SLICORA_QT_SOURCE_URL) != byDefault)
             QSKIP("This build sets its own Qt source address.");
         const QString version = QString::fromLatin1(qVersion());
         QScopedPointer<About> dialog(makeDialog());

@@ -217,6 +217,7 @@ private Q_SLOTS:
         QSettings settings(QStringLiteral("Norvane"), QStringLiteral("Slicora"));
         settings.clear();
         settings.sync();
+        MainWindow::SetUpdateTimeout(kUpdateTimeoutMs);
     }
 
     void documentAddressJoinsServerAndPath_data()
@@ -353,7 +354,8 @@ private Q_SLOTS:
             << "1003" << "09.00.00" << "" << "" << false << Box::None << false << otherProduct;
         QTest::addRow("request, other product")
             << "1003" << "09.00.00" << "" << "" << true << Box::Failure << false << otherProduct;
-        QTest::addRow("request, no id") << "" << "09.00.00" << "" << "" << true << Box::Failure << false << otherProduct;
+        QTest::addRow("request, no id")
+            << "" << "09.00.00" << "" << "" << true << Box::Failure << false << otherProduct;
         QTest::addRow("start-up, failed")
             << "" << "02.00.05" << "Connection refused" << "" << false << Box::None << false << "Connection refused";
         QTest::addRow("request, failed")
@@ -573,8 +575,8 @@ private Q_SLOTS:
                                 + startOfVersion,
                                 Then::Endless}}
             << longWait << tooLarge;
-        QTest::addRow("5 MiB version") << QList<Response>{httpResponse(document(QString(5 << 20, QLatin1Char('9'))))}
-                                       << longWait << tooLarge;
+        QTest::addRow("5 MiB version")
+            << QList<Response>{httpResponse(document(QString(5 << 20, QLatin1Char('9'))))} << longWait << tooLarge;
         QTest::addRow("one byte past the limit")
             << QList<Response>{httpResponse(paddedTo(document("02.00.06"), kUpdateReplyLimit + 1))} << longWait
             << tooLarge;
@@ -583,8 +585,10 @@ private Q_SLOTS:
                                       << "Error transferring %1/~ftp-xml/product_update_1002.xml - server replied: "
                                          "Internal Server Error";
         QTest::addRow("redirection")
-            << QList<Response>{httpResponse("<html>Moved</html>", "301 Moved Permanently", "Location: /elsewhere.xml\r\n")}
-            << longWait << "the server answers with a redirection (301 Moved Permanently), which the check does not follow";
+            << QList<Response>{httpResponse("<html>Moved</html>", "301 Moved Permanently",
+                                            "Location: /elsewhere.xml\r\n")}
+            << longWait
+            << "the server answers with a redirection (301 Moved Permanently), which the check does not follow";
         QTest::addRow("entity bomb") << QList<Response>{httpResponse(entityBomb())} << longWait
                                      << unreadable.arg("it declares entities");
         QTest::addRow("version past the text limit")
@@ -613,7 +617,6 @@ private Q_SLOTS:
 
         window.findChild<QAction*>("actionCheck_for_Updates")->trigger();
         QVERIFY(checks.waitForAnswers(2));
-        MainWindow::SetUpdateTimeout(kUpdateTimeoutMs);
         QCOMPARE(catcher.texts(), QStringList{failureText(reason.contains("%1") ? reason.arg(url) : reason)});
         const TestSupport::SeenMessageBox& box = catcher.seen().first();
         QCOMPARE(box.title, QStringLiteral("NV Slicora"));
