@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 // Receives the addresses the program asks the desktop to open.
 namespace {
 
@@ -40,6 +42,25 @@ void clickLink(QLabel* i_Label, const QString& i_Text)
 {
     const int x = i_Label->contentsRect().left() + i_Label->fontMetrics().horizontalAdvance(i_Text.left(2));
     QTest::mouseClick(i_Label, Qt::LeftButton, Qt::NoModifier, QPoint(x, i_Label->height() / 2));
+}
+
+// The Qt source address the dialog links to in this build.
+QString qtSource()
+{
+    return QtSourceAddress(QStringLiteral(SLICORA_QT_SOURCE_URL), QString::fromLatin1(qVersion()));
+}
+
+// The mode bits of a path itself, not of what a link there points to.
+int ownMode(const QString& i_Path)
+{
+    struct stat status {};
+    return lstat(QFile::encodeName(i_Path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+int mode(const QString& i_Path)
+{
+    struct stat status {};
+    return stat(QFile::encodeName(i_Path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
 }
 
 } // namespace
@@ -76,10 +97,14 @@ private Q_SLOTS:
     void init()
     {
         m_Opened.urls.clear();
-        for (const QString& name : tempFiles()) {
-            const QString path = QDir(m_TempDir.path()).filePath(name);
-            QFile::setPermissions(path, QFile::permissions(path) | QFileDevice::WriteOwner);
-            QFile::remove(path);
+        // Links are removed themselves, folders with what they hold.
+        const QDir temp(m_TempDir.path());
+        for (const QFileInfo& entry :
+             temp.entryInfoList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot)) {
+            if (entry.isDir() && !entry.isSymLink())
+                QVERIFY(QDir(entry.filePath()).removeRecursively());
+            else
+                QVERIFY(QFile::remove(entry.filePath()));
         }
     }
 
@@ -102,8 +127,9 @@ private Q_SLOTS:
         QCOMPARE(text("label_3"), QStringLiteral("Copyright (C) 2017-2026 Norvane. All rights reserved."));
         QCOMPARE(text("labelOpenSourceTile"), QStringLiteral("Open Source Components / Libraries"));
         QCOMPARE(text("label_9"), QStringLiteral("Copyright (C) 2017 The Qt Company Ltd."));
-        QCOMPARE(text("label_11"),
-                 QStringLiteral("The source code for Qt 5.8.X SDK is available from Qt Company Ltd here:"));
+        // The notice names the Qt the program runs with.
+        QCOMPARE(text("label_11"), QStringLiteral("The source code for Qt %1 is available from Qt Company Ltd here:")
+                                       .arg(QString::fromLatin1(qVersion())));
         QCOMPARE(text("label_13"), QStringLiteral("It is also available on request from "));
 
         // The picture is scaled into the icon label once the dialog is shown.
@@ -122,7 +148,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("text");
 
-        const QString source = QStringLiteral(SLICORA_QT_SOURCE_URL);
+        const QString source = qtSource();
         QTest::addRow("Qt site") << "label_QT5" << link(SLICORA_QT_SITE_URL, "Qt5 Library");
         QTest::addRow("LGPL") << "label_LGPL" << link("#browse_LGPL", "(LPGL v3)");
         QTest::addRow("Qt source") << "label_QT5Code" << link(source, source.mid(source.indexOf("://") + 3));
@@ -137,13 +163,51 @@ private Q_SLOTS:
         QTEST(dialog->findChild<QLabel*>(label)->text(), "text");
     }
 
+    void qtSourceAddressFollowsTheRunningQt_data()
+    {
+        QTest::addColumn<QString>("pattern");
+        QTest::addColumn<QString>("qtVersion");
+        QTest::addColumn<QString>("address");
+
+        const QString byDefault = QStringLiteral("https://download.qt.io/archive/qt/{series}/{version}/single/");
+        QTest::addRow("default, 5.15.8") << byDefault << "5.15.8"
+                                         << "https://download.qt.io/archive/qt/5.15/5.15.8/single/";
+        QTest::addRow("default, 5.15.10") << byDefault << "5.15.10"
+                                          << "https://download.qt.io/archive/qt/5.15/5.15.10/single/";
+        QTest::addRow("archive named twice") << "https://q.invalid/{series}/qt-src-{version}-{version}.tar.xz"
+                                             << "5.15.8" << "https://q.invalid/5.15/qt-src-5.15.8-5.15.8.tar.xz";
+        QTest::addRow("fixed address")
+            << "https://download.qt.io/archive/qt/5.8/5.8.0/single/qt-everywhere-opensource-src-5.8.0.tar.gz"
+            << "5.15.8"
+            << "https://download.qt.io/archive/qt/5.8/5.8.0/single/qt-everywhere-opensource-src-5.8.0.tar.gz";
+    }
+
+    void qtSourceAddressFollowsTheRunningQt()
+    {
+        QFETCH(QString, pattern);
+        QFETCH(QString, qtVersion);
+        QTEST(QtSourceAddress(pattern, qtVersion), "address");
+    }
+
+    void defaultQtSourceIsTheRunningQts()
+    {
+        const QString byDefault = QStringLiteral("https://download.qt.io/archive/qt/{series}/{version}/single/");
+        if (QStringLiteral(SLICORA_QT_SOURCE_URL) != byDefault)
+            QSKIP("This build sets its own Qt source address.");
+        const QString version = QString::fromLatin1(qVersion());
+        QScopedPointer<About> dialog(makeDialog());
+        QVERIFY(dialog->findChild<QLabel*>("label_QT5Code")->text().contains(
+            QStringLiteral("\"https://download.qt.io/archive/qt/%1/%2/single/\"")
+                .arg(version.section(QLatin1Char('.'), 0, 1), version)));
+    }
+
     void externalLinksAreOpenedByTheirLabels_data()
     {
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QUrl>("url");
 
-        const QString source = QStringLiteral(SLICORA_QT_SOURCE_URL);
+        const QString source = qtSource();
         QTest::addRow("Qt site") << "label_QT5" << "Qt5 Library" << QUrl(SLICORA_QT_SITE_URL);
         QTest::addRow("Qt source") << "label_QT5Code" << source.mid(source.indexOf("://") + 3) << QUrl(source);
         QTest::addRow("support") << "label_NV_techsupport" << "Norvane" << QUrl("mailto:" SLICORA_SUPPORT_MAIL);
@@ -221,6 +285,100 @@ private Q_SLOTS:
         QVERIFY(dialog->isVisible());
     }
 
+    // Whatever had the copy's name before (planted there by anyone who may
+    // write into the temporary folder) is replaced or passed by, never
+    // followed: what it points to keeps its mode and its content.
+    void licenceCopyNeverFollowsWhatHadItsName_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<bool>("nameTaken"); // the copy goes under a unique name
+
+        QTest::addRow("link to a read-only file") << "file link" << false;
+        QTest::addRow("link to a read-only folder") << "folder link" << false;
+        QTest::addRow("link to nothing yet") << "dangling link" << false;
+        QTest::addRow("folder that cannot be removed") << "folder" << true;
+    }
+
+    void licenceCopyNeverFollowsWhatHadItsName()
+    {
+        QFETCH(QString, planted);
+        QFETCH(bool, nameTaken);
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        const QString name = QDir(m_TempDir.path()).filePath(QStringLiteral("lgpl.html"));
+        const QString victimFile = elsewhere.filePath(QStringLiteral("victim.html"));
+        const QString victimFolder = elsewhere.filePath(QStringLiteral("victim"));
+        const QString absent = elsewhere.filePath(QStringLiteral("absent.html"));
+        {
+            QFile victim(victimFile);
+            QVERIFY(victim.open(QIODevice::WriteOnly));
+            victim.write("victim");
+        }
+        QVERIFY(QFile::setPermissions(victimFile, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+        QVERIFY(QDir().mkdir(victimFolder));
+        QVERIFY(QFile::setPermissions(victimFolder, QFileDevice::ReadOwner | QFileDevice::ExeOwner));
+        if (planted == QLatin1String("file link"))
+            QVERIFY(QFile::link(victimFile, name));
+        else if (planted == QLatin1String("folder link"))
+            QVERIFY(QFile::link(victimFolder, name));
+        else if (planted == QLatin1String("dangling link"))
+            QVERIFY(QFile::link(absent, name));
+        else {
+            QVERIFY(QDir().mkdir(name));
+            QFile inside(QDir(name).filePath(QStringLiteral("kept")));
+            QVERIFY(inside.open(QIODevice::WriteOnly));
+        }
+
+        QScopedPointer<About> dialog(makeDialog());
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+        clickLink(dialog->findChild<QLabel*>("label_LGPL"), QStringLiteral("(LPGL v3)"));
+
+        QCOMPARE(mode(victimFile), 0440);
+        QCOMPARE(contents(victimFile), QByteArray("victim"));
+        QCOMPARE(mode(victimFolder), 0500);
+        QVERIFY(QDir(victimFolder).isEmpty(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot));
+        QVERIFY(!QFileInfo::exists(absent));
+
+        QCOMPARE(m_Opened.urls.size(), 1);
+        const QString opened = m_Opened.urls.first().toLocalFile();
+        QCOMPARE(QFileInfo(opened).absolutePath(), QFileInfo(name).absolutePath());
+        if (nameTaken) {
+            QVERIFY(QFileInfo(opened).fileName().startsWith(QStringLiteral("lgpl-")));
+            QVERIFY(opened.endsWith(QStringLiteral(".html")));
+            QVERIFY(QFileInfo::exists(QDir(name).filePath(QStringLiteral("kept"))));
+        } else {
+            QCOMPARE(opened, name);
+        }
+        QVERIFY(!QFileInfo(opened).isSymLink());
+        QCOMPARE(ownMode(opened) & 0222, 0);
+        QCOMPARE(contents(opened), contents(QStringLiteral(":/Licenses/lgpl.html")));
+    }
+
+    // A copy that cannot be written is not opened: the user is told why, and
+    // no partial copy is left behind.
+    void licenceCopyThatCannotBeWrittenIsReported()
+    {
+        QScopedPointer<About> dialog(makeDialog());
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+        TestSupport::MessageBoxCatcher catcher;
+        {
+            TestSupport::FileSizeLimit fullDisk(100);
+            QVERIFY(fullDisk.isActive());
+            clickLink(dialog->findChild<QLabel*>("label_LGPL"), QStringLiteral("(LPGL v3)"));
+        }
+        QVERIFY(m_Opened.urls.isEmpty());
+        QVERIFY(tempFiles().isEmpty());
+        QCOMPARE(catcher.seen().size(), 1);
+        QCOMPARE(catcher.seen().first().icon, QMessageBox::Warning);
+        QCOMPARE(catcher.seen().first().title, QStringLiteral("NV Slicora"));
+        QCOMPARE(catcher.texts().first(),
+                 QStringLiteral("The licence could not be copied into the temporary folder, so it is not shown.\n"
+                                "%1: File too large")
+                     .arg(QDir(m_TempDir.path()).filePath(QStringLiteral("lgpl.html"))));
+    }
+
     void otherLinksCopyNothing()
     {
         QScopedPointer<About> dialog(makeDialog());
@@ -247,10 +405,13 @@ private Q_SLOTS:
         QPointer<About> seen;
         QString styleSheet;
         bool wasModal = false;
-        QTimer::singleShot(0, &window, [&] {
-            seen = qobject_cast<About*>(QApplication::activeModalWidget());
-            if (!seen)
+        // Polls until the dialog is up, however long it takes to open.
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, &window, [&] {
+            auto* about = qobject_cast<About*>(QApplication::activeModalWidget());
+            if (!about || seen)
                 return;
+            seen = about;
             wasModal = seen->isModal();
             styleSheet = seen->styleSheet();
             if (closedBy == QLatin1String("ok"))
@@ -261,6 +422,7 @@ private Q_SLOTS:
             else
                 seen->close();
         });
+        poll.start(10);
         window.findChild<QAction*>("actionAbout_NV_Slicora")->trigger();
         QVERIFY(wasModal);
         QVERIFY(styleSheet.contains(QStringLiteral("QDialog")));

@@ -4,7 +4,6 @@
 
 #include <QAction>
 #include <QLabel>
-#include <QBuffer>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSettings>
@@ -38,6 +37,22 @@ QByteArray httpResponse(const QByteArray& i_Body, const QByteArray& i_Status = "
         + i_Body;
 }
 
+// A document of i_Size bytes: i_Document with blanks after its root element.
+QByteArray paddedTo(const QByteArray& i_Document, qint64 i_Size)
+{
+    return i_Document + QByteArray(int(i_Size - i_Document.size()), ' ');
+}
+
+// Small, but its version expands to some 70 million characters.
+QByteArray entityBomb()
+{
+    QByteArray bomb = "<?xml version=\"1.0\"?>\n<!DOCTYPE P [<!ENTITY a \"" + QByteArray(4000, '9')
+        + "\">]>\n<P><Id>1002</Id><Version>";
+    while (bomb.size() < 60000)
+        bomb += "&a;";
+    return bomb + "</Version></P>\n";
+}
+
 QString announcement(const QString& i_Version)
 {
     return QStringLiteral("NV Slicora v%1 is available on Norvane website. Please click "
@@ -45,12 +60,29 @@ QString announcement(const QString& i_Version)
         .arg(i_Version);
 }
 
-// A web server on loopback that answers each request with the next canned
-// response (the last one repeats) and closes the connection.
+// One response of the loopback server: the bytes it sends at once, then how
+// the exchange goes on.
+struct Response
+{
+    enum class Then {
+        Close,   // closes the connection
+        Endless, // sends filler for as long as the client reads
+        Trickle, // sends one byte of filler now and then
+        Hold,    // sends nothing more and keeps the connection open
+    };
+    Response() = default;
+    Response(const QByteArray& i_Bytes, Then i_Then = Then::Close) : bytes(i_Bytes), then(i_Then) {}
+
+    QByteArray bytes;
+    Then then = Then::Close;
+};
+
+// A web server on loopback that answers each request with the next response
+// (the last one repeats).
 class CannedHttpServer : public QObject
 {
 public:
-    explicit CannedHttpServer(const QList<QByteArray>& i_Responses) : m_Responses(i_Responses)
+    explicit CannedHttpServer(const QList<Response>& i_Responses) : m_Responses(i_Responses)
     {
         connect(&m_Server, &QTcpServer::newConnection, this, [this] {
             while (QTcpSocket* socket = m_Server.nextPendingConnection())
@@ -73,17 +105,59 @@ private:
                 return;
             m_Paths.append(QString::fromLatin1(request.split(' ').value(1)));
             m_Pending.remove(i_Socket);
-            i_Socket->write(m_Responses.at(qMin(m_Served++, m_Responses.size() - 1)));
-            i_Socket->disconnectFromHost();
+            respond(i_Socket, m_Responses.at(qMin(m_Served++, m_Responses.size() - 1)));
         });
     }
 
+    static void respond(QTcpSocket* i_Socket, const Response& i_Response)
+    {
+        i_Socket->write(i_Response.bytes);
+        switch (i_Response.then) {
+        case Response::Then::Close:
+            i_Socket->disconnectFromHost();
+            break;
+        case Response::Then::Endless: {
+            // Kept ahead of the client by a little, so the test's own memory stays small.
+            const auto more = [i_Socket] {
+                while (i_Socket->bytesToWrite() < 64 * 1024)
+                    i_Socket->write(QByteArray(16 * 1024, 'x'));
+            };
+            connect(i_Socket, &QTcpSocket::bytesWritten, i_Socket, more);
+            more();
+            break;
+        }
+        case Response::Then::Trickle: {
+            auto* timer = new QTimer(i_Socket);
+            connect(timer, &QTimer::timeout, i_Socket, [i_Socket] { i_Socket->write("x"); });
+            timer->start(10);
+            break;
+        }
+        case Response::Then::Hold:
+            break;
+        }
+    }
+
     QTcpServer m_Server;
-    QList<QByteArray> m_Responses;
+    QList<Response> m_Responses;
     QHash<QTcpSocket*, QByteArray> m_Pending;
     QStringList m_Paths;
     int m_Served = 0;
 };
+
+// The address of a local port where nothing listens.
+QString closedPortUrl()
+{
+    QTcpServer closed;
+    closed.listen(QHostAddress::LocalHost, 0);
+    const quint16 port = closed.serverPort();
+    closed.close();
+    return QStringLiteral("http://127.0.0.1:%1").arg(port);
+}
+
+QString failureText(const QString& i_Reason)
+{
+    return QStringLiteral("The update server could not be reached or read: %1.").arg(i_Reason);
+}
 
 QVariant storedLastVersion()
 {
@@ -91,18 +165,33 @@ QVariant storedLastVersion()
         .value(QStringLiteral("LastVersionDisplay"));
 }
 
-// Waits until the window's network manager has delivered i_Count replies;
-// the window's own handler runs before the spy sees each one.
-bool waitForReplies(QSignalSpy& io_Spy, int i_Count)
+// The update checks of one window. A check is answered when its reply has
+// been read and any box for it closed; the window then lets the reply go.
+class UpdateChecks
 {
-    while (io_Spy.count() < i_Count) {
-        if (!io_Spy.wait(20000))
-            return false;
+public:
+    explicit UpdateChecks(MainWindow& i_Window)
+        : m_Manager(i_Window.findChild<QNetworkAccessManager*>())
+        , m_Finished(m_Manager, &QNetworkAccessManager::finished)
+    {
     }
-    return true;
-}
+
+    // Waits until i_Count replies have arrived and every one is answered.
+    bool waitForAnswers(int i_Count)
+    {
+        return QTest::qWaitFor(
+            [&] { return m_Finished.count() >= i_Count && m_Manager->findChildren<QNetworkReply*>().isEmpty(); },
+            20000);
+    }
+
+private:
+    QNetworkAccessManager* m_Manager;
+    QSignalSpy m_Finished;
+};
 
 } // namespace
+
+Q_DECLARE_METATYPE(Response)
 
 class TestUpdateCheck : public QObject
 {
@@ -128,6 +217,7 @@ private Q_SLOTS:
         QSettings settings(QStringLiteral("Norvane"), QStringLiteral("Slicora"));
         settings.clear();
         settings.sync();
+        MainWindow::SetUpdateTimeout(kUpdateTimeoutMs);
     }
 
     void documentAddressJoinsServerAndPath_data()
@@ -151,44 +241,61 @@ private Q_SLOTS:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("version");
         QTest::addColumn<QString>("url");
+        QTest::addColumn<QString>("failure");
 
+        const QString unreadable = QStringLiteral("the reply is not a readable update document (%1)");
         QTest::addRow("complete") << document("02.00.06") << "1002" << "NV Slicora" << "02.00.06"
-                                  << "https://www.norvane.invalid/slicora";
+                                  << "https://www.norvane.invalid/slicora" << "";
         QTest::addRow("any order")
             << QByteArray("<P><Url>u</Url><Version>3</Version><Name>n</Name><Id>1002</Id></P>")
-            << "1002" << "n" << "3" << "u";
+            << "1002" << "n" << "3" << "u" << "";
         QTest::addRow("nested deeper") << QByteArray("<P><Q><Id>1002</Id><Version>3</Version></Q></P>")
-                                       << "1002" << "" << "3" << "";
+                                       << "1002" << "" << "3" << "" << "";
         QTest::addRow("leaf element ends the walk")
             << QByteArray("<P><Id>1002</Id><Date>2026</Date><Version>3</Version></P>") << "1002" << ""
-            << "02.00.05" << "";
+            << "02.00.05" << "" << "";
         QTest::addRow("end of an entered element ends the walk")
             << QByteArray("<P><Meta><Id>1002</Id></Meta><Version>3</Version></P>") << "1002" << ""
-            << "02.00.05" << "";
+            << "02.00.05" << "" << "";
         QTest::addRow("empty element skips to the enclosing end")
-            << QByteArray("<P><Id/><Version>3</Version></P>") << "" << "" << "02.00.05" << "";
+            << QByteArray("<P><Id/><Version>3</Version></P>") << "" << "" << "02.00.05" << "" << "";
+        QTest::addRow("empty root element of a known name") << QByteArray("<Id/>") << "" << "" << "02.00.05" << ""
+                                                            << "";
         QTest::addRow("text kept as written") << QByteArray("<P><Id> 1002 </Id></P>") << " 1002 " << ""
-                                              << "02.00.05" << "";
-        QTest::addRow("cut short keeps what was read")
-            << QByteArray("<P><Id>1002</Id><Version>3</Vers") << "1002" << "" << "3" << "";
-        QTest::addRow("not xml") << QByteArray("<html>404 <b>gone</html>") << "" << "" << "02.00.05"
-                                 << "";
-        QTest::addRow("empty") << QByteArray() << "" << "" << "02.00.05" << "";
+                                              << "02.00.05" << "" << "";
+        QTest::addRow("character references") << QByteArray("<P><Id>10&#48;2</Id><Name>A &amp; B</Name></P>")
+                                              << "1002" << "A & B" << "02.00.05" << "" << "";
+        QTest::addRow("text at the limit") << QByteArray("<P><Version>" + QByteArray(512, '9') + "</Version></P>")
+                                           << "" << "" << QString(512, QLatin1Char('9')) << "" << "";
+        QTest::addRow("text past the limit")
+            << QByteArray("<P>\n<Id>1002</Id>\n<Version>" + QByteArray(513, '9') + "</Version></P>") << "1002"
+            << "" << "02.00.05" << ""
+            << unreadable.arg("line 3: the text of <Version> is longer than 512 characters");
+        QTest::addRow("cut short") << QByteArray("<P><Id>1002</Id><Version>3</Vers") << "1002" << "" << "3"
+                                   << "" << unreadable.arg("line 1: Premature end of document.");
+        QTest::addRow("not xml") << QByteArray("<html>404 <b>gone</html>") << "" << "" << "02.00.05" << ""
+                                 << unreadable.arg("line 1: Opening and ending tag mismatch.");
+        QTest::addRow("empty") << QByteArray() << "" << "" << "02.00.05" << ""
+                               << unreadable.arg("line 1: Premature end of document.");
+        QTest::addRow("entity bomb") << entityBomb() << "" << "" << "02.00.05" << ""
+                                     << unreadable.arg("it declares entities");
+        QTest::addRow("parameter entities")
+            << QByteArray("<!DOCTYPE P [<!ENTITY % p \"<!ENTITY v '9'>\"> %p;]><P><Version>&v;</Version></P>")
+            << "" << "" << "02.00.05" << "" << unreadable.arg("it declares entities");
+        QTest::addRow("document type without entities")
+            << QByteArray("<!DOCTYPE P><P><Id>1002</Id><Version>3</Version></P>") << "1002" << "" << "3" << ""
+            << "";
     }
 
     void readsDocument()
     {
         QFETCH(QByteArray, xml);
-        const UpdateDocument fromBytes = ReadUpdateDocument(xml);
-        QBuffer buffer(&xml);
-        QVERIFY(buffer.open(QIODevice::ReadOnly));
-        const UpdateDocument fromDevice = ReadUpdateDocument(&buffer);
-        for (const UpdateDocument& read : {fromBytes, fromDevice}) {
-            QTEST(read.id, "id");
-            QTEST(read.name, "name");
-            QTEST(read.version, "version");
-            QTEST(read.url, "url");
-        }
+        const UpdateDocument read = ReadUpdateDocument(xml);
+        QTEST(read.failure, "failure");
+        QTEST(read.id, "id");
+        QTEST(read.name, "name");
+        QTEST(read.version, "version");
+        QTEST(read.url, "url");
     }
 
     void comparesVersionsAsText_data()
@@ -220,47 +327,58 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("id");
         QTest::addColumn<QString>("version");
+        QTest::addColumn<QString>("failure");
         QTest::addColumn<QString>("lastVersionDisplay");
-        QTest::addColumn<bool>("firstReplyDone");
+        QTest::addColumn<bool>("userAsked");
         QTest::addColumn<UpdateReplyOutcome::Box>("box");
         QTest::addColumn<bool>("storeVersion");
-        QTest::addColumn<bool>("firstReplyDoneAfter");
+        QTest::addColumn<QString>("failureAfter");
 
         using Box = UpdateReplyOutcome::Box;
+        const QString otherProduct = QStringLiteral("the reply is not the update document of NV Slicora");
         QTest::addRow("start-up, newer, never recorded")
-            << "1002" << "02.00.06" << "" << false << Box::Announcement << true << true;
+            << "1002" << "02.00.06" << "" << "" << false << Box::Announcement << true << "";
         QTest::addRow("start-up, newer, already recorded")
-            << "1002" << "02.00.06" << "02.00.06" << false << Box::None << true << true;
+            << "1002" << "02.00.06" << "" << "02.00.06" << false << Box::None << true << "";
         QTest::addRow("start-up, newer than recorded")
-            << "1002" << "02.00.07" << "02.00.06" << false << Box::Announcement << true << true;
+            << "1002" << "02.00.07" << "" << "02.00.06" << false << Box::Announcement << true << "";
         QTest::addRow("start-up, older than recorded")
-            << "1002" << "02.00.06" << "02.00.07" << false << Box::None << true << true;
+            << "1002" << "02.00.06" << "" << "02.00.07" << false << Box::None << true << "";
         QTest::addRow("request, newer, already recorded")
-            << "1002" << "02.00.06" << "02.00.06" << true << Box::Announcement << true << true;
-        QTest::addRow("start-up, current") << "1002" << "02.00.05" << "" << false << Box::None << false << true;
-        QTest::addRow("request, current") << "1002" << "02.00.05" << "02.00.06" << true << Box::UpToDate
-                                          << false << true;
-        QTest::addRow("request, older") << "1002" << "01.09.99" << "" << true << Box::UpToDate << false << true;
+            << "1002" << "02.00.06" << "" << "02.00.06" << true << Box::Announcement << true << "";
+        QTest::addRow("start-up, current") << "1002" << "02.00.05" << "" << "" << false << Box::None << false << "";
+        QTest::addRow("request, current")
+            << "1002" << "02.00.05" << "" << "02.00.06" << true << Box::UpToDate << false << "";
+        QTest::addRow("request, older") << "1002" << "01.09.99" << "" << "" << true << Box::UpToDate << false << "";
         QTest::addRow("start-up, other product")
-            << "1003" << "09.00.00" << "" << false << Box::None << false << false;
+            << "1003" << "09.00.00" << "" << "" << false << Box::None << false << otherProduct;
         QTest::addRow("request, other product")
-            << "1003" << "09.00.00" << "" << true << Box::None << false << true;
-        QTest::addRow("request, no id") << "" << "09.00.00" << "" << true << Box::None << false << true;
+            << "1003" << "09.00.00" << "" << "" << true << Box::Failure << false << otherProduct;
+        QTest::addRow("request, no id")
+            << "" << "09.00.00" << "" << "" << true << Box::Failure << false << otherProduct;
+        QTest::addRow("start-up, failed")
+            << "" << "02.00.05" << "Connection refused" << "" << false << Box::None << false << "Connection refused";
+        QTest::addRow("request, failed")
+            << "" << "02.00.05" << "Connection refused" << "" << true << Box::Failure << false << "Connection refused";
+        QTest::addRow("request, failed after a newer version was read")
+            << "1002" << "09.00.00" << "cut short" << "" << true << Box::Failure << false << "cut short";
     }
 
     void decidesWhatAReplyShows()
     {
         QFETCH(QString, id);
         QFETCH(QString, version);
+        QFETCH(QString, failure);
         QFETCH(QString, lastVersionDisplay);
-        QFETCH(bool, firstReplyDone);
+        QFETCH(bool, userAsked);
         UpdateDocument document;
         document.id = id;
         document.version = version;
-        const UpdateReplyOutcome outcome = DecideUpdateReply(document, lastVersionDisplay, firstReplyDone);
+        document.failure = failure;
+        const UpdateReplyOutcome outcome = DecideUpdateReply(document, lastVersionDisplay, userAsked);
         QTEST(outcome.box, "box");
         QTEST(outcome.storeVersion, "storeVersion");
-        QTEST(outcome.firstReplyDone, "firstReplyDoneAfter");
+        QTEST(outcome.failure, "failureAfter");
     }
 
     void announcementLinksOnlyToWebAddresses_data()
@@ -323,10 +441,14 @@ private Q_SLOTS:
         QTest::addRow("older") << httpResponse(document("02.00.04")) << httpResponse(document("01.00.00"))
                                << "" << QStringList() << QStringList{kUpToDate} << QVariant();
         QTest::addRow("wrong id, then current")
-            << httpResponse(document("02.00.06", "1003")) << current << "" << QStringList() << QStringList()
+            << httpResponse(document("02.00.06", "1003")) << current << "" << QStringList() << QStringList{kUpToDate}
             << QVariant();
-        QTest::addRow("wrong id on request") << current << httpResponse(document("02.00.06", " 1002"))
-                                             << "" << QStringList() << QStringList() << QVariant();
+        QTest::addRow("wrong id on request")
+            << current << httpResponse(document("02.00.06", " 1002")) << "" << QStringList()
+            << QStringList{failureText("the reply is not the update document of NV Slicora")} << QVariant();
+        QTest::addRow("body at the limit")
+            << httpResponse(paddedTo(document("02.00.06"), kUpdateReplyLimit)) << current << ""
+            << QStringList{announcement("02.00.06")} << QStringList{kUpToDate} << QVariant("02.00.06");
         QTest::addRow("missing version")
             << current << httpResponse("<P><Id>1002</Id><Name>NV Slicora</Name></P>") << ""
             << QStringList() << QStringList{kUpToDate} << QVariant();
@@ -337,9 +459,6 @@ private Q_SLOTS:
         QTest::addRow("error status, then current")
             << httpResponse(document("02.00.06"), "404 Not Found") << current << "" << QStringList()
             << QStringList{kUpToDate} << QVariant();
-        QTest::addRow("error status on request")
-            << current << httpResponse(document("02.00.06"), "500 Internal Server Error") << ""
-            << QStringList() << QStringList() << QVariant();
         QTest::addRow("markup in url")
             << httpResponse(document("02.00.06", "1002", "https://x.invalid/'><img src=a>")) << newer << ""
             << QStringList{"NV Slicora v02.00.06 is available on Norvane website. Please click "
@@ -364,15 +483,13 @@ private Q_SLOTS:
         MainWindow::SetUpdateServerUrl(server.url());
         TestSupport::MessageBoxCatcher catcher;
         MainWindow window;
-        auto* manager = window.findChild<QNetworkAccessManager*>();
-        QVERIFY(manager);
-        QSignalSpy replies(manager, &QNetworkAccessManager::finished);
+        UpdateChecks checks(window);
 
-        QVERIFY(waitForReplies(replies, 1));
+        QVERIFY(checks.waitForAnswers(1));
         QTEST(catcher.texts(), "startupTexts");
 
         window.findChild<QAction*>("actionCheck_for_Updates")->trigger();
-        QVERIFY(waitForReplies(replies, 2));
+        QVERIFY(checks.waitForAnswers(2));
         QFETCH(QStringList, startupTexts);
         QTEST(QStringList(catcher.texts().mid(startupTexts.size())), "requestTexts");
         QTEST(storedLastVersion(), "lastVersionAfter");
@@ -405,8 +522,8 @@ private Q_SLOTS:
         poll.start(10);
 
         MainWindow window;
-        QSignalSpy replies(window.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
-        QVERIFY(waitForReplies(replies, 1));
+        UpdateChecks checks(window);
+        QVERIFY(checks.waitForAnswers(1));
         QCOMPARE(title, QStringLiteral("NV Slicora"));
         QCOMPARE(icon, QMessageBox::Information);
         QCOMPARE(format, Qt::RichText);
@@ -424,46 +541,118 @@ private Q_SLOTS:
         MainWindow::SetUpdateServerUrl(server.url());
         TestSupport::MessageBoxCatcher catcher;
         MainWindow window;
-        QSignalSpy replies(window.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
-        QVERIFY(waitForReplies(replies, 1));
+        UpdateChecks checks(window);
+        QVERIFY(checks.waitForAnswers(1));
         QCOMPARE(server.paths(), QStringList{kDocumentPath});
         QVERIFY(catcher.texts().isEmpty());
         QVERIFY(!storedLastVersion().isValid());
     }
 
-    void unreachableServerIsSilent()
+    // Each way a check can fail: silent at start-up, and one warning box in
+    // the update boxes' style that says why when the user asked. The silent
+    // servers meet a lowered deadline; the others a long one, so that their
+    // own reason is the one reported however slow the machine.
+    void failureIsToldOnlyWhenAsked_data()
     {
-        QTcpServer closed;
-        QVERIFY(closed.listen(QHostAddress::LocalHost, 0));
-        const quint16 port = closed.serverPort();
-        closed.close();
+        QTest::addColumn<QList<Response>>("responses"); // none: a port where nothing listens
+        QTest::addColumn<int>("timeoutMs");
+        QTest::addColumn<QString>("reason");
 
-        MainWindow::SetUpdateServerUrl(QStringLiteral("http://127.0.0.1:%1").arg(port));
+        const QByteArray startOfVersion = "HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nConnection: close\r\n\r\n"
+                                          "<P><Id>1002</Id><Version>";
+        const QString tooLarge = QStringLiteral("the reply is larger than 64 KiB");
+        const QString unreadable = QStringLiteral("the reply is not a readable update document (%1)");
+        const int longWait = 120000;
+        using Then = Response::Then;
+        QTest::addRow("nothing listens") << QList<Response>() << longWait << "Connection refused";
+        QTest::addRow("never answers") << QList<Response>{{"", Then::Hold}} << 300
+                                       << "no complete reply within 0.3 seconds";
+        QTest::addRow("answers a byte at a time") << QList<Response>{{startOfVersion, Then::Trickle}} << 300
+                                                  << "no complete reply within 0.3 seconds";
+        QTest::addRow("endless body") << QList<Response>{{startOfVersion, Then::Endless}} << longWait << tooLarge;
+        QTest::addRow("1 GiB body")
+            << QList<Response>{{"HTTP/1.1 200 OK\r\nContent-Type: text/xml\r\nContent-Length: 1073741824\r\n\r\n"
+                                + startOfVersion,
+                                Then::Endless}}
+            << longWait << tooLarge;
+        QTest::addRow("5 MiB version")
+            << QList<Response>{httpResponse(document(QString(5 << 20, QLatin1Char('9'))))} << longWait << tooLarge;
+        QTest::addRow("one byte past the limit")
+            << QList<Response>{httpResponse(paddedTo(document("02.00.06"), kUpdateReplyLimit + 1))} << longWait
+            << tooLarge;
+        QTest::addRow("error status") << QList<Response>{httpResponse(document("02.00.06"), "500 Internal Server Error")}
+                                      << longWait
+                                      << "Error transferring %1/~ftp-xml/product_update_1002.xml - server replied: "
+                                         "Internal Server Error";
+        QTest::addRow("redirection")
+            << QList<Response>{httpResponse("<html>Moved</html>", "301 Moved Permanently",
+                                            "Location: /elsewhere.xml\r\n")}
+            << longWait
+            << "the server answers with a redirection (301 Moved Permanently), which the check does not follow";
+        QTest::addRow("entity bomb") << QList<Response>{httpResponse(entityBomb())} << longWait
+                                     << unreadable.arg("it declares entities");
+        QTest::addRow("version past the text limit")
+            << QList<Response>{httpResponse(document(QString(600, QLatin1Char('9'))))} << longWait
+            << unreadable.arg("line 5: the text of &lt;Version&gt; is longer than 512 characters");
+        QTest::addRow("not xml") << QList<Response>{httpResponse("<html>404 <b>gone</html>")} << longWait
+                                 << unreadable.arg("line 1: Opening and ending tag mismatch.");
+        QTest::addRow("empty body") << QList<Response>{httpResponse("")} << longWait
+                                    << unreadable.arg("line 1: Premature end of document.");
+    }
+
+    void failureIsToldOnlyWhenAsked()
+    {
+        QFETCH(QList<Response>, responses);
+        QFETCH(int, timeoutMs);
+        QFETCH(QString, reason);
+        QScopedPointer<CannedHttpServer> server(responses.isEmpty() ? nullptr : new CannedHttpServer(responses));
+        const QString url = server ? server->url() : closedPortUrl();
+        MainWindow::SetUpdateServerUrl(url);
+        MainWindow::SetUpdateTimeout(timeoutMs);
         TestSupport::MessageBoxCatcher catcher;
         MainWindow window;
-        QSignalSpy replies(window.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
-        QVERIFY(waitForReplies(replies, 1));
-        window.findChild<QAction*>("actionCheck_for_Updates")->trigger();
-        QVERIFY(waitForReplies(replies, 2));
-        QVERIFY(catcher.texts().isEmpty());
+        UpdateChecks checks(window);
+        QVERIFY(checks.waitForAnswers(1));
+        QVERIFY(catcher.seen().isEmpty());
 
-        // Once the server answers, the failed start-up reply counts as handled.
+        window.findChild<QAction*>("actionCheck_for_Updates")->trigger();
+        QVERIFY(checks.waitForAnswers(2));
+        QCOMPARE(catcher.texts(), QStringList{failureText(reason.contains("%1") ? reason.arg(url) : reason)});
+        const TestSupport::SeenMessageBox& box = catcher.seen().first();
+        QCOMPARE(box.title, QStringLiteral("NV Slicora"));
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.textFormat, Qt::RichText);
+        QVERIFY(box.styleSheet.contains(QStringLiteral("QMessageBox")));
+        QVERIFY(!storedLastVersion().isValid());
+        if (server)
+            QCOMPARE(server->paths(), QStringList({kDocumentPath, kDocumentPath}));
+    }
+
+    // A failed start-up check leaves the next request to be answered as usual.
+    void checkAfterFailedStartUpAnswers()
+    {
+        MainWindow::SetUpdateServerUrl(closedPortUrl());
+        TestSupport::MessageBoxCatcher catcher;
+        MainWindow window;
+        UpdateChecks checks(window);
+        QVERIFY(checks.waitForAnswers(1));
+
         CannedHttpServer server({httpResponse(document("02.00.05"))});
         MainWindow::SetUpdateServerUrl(server.url());
         window.findChild<QAction*>("actionCheck_for_Updates")->trigger();
-        QVERIFY(waitForReplies(replies, 3));
+        QVERIFY(checks.waitForAnswers(2));
         QCOMPARE(catcher.texts(), QStringList{kUpToDate});
     }
 
-    void requestBeforeStartupReplyCountsAsSecond()
+    void requestBeforeStartupReplyAnswersOnce()
     {
         CannedHttpServer server({httpResponse(document("02.00.05"))});
         MainWindow::SetUpdateServerUrl(server.url());
         TestSupport::MessageBoxCatcher catcher;
         MainWindow window;
-        QSignalSpy replies(window.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
+        UpdateChecks checks(window);
         window.findChild<QAction*>("actionCheck_for_Updates")->trigger();
-        QVERIFY(waitForReplies(replies, 2));
+        QVERIFY(checks.waitForAnswers(2));
         QCOMPARE(catcher.texts(), QStringList{kUpToDate});
     }
 
@@ -474,8 +663,8 @@ private Q_SLOTS:
         TestSupport::MessageBoxCatcher catcher;
         for (int start = 0; start < 2; ++start) {
             MainWindow window;
-            QSignalSpy replies(window.findChild<QNetworkAccessManager*>(), &QNetworkAccessManager::finished);
-            QVERIFY(waitForReplies(replies, 1));
+            UpdateChecks checks(window);
+            QVERIFY(checks.waitForAnswers(1));
         }
         QCOMPARE(catcher.texts(), QStringList{announcement("02.00.06")});
         QCOMPARE(storedLastVersion(), QVariant("02.00.06"));

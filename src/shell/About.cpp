@@ -4,11 +4,16 @@
 
 #include "BuildSettings.h"
 
+#include "shared/MessageBox.h"
+
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QResizeEvent>
+#include <QRandomGenerator>
 #include <QUrl>
+#include <QtGlobal>
 
 namespace {
 
@@ -37,16 +42,74 @@ QString licenceFileForLink(const QString& i_Link)
     return QString();
 }
 
-// Copies of resources are read-only, so an earlier copy is made writable
-// before it is removed.
-bool replaceWithCopy(const QString& i_Source, const QString& i_Target)
+// Writes the document into an open, newly created file, read-only like the
+// resource it comes from; a copy that cannot be completed is removed.
+bool finishCopy(QFile& io_File, const QByteArray& i_Text, QFileDevice::Permissions i_Permissions,
+                QString& o_Error)
 {
-    if (QFile::exists(i_Target)) {
-        QFile::setPermissions(i_Target, QFile::permissions(i_Target) | QFileDevice::WriteOwner
-                                            | QFileDevice::WriteUser);
-        QFile::remove(i_Target);
+    // Unbuffered, a short write is retried, so that a failure comes with its
+    // reason.
+    qint64 done = 0;
+    while (done < i_Text.size()) {
+        const qint64 step = io_File.write(i_Text.constData() + done, i_Text.size() - done);
+        if (step <= 0)
+            break;
+        done += step;
     }
-    return QFile::copy(i_Source, i_Target);
+    // The mode is set through the open descriptor, never through the name.
+    bool written = done == i_Text.size() && io_File.flush() && io_File.setPermissions(i_Permissions);
+    QString error = io_File.errorString();
+    io_File.close();
+    if (written && io_File.error() != QFileDevice::NoError) {
+        written = false;
+        error = io_File.errorString();
+    }
+    if (written)
+        return true;
+    o_Error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(io_File.fileName()), error);
+    QFile::remove(io_File.fileName());
+    return false;
+}
+
+// A fresh copy of i_Source named i_FileName in i_Dir, or under a unique name
+// beside it when that name cannot be taken (another user's copy in a shared
+// temporary folder, say). Whatever had the name is removed, never followed,
+// and the copy is created exclusively, so a link planted there cannot send the
+// write elsewhere. Returns the copy's path, or an empty string and o_Error.
+QString writeFreshCopy(const QString& i_Source, const QString& i_Dir, const QString& i_FileName,
+                       QString& o_Error)
+{
+    QFile source(i_Source);
+    if (!source.open(QIODevice::ReadOnly)) {
+        o_Error = QStringLiteral("%1: %2").arg(i_Source, source.errorString());
+        return QString();
+    }
+    const QByteArray text = source.readAll();
+    const QFileDevice::Permissions permissions = source.permissions();
+
+    const QString target = QDir(i_Dir).filePath(i_FileName);
+#ifdef Q_OS_WIN
+    // Windows refuses to delete the read-only copy of an earlier showing.
+    const QFileInfo earlier(target);
+    if (earlier.isFile() && !earlier.isSymLink())
+        QFile::setPermissions(target, earlier.permissions() | QFileDevice::WriteOwner);
+#endif
+    QFile::remove(target);
+    QFile copy(target);
+    const QFileInfo name(i_FileName);
+    for (int attempt = 0;
+         !copy.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered); ++attempt) {
+        if (attempt == 16) {
+            o_Error = QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(i_Dir), copy.errorString());
+            return QString();
+        }
+        copy.setFileName(QDir(i_Dir).filePath(QStringLiteral("%1-%2.%3")
+                                                  .arg(name.completeBaseName())
+                                                  .arg(QRandomGenerator::global()->generate(), 8, 16,
+                                                       QLatin1Char('0'))
+                                                  .arg(name.suffix())));
+    }
+    return finishCopy(copy, text, permissions, o_Error) ? copy.fileName() : QString();
 }
 
 } // namespace
@@ -61,11 +124,14 @@ About::About(const QString& productName, const QString& version, const QPixmap& 
     ui->setupUi(this);
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
 
-    const QString qtSource = QStringLiteral(SLICORA_QT_SOURCE_URL);
+    const QString qtVersion = QString::fromLatin1(qVersion());
+    const QString qtSource = QtSourceAddress(QStringLiteral(SLICORA_QT_SOURCE_URL), qtVersion);
     ui->label_QT5->setText(
         aboutLinkText(QStringLiteral(SLICORA_QT_SITE_URL), linkColour, QStringLiteral("Qt5 Library")));
     ui->label_LGPL->setText(
         aboutLinkText(QStringLiteral("#browse_LGPL"), linkColour, QStringLiteral("(LPGL v3)")));
+    ui->label_11->setText(QStringLiteral("The source code for Qt %1 is available from Qt Company Ltd here:")
+                              .arg(qtVersion));
     ui->label_QT5Code->setText(aboutLinkText(qtSource, linkColour, withoutScheme(qtSource)));
     ui->label_NV_techsupport->setText(
         aboutLinkText(QStringLiteral("mailto:" SLICORA_SUPPORT_MAIL), linkColour, QStringLiteral("Norvane")));
@@ -101,8 +167,23 @@ void About::onLinkActivated(const QString& link)
     if (fileName.isEmpty())
         return;
     // The desktop cannot open a resource, so it gets a copy in the
-    // temporary folder; a copy that cannot be replaced is opened as it is.
-    const QString target = QDir(QDir::tempPath()).filePath(fileName);
-    replaceWithCopy(m_LicenceDir + fileName, target);
-    QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+    // temporary folder.
+    QString error;
+    const QString copy = writeFreshCopy(m_LicenceDir + fileName, QDir::tempPath(), fileName, error);
+    if (copy.isEmpty()) {
+        ShowPageMessageBox(this, QMessageBox::Warning,
+                           QStringLiteral("The licence could not be copied into the temporary folder, "
+                                          "so it is not shown.\n%1")
+                               .arg(error));
+        return;
+    }
+    QDesktopServices::openUrl(QUrl::fromLocalFile(copy));
+}
+
+QString QtSourceAddress(const QString& i_Pattern, const QString& i_QtVersion)
+{
+    const QString series = i_QtVersion.section(QLatin1Char('.'), 0, 1);
+    QString address = i_Pattern;
+    return address.replace(QStringLiteral("{version}"), i_QtVersion)
+        .replace(QStringLiteral("{series}"), series);
 }

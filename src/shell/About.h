@@ -27,3 +27,8 @@ private:
     QString m_LicenceDir;
     QPixmap m_Pixmap;
 };
+
+// The Qt source address for a Qt version, from the build setting's pattern:
+// "{version}" stands for the version ("5.15.8"), "{series}" for its first two
+// numbers ("5.15"). A pattern without them is an address as it stands.
+QString QtSourceAddress(const QString& i_Pattern, const QString& i_QtVersion);

@@ -14,7 +14,6 @@ MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent, Qt::WindowFlags())
     , m_Manager(nullptr)
     , m_Settings(QStringLiteral("Norvane"), QStringLiteral("Slicora"))
-    , m_IsFirstUpdateReplyDone(false)
     , m_CoveringPage(this)
     , m_CanvasPage(this)
     , m_LastConfigurationDir()
@@ -25,7 +24,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     m_Manager = new QNetworkAccessManager(this);
     connect(m_Manager, &QNetworkAccessManager::finished, this, &MainWindow::fileIsReady);
-    SendUpdateRequest();
+    SendUpdateRequest(false);
 
     stackedWidgetGeneral->addWidget(&m_CoveringPage);
     stackedWidgetGeneral->addWidget(&m_CanvasPage);

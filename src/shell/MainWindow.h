@@ -36,6 +36,10 @@ public:
     // setting unless changed, which tests do before constructing a window.
     static void SetUpdateServerUrl(const QString& i_Url);
     static QString UpdateServerUrl();
+    // How long one update check may take in all, kUpdateTimeoutMs unless
+    // changed, which tests do to meet a silent server in little time.
+    static void SetUpdateTimeout(int i_Milliseconds);
+    static int UpdateTimeout();
 
 private Q_SLOTS:
     void SLOT_ChangeMode(SDWord i_PageMode);
@@ -48,12 +52,13 @@ private Q_SLOTS:
     void on_actionQuitter_triggered();
 
 private:
-    void SendUpdateRequest();
+    // i_UserAsked: "Check for Updates...", which always answers, rather than
+    // the start-up check.
+    void SendUpdateRequest(bool i_UserAsked);
     void ShowConfigurationError(const QString& i_Text);
 
     QNetworkAccessManager* m_Manager;
     QSettings m_Settings;
-    bool m_IsFirstUpdateReplyDone;
     PAGE_COVERING_OPTION m_CoveringPage;
     PAGE_CANVAS_OPTION m_CanvasPage;
     QString m_LastConfigurationDir;

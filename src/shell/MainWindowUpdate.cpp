@@ -2,9 +2,11 @@
 #include "shell/MainWindow.h"
 
 #include "shell/UpdateCheck.h"
+#include "shell/UpdateCheckTransfer.h"
 
 #include "BuildSettings.h"
 
+#include <QFutureWatcher>
 #include <QMessageBox>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -18,13 +20,20 @@ QString& updateServerUrl()
     return url;
 }
 
+int& updateTimeout()
+{
+    static int timeout = kUpdateTimeoutMs;
+    return timeout;
+}
+
 const QString kLastVersionDisplayKey = QStringLiteral("LastVersionDisplay");
 
-void showUpdateMessageBox(QWidget* i_Parent, const QString& i_StyleSheet, const QString& i_Text)
+void showUpdateMessageBox(QWidget* i_Parent, const QString& i_StyleSheet, QMessageBox::Icon i_Icon,
+                          const QString& i_Text)
 {
     QMessageBox box(i_Parent);
     box.setStyleSheet(i_StyleSheet);
-    box.setIcon(QMessageBox::Information);
+    box.setIcon(i_Icon);
     box.setWindowTitle(QStringLiteral("NV Slicora"));
     box.setTextFormat(Qt::RichText);
     box.setText(i_Text);
@@ -44,7 +53,17 @@ QString MainWindow::UpdateServerUrl()
     return updateServerUrl();
 }
 
-void MainWindow::SendUpdateRequest()
+void MainWindow::SetUpdateTimeout(int i_Milliseconds)
+{
+    updateTimeout() = i_Milliseconds;
+}
+
+int MainWindow::UpdateTimeout()
+{
+    return updateTimeout();
+}
+
+void MainWindow::SendUpdateRequest(bool i_UserAsked)
 {
     if (!m_Manager)
         return;
@@ -53,43 +72,48 @@ void MainWindow::SendUpdateRequest()
     // follow a redirection to another host.
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute,
                          QNetworkRequest::ManualRedirectPolicy);
-    m_Manager->get(request);
+    new UpdateCheckTransfer(m_Manager->get(request), i_UserAsked, UpdateTimeout());
 }
 
 void MainWindow::on_actionCheck_for_Updates_triggered()
 {
-    SendUpdateRequest();
+    SendUpdateRequest(true);
 }
 
 void MainWindow::fileIsReady(QNetworkReply* reply)
 {
     if (!reply)
         return;
-    if (reply->error() != QNetworkReply::NoError) {
-        m_IsFirstUpdateReplyDone = true;
+    UpdateCheckTransfer* transfer = UpdateCheckTransfer::Of(reply);
+    if (!transfer) {
         reply->deleteLater();
         return;
     }
-
-    const UpdateDocument document = ReadUpdateDocument(reply);
-    reply->deleteLater();
-
-    const QString lastVersionDisplay = m_Settings.value(kLastVersionDisplayKey).toString();
-    const UpdateReplyOutcome outcome =
-        DecideUpdateReply(document, lastVersionDisplay, m_IsFirstUpdateReplyDone);
-
-    switch (outcome.box) {
-    case UpdateReplyOutcome::Box::None:
-        break;
-    case UpdateReplyOutcome::Box::UpToDate:
-        showUpdateMessageBox(this, m_StyleSheet, UpToDateText());
-        break;
-    case UpdateReplyOutcome::Box::Announcement:
-        showUpdateMessageBox(this, m_StyleSheet,
-                             UpdateAnnouncementText(document.version, document.url));
-        break;
-    }
-    if (outcome.storeVersion)
-        m_Settings.setValue(kLastVersionDisplayKey, document.version);
-    m_IsFirstUpdateReplyDone = outcome.firstReplyDone;
+    // The reply goes once its document has been read and answered; with the
+    // window, the answer is dropped.
+    const bool userAsked = transfer->UserAsked();
+    auto* reading = new QFutureWatcher<UpdateDocument>(reply);
+    connect(reading, &QFutureWatcherBase::finished, this, [this, reply, reading, userAsked] {
+        reply->deleteLater();
+        const UpdateDocument document = reading->result();
+        const QString lastVersionDisplay = m_Settings.value(kLastVersionDisplayKey).toString();
+        const UpdateReplyOutcome outcome = DecideUpdateReply(document, lastVersionDisplay, userAsked);
+        switch (outcome.box) {
+        case UpdateReplyOutcome::Box::None:
+            break;
+        case UpdateReplyOutcome::Box::UpToDate:
+            showUpdateMessageBox(this, m_StyleSheet, QMessageBox::Information, UpToDateText());
+            break;
+        case UpdateReplyOutcome::Box::Announcement:
+            showUpdateMessageBox(this, m_StyleSheet, QMessageBox::Information,
+                                 UpdateAnnouncementText(document.version, document.url));
+            break;
+        case UpdateReplyOutcome::Box::Failure:
+            showUpdateMessageBox(this, m_StyleSheet, QMessageBox::Warning, UpdateFailureText(outcome.failure));
+            break;
+        }
+        if (outcome.storeVersion)
+            m_Settings.setValue(kLastVersionDisplayKey, document.version);
+    });
+    reading->setFuture(transfer->Finish());
 }

@@ -20,33 +20,91 @@ QUrl UpdateDocumentUrl(const QString& i_ServerUrl)
 
 namespace {
 
+QString unreadable(const QString& i_Detail)
+{
+    return QStringLiteral("the reply is not a readable update document (%1)").arg(i_Detail);
+}
+
+// Entities are the only way a small document expands into a huge text, and
+// an update document has no use for them. They are declared before the root
+// element, so the look ends there.
+bool declaresEntities(const QByteArray& i_Data)
+{
+    QXmlStreamReader reader(i_Data);
+    while (!reader.atEnd()) {
+        switch (reader.readNext()) {
+        case QXmlStreamReader::DTD:
+            return !reader.entityDeclarations().isEmpty();
+        case QXmlStreamReader::StartElement:
+            return false;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+// The reader's readNextStartElement and skipCurrentElement, except that they
+// stop at the end of the document instead of reading past it into an error.
+bool nextStartElement(QXmlStreamReader& io_Reader)
+{
+    while (io_Reader.readNext() != QXmlStreamReader::Invalid && !io_Reader.isEndDocument()) {
+        if (io_Reader.isEndElement())
+            return false;
+        if (io_Reader.isStartElement())
+            return true;
+    }
+    return false;
+}
+
+void skipCurrentElement(QXmlStreamReader& io_Reader)
+{
+    int depth = 1;
+    while (depth > 0 && io_Reader.readNext() != QXmlStreamReader::Invalid && !io_Reader.isEndDocument()) {
+        if (io_Reader.isEndElement())
+            --depth;
+        else if (io_Reader.isStartElement())
+            ++depth;
+    }
+}
+
 // Takes the text of the element whose start tag is current, if it begins with
 // character data, and leaves the reader at the end of the current nesting level.
-void readElementText(QXmlStreamReader& io_Reader, QString& o_Text)
+void readElementText(QXmlStreamReader& io_Reader, const QString& i_Name, QString& o_Text)
 {
     io_Reader.readNext();
-    if (io_Reader.isCharacters())
+    if (io_Reader.isCharacters()) {
+        if (io_Reader.text().size() > kUpdateTextLimit) {
+            io_Reader.raiseError(QStringLiteral("the text of <%1> is longer than %2 characters")
+                                     .arg(i_Name)
+                                     .arg(kUpdateTextLimit));
+            return;
+        }
         o_Text = io_Reader.text().toString();
-    io_Reader.skipCurrentElement();
+    }
+    skipCurrentElement(io_Reader);
 }
 
 UpdateDocument walk(QXmlStreamReader& io_Reader)
 {
     UpdateDocument document;
     io_Reader.readNext();
-    while (!io_Reader.atEnd() && io_Reader.readNextStartElement()) {
+    while (!io_Reader.atEnd() && nextStartElement(io_Reader)) {
         // After a match the current token is an end tag, so the later tests
         // of the same pass look at that end tag (the Name and Version tests
         // do not ask for a start tag).
         if (io_Reader.isStartElement() && io_Reader.name() == QLatin1String("Id"))
-            readElementText(io_Reader, document.id);
+            readElementText(io_Reader, QStringLiteral("Id"), document.id);
         if (io_Reader.name() == QLatin1String("Name"))
-            readElementText(io_Reader, document.name);
+            readElementText(io_Reader, QStringLiteral("Name"), document.name);
         if (io_Reader.name() == QLatin1String("Version"))
-            readElementText(io_Reader, document.version);
+            readElementText(io_Reader, QStringLiteral("Version"), document.version);
         if (io_Reader.isStartElement() && io_Reader.name() == QLatin1String("Url"))
-            readElementText(io_Reader, document.url);
+            readElementText(io_Reader, QStringLiteral("Url"), document.url);
     }
+    if (io_Reader.hasError())
+        document.failure =
+            unreadable(QStringLiteral("line %1: %2").arg(io_Reader.lineNumber()).arg(io_Reader.errorString()));
     return document;
 }
 
@@ -64,14 +122,13 @@ QString linkTarget(const QString& i_Url)
 
 } // namespace
 
-UpdateDocument ReadUpdateDocument(QIODevice* i_Device)
-{
-    QXmlStreamReader reader(i_Device);
-    return walk(reader);
-}
-
 UpdateDocument ReadUpdateDocument(const QByteArray& i_Data)
 {
+    if (declaresEntities(i_Data)) {
+        UpdateDocument refused;
+        refused.failure = unreadable(QStringLiteral("it declares entities"));
+        return refused;
+    }
     QXmlStreamReader reader(i_Data);
     return walk(reader);
 }
@@ -82,24 +139,27 @@ bool IsVersionNewer(const QString& i_Version, const QString& i_Than)
 }
 
 UpdateReplyOutcome DecideUpdateReply(const UpdateDocument& i_Document,
-                                     const QString& i_LastVersionDisplay,
-                                     bool i_IsFirstReplyDone)
+                                     const QString& i_LastVersionDisplay, bool i_UserAsked)
 {
     UpdateReplyOutcome outcome;
-    outcome.firstReplyDone = i_IsFirstReplyDone;
-    // A document of another product (or an error page) changes nothing, so a
-    // later reply may still be the start-up reply.
-    if (i_Document.id != QLatin1String("1002"))
+    // An error page delivered as a success, say.
+    if (i_Document.failure.isEmpty() && i_Document.id != QLatin1String("1002"))
+        outcome.failure = QStringLiteral("the reply is not the update document of NV Slicora");
+    else
+        outcome.failure = i_Document.failure;
+    if (!outcome.failure.isEmpty()) {
+        if (i_UserAsked)
+            outcome.box = UpdateReplyOutcome::Box::Failure;
         return outcome;
+    }
 
-    outcome.firstReplyDone = true;
     if (!IsVersionNewer(i_Document.version, ProgramVersion())) {
-        if (i_IsFirstReplyDone)
+        if (i_UserAsked)
             outcome.box = UpdateReplyOutcome::Box::UpToDate;
         return outcome;
     }
     // At start-up each newer version is announced once; on request always.
-    if (i_IsFirstReplyDone || IsVersionNewer(i_Document.version, i_LastVersionDisplay))
+    if (i_UserAsked || IsVersionNewer(i_Document.version, i_LastVersionDisplay))
         outcome.box = UpdateReplyOutcome::Box::Announcement;
     outcome.storeVersion = true;
     return outcome;
@@ -121,4 +181,9 @@ QString UpdateAnnouncementText(const QString& i_Version, const QString& i_Url)
 QString UpToDateText()
 {
     return QStringLiteral("  Your software is up to date.   ");
+}
+
+QString UpdateFailureText(const QString& i_Reason)
+{
+    return QStringLiteral("The update server could not be reached or read: %1.").arg(i_Reason.toHtmlEscaped());
 }

@@ -6,8 +6,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const UpdateDocument document = ReadUpdateDocument(FuzzBytes(data, size));
-    for (const bool firstReplyDone : {false, true}) {
-        const UpdateReplyOutcome outcome = DecideUpdateReply(document, document.name, firstReplyDone);
+    for (const bool userAsked : {false, true}) {
+        const UpdateReplyOutcome outcome = DecideUpdateReply(document, document.name, userAsked);
         if (outcome.box == UpdateReplyOutcome::Box::Announcement) {
             const QString text = UpdateAnnouncementText(document.version, document.url);
             // The announcement's markup is ours alone: one link at the most.
