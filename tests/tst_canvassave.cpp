@@ -1,6 +1,7 @@
 #include "canvaspage/CanvasPictures.h"
 #include "canvaspage/PageDriver.h"
 #include "canvas/CanvasPlacement.h"
+#include "support/DialogDriver.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -383,16 +384,15 @@ private Q_SLOTS:
         const int previous = QThreadPool::globalInstance()->maxThreadCount();
         QThreadPool::globalInstance()->setMaxThreadCount(1);
         bool clicked = false;
-        QTimer::singleShot(0, [&] {
-            QTRY_VERIFY(d.page.started.load() == 2);
-            QProgressDialog* dialog = nullptr;
-            QTRY_VERIFY((dialog = d.page.findChild<QProgressDialog*>()) != nullptr && dialog->isVisible());
-            QPushButton* cancel = dialog->findChild<QPushButton*>();
-            QVERIFY(cancel);
-            QTest::mouseClick(cancel, Qt::LeftButton);
-            clicked = true;
-            d.page.released.release();
-        });
+        TestSupport::DialogDriver<QProgressDialog> cancel(
+            [&](QProgressDialog* dialog) {
+                if (auto* button = dialog->findChild<QPushButton*>()) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    clicked = true;
+                }
+                d.page.released.release();
+            },
+            [&] { return d.page.started.load() == 2; });
         TestSupport::MessageBoxCatcher catcher;
         const bool complete = d.page.SaveOutputImages(out.path());
         QThreadPool::globalInstance()->setMaxThreadCount(previous);
