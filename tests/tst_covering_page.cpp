@@ -458,9 +458,12 @@ private Q_SLOTS:
             << (V(fourAcross) << qMakePair(QByteArray("spinBoxScreenH"), 2)
                               << qMakePair(QByteArray("spinBoxScreenW"), 1))
             << QStringList() << "1920 x 2160" << "1920 x 2160";
-        QTest::addRow("1 x 1 keeps the covered read-out")
+        QTest::addRow("1 x 1 shows the screen's own size")
             << V{{"spinBoxOutputWidth", 1000}, {"spinBoxOutputHeight", 500}} << QStringList()
-            << "1000 x 500" << "1920 x 1080";
+            << "1000 x 500" << "1000 x 500";
+        QTest::addRow("2 x 1 back to 1 x 1")
+            << V{{"spinBoxScreenW", 2}, {"spinBoxCoveringHorizontal1", 50}, {"spinBoxScreenW", 1}}
+            << QStringList() << "1920 x 1080" << "1920 x 1080";
         QTest::addRow("gaps enlarge the screen")
             << V{{"spinBoxScreenH", 3}, {"spinBoxCoveringVertical1", -1000}, {"spinBoxCoveringVertical2", -1000}}
             << QStringList() << "1920 x 3240" << "1920 x 5240";
