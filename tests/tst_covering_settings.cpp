@@ -276,6 +276,31 @@ private Q_SLOTS:
         }
     }
 
+    // Crop values read with cropping off are kept in their boxes but cut
+    // nothing until cropping is turned on.
+    void cropValuesWhileCroppingIsOff()
+    {
+        Page p(QSize(40, 20));
+        QJsonObject config;
+        config.insert(QStringLiteral("PicturePath"), p.picturePath);
+        config.insert(QStringLiteral("IsCropped"), QStringLiteral("0"));
+        config.insert(QStringLiteral("CropLeft"), QStringLiteral("10"));
+        config.insert(QStringLiteral("CropTop"), QStringLiteral("4"));
+        LoadLikeTheMainWindow(p.page, config);
+        QCOMPARE(p.value("spinBoxCropLeft"), 10);
+        QCOMPARE(p.value("spinBoxCropTop"), 4);
+        QVERIFY(!p.enabled("spinBoxCropLeft"));
+        QCOMPARE(p.page.WorkingImage().size(), QSize(40, 20));
+        const QJsonObject written = Written(p.page);
+        QCOMPARE(written.value("IsCropped").toString(), QStringLiteral("0"));
+        QCOMPARE(written.value("CropLeft").toString(), QStringLiteral("10"));
+
+        p.click("checkBoxCropSource");
+        p.page.RefreshResult();
+        QCOMPARE(p.page.WorkingImage().size(), QSize(30, 16));
+        QCOMPARE(p.page.WorkingImage(), TestSupport::MakePatternImage(40, 20).copy(10, 4, 30, 16));
+    }
+
     void colourTexts_data()
     {
         QTest::addColumn<QString>("text");
