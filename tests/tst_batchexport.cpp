@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -250,6 +252,34 @@ private Q_SLOTS:
                               + QStringLiteral("Sliced 1 of 1 picture: %1 files written into %2.\n")
                                     .arg(files.size())
                                     .arg(QDir::toNativeSeparators(out)));
+    }
+
+    // Gaps set with both "All" buttons survive the saved file.
+    void allCoveringsReachTheProgram()
+    {
+        QTemporaryDir dir;
+        const QString picturePath = TestSupport::SaveImage(dir.path(), QStringLiteral("stage.png"),
+                                                           TestSupport::MakePatternImage(97, 61));
+        const QString config = dir.filePath(QStringLiteral("wall.dat"));
+        {
+            MainWindow window;
+            auto* page = window.findChild<PAGE_COVERING_OPTION*>();
+            TestSupport::MessageBoxCatcher boxes;
+            page->ReadConfiguration(CoveringRoot(picturePath, {}));
+            for (const char* name : {"pushButtonCoveringHorizontal", "pushButtonCoveringVertical"})
+                page->findChild<QPushButton*>(QLatin1String(name))->click();
+            page->findChild<QSpinBox*>(QStringLiteral("spinBoxCoveringHorizontal_X"))->setValue(-6);
+            page->findChild<QSpinBox*>(QStringLiteral("spinBoxCoveringVertical_X"))->setValue(4);
+            QVERIFY(window.SaveConfigurationFile(config));
+            QVERIFY(boxes.seen().isEmpty());
+        }
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const Run run = RunExporter({"--covering", config, out});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject manifest =
+            QJsonDocument::fromJson(ReadFolder(out).value(QStringLiteral("manifest.json"))).object();
+        QCOMPARE(manifest.value("screen").toObject(), (QJsonObject{{"width", 86}, {"height", 56}}));
     }
 
     void severalPictures_data()
