@@ -292,6 +292,42 @@ private Q_SLOTS:
         QCOMPARE(d.page.GetScreenImage().size(), QSize(1280, 400));
     }
 
+    // A size typed into a screen box counts once the typing is finished, so
+    // the half-typed values on the way (768 on the way to 7680) move nothing.
+    void typedScreenSizeAppliesWhenFinished_data()
+    {
+        QTest::addColumn<int>("finish"); // the key that ends the typing
+        QTest::addColumn<QSize>("screen");
+        QTest::addRow("Enter") << int(Qt::Key_Return) << QSize(7680, 1080);
+        QTest::addRow("Tab to the next control") << int(Qt::Key_Tab) << QSize(7680, 1080);
+        QTest::addRow("arrow up") << int(Qt::Key_Up) << QSize(7681, 1080);
+    }
+    void typedScreenSizeAppliesWhenFinished()
+    {
+        QFETCH(int, finish);
+        QFETCH(QSize, screen);
+        PageDriver d;
+        QVERIFY(d.start(64, 36, 2));
+        QApplication::setActiveWindow(&d.page);
+        QVERIFY(QTest::qWaitForWindowActive(&d.page));
+        d.settingsBoxes(0).at(0)->setValue(1100);
+        const QRect first = d.page.GetOutputRect(0);
+        const QRect second = d.page.GetOutputRect(1);
+
+        QSpinBox* width = d.child<QSpinBox>("spinBoxScreenSizeH");
+        width->setFocus();
+        width->selectAll();
+        QTest::keyClicks(width, QStringLiteral("7680"));
+        QCOMPARE(d.page.GetScreenLayout().screen, QSize(1920, 1080));
+        QCOMPARE(d.page.GetOutputRect(0), first);
+        QTest::keyClick(width, Qt::Key(finish));
+        QCOMPARE(d.page.GetScreenLayout().screen, screen);
+        QCOMPARE(width->value(), screen.width());
+        QCOMPARE(d.page.GetOutputRect(0), first);
+        QCOMPARE(d.page.GetOutputRect(1), second);
+        QCOMPARE(d.settingsBoxes(0).at(0)->maximum(), screen.width());
+    }
+
     void settingsWidgetEditsAreClamped_data()
     {
         QTest::addColumn<int>("box"); // 0 x, 1 y, 2 width, 3 height

@@ -89,6 +89,11 @@ PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
     spinBoxScreenSizeV->setValue(m_ScreenHeight);
     spinBoxScreenSizeH->setMinimum(400);
     spinBoxScreenSizeV->setMinimum(400);
+    // A typed size counts once typing is finished (Enter, focus out; the
+    // arrows and the wheel give whole values): on the way to 7680 the box
+    // holds 768, and every output off such a screen would be moved.
+    spinBoxScreenSizeH->setKeyboardTracking(false);
+    spinBoxScreenSizeV->setKeyboardTracking(false);
     const auto spinValueChanged = qOverload<int>(&QSpinBox::valueChanged);
     connect(spinBoxScreenSizeH, spinValueChanged, this, &PAGE_CANVAS_OPTION::SLOT_ChangeScreenSize);
     connect(spinBoxScreenSizeV, spinValueChanged, this, &PAGE_CANVAS_OPTION::SLOT_ChangeScreenSize);
