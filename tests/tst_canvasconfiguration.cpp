@@ -205,6 +205,11 @@ private Q_SLOTS:
                    " 'OutputCount': 2, 'Outputs': [{'ID': 0, 'Label': 'A', 'Color': '#e31f1d'},"
                    " {'ID': 1, 'Label': 'B', 'Color': 'bogus'}]}}")
             << QVariantMap{{"colors", QStringList{"#e31f1d", "#2f4895"}}, {"background", "#ffffff"}};
+        QTest::addRow("background colour with alpha is made opaque")
+            << Doc("{'CanvasPage': {'PicturePath': '@PIC@', 'ScreenH': 1920, 'ScreenV': 1080,"
+                   " 'IsOriginalSize': true, 'IsCentered': true, 'BackgroundColor': '#80ff0000',"
+                   " 'IsColorBackground': true}}")
+            << QVariantMap{{"background", "#ff0000"}, {"screenCorner", "#ffff0000"}};
         QTest::addRow("rectangles outside the screen are held inside it")
             << Doc("{'CanvasPage': {'PicturePath': '@PIC@', 'ScreenH': 1920, 'ScreenV': 1080,"
                    " 'OutputCount': 3, 'Outputs': ["
@@ -321,6 +326,9 @@ private Q_SLOTS:
                          value.toPoint());
             } else if (key == "background") {
                 QCOMPARE(SwatchColor(d).name(), value.toString());
+            } else if (key == "screenCorner") {
+                QCOMPARE(QColor::fromRgba(d.page.GetScreenImage().pixel(0, 0)).name(QColor::HexArgb),
+                         value.toString());
             } else if (key == "colorTool") {
                 QCOMPARE(d.child<QWidget>("toolButtonColor")->isEnabled(), value.toBool());
             } else if (key == "customEnabled") {

@@ -887,7 +887,11 @@ void PAGE_CANVAS_OPTION::ModifyBackgroundScreenColor(const QColor& color)
         CANVAS_TRACE_ERROR(QStringLiteral("The screen backgreound color is invalid"));
         return;
     }
+    // The colour dialog offers no alpha; one from a configuration file must
+    // not make the outputs half-transparent while the swatch and the saved
+    // text show the colour opaque.
     m_BackgroundColor = color;
+    m_BackgroundColor.setAlpha(255);
     ShowColorSwatch(QSize(50, 25));
 }
 
