@@ -468,8 +468,8 @@ private Q_SLOTS:
             << QStringList() << true;
         QTest::addRow("refused label")
             << QStringList{"--canvas", "%DIR%/label.dat", "%DIR%/out"} << "label.dat with labels a/b and ok" << 1
-            << QStringList{"slicora-export: %DIR%/stage.png: Output \"a/b\" was not saved: its label may only hold "
-                           "letters, digits, underscores, hyphens, full stops and blanks."}
+            << QStringList{"slicora-export: %DIR%/stage.png: Output \"a/b\" was not loaded: its label may only hold "
+                           "up to 16 letters, digits, underscores, hyphens, full stops and blanks."}
             << QStringList{"manifest.json", "stage_ok.png"} << true;
         QTest::addRow("canvas without outputs")
             << QStringList{"--canvas", "%DIR%/empty.dat", "%DIR%/out"} << "empty.dat without outputs" << 1

@@ -2,6 +2,7 @@
 #include "trace/Trace.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QGraphicsScene>
 #include <QLabel>
@@ -192,6 +193,52 @@ private Q_SLOTS:
         d.add(QString());
         QCOMPARE(d.page.GetOutputCount(), 4);
         QVERIFY(warning->isVisible());
+    }
+
+    // Add applies the export's rule to the label field, whether typed or
+    // read from a configuration (which the field's validator never sees).
+    void addAppliesTheExportRule_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("added"); // the new output's label; none when null
+        QTest::addColumn<QString>("warning");
+        const QString taken = QStringLiteral("This output name already exists, it cannot be added.");
+        const QString characters = QStringLiteral("This output name may only hold up to 16 letters, digits, "
+                                                  "underscores, hyphens, full stops and blanks, it cannot be added.");
+        QTest::addRow("typed, differing only in case") << true << "LEFT" << QString() << taken;
+        QTest::addRow("typed, free") << true << "Right" << "Right" << QString();
+        QTest::addRow("read, differing only in case") << false << "Left" << QString() << taken;
+        QTest::addRow("read, a way out of the folder") << false << "../../evil" << QString() << characters;
+        QTest::addRow("read, cut to the field's length") << false << "abcdefghijklmnopq" << "abcdefghijklmnop"
+                                                         << QString();
+    }
+    void addAppliesTheExportRule()
+    {
+        QFETCH(bool, typed);
+        QFETCH(QString, label);
+        QFETCH(QString, added);
+        QFETCH(QString, warning);
+        PageDriver d;
+        QVERIFY(d.start(64, 36));
+        if (typed) {
+            d.add(QStringLiteral("left"));
+            d.typeLabel(label);
+        } else {
+            const QJsonObject output{{"ID", 0}, {"Label", "left"}, {"PosX", 0}, {"PosY", 0}, {"Width", 10},
+                                     {"Height", 10}};
+            d.page.ReadConfiguration(QJsonObject{
+                {"CanvasPage", QJsonObject{{"PicturePath", d.page.GetPicturePath()}, {"OutputCount", 1},
+                                           {"Outputs", QJsonArray{output}}, {"OutputLabel", label}}}});
+        }
+        QCOMPARE(d.page.GetOutputCount(), 1);
+        d.click("pushButtonAddOutput");
+        QLabel* shown = d.child<QLabel>("labelOutputNameWarning");
+        QCOMPARE(d.page.GetOutputCount(), added.isNull() ? 1 : 2);
+        QCOMPARE(d.page.GetOutputLabel(1), added.isNull() ? QString() : added);
+        QCOMPARE(shown->isVisible(), !warning.isEmpty());
+        if (!warning.isEmpty())
+            QCOMPARE(shown->text(), warning);
     }
 
     void labelAndPrefixTakeOnlyFileNameCharacters_data()

@@ -185,7 +185,9 @@ int BatchExporter::exportCanvas(QJsonObject i_Root, const QString& i_Picture, co
 
     PAGE_CANVAS_OPTION page;
     page.ReadConfiguration(i_Root);
-    if (m_Problems > 0)
+    // Outputs refused for their labels are told and left out; the others are
+    // still written.
+    if (page.GetPicturePath().isEmpty())
         return ExitPicture;
     if (page.GetOutputCount() == 0) {
         problem(QStringLiteral("The canvas page of this configuration has no outputs: nothing was written."));
