@@ -75,8 +75,6 @@ int BatchExporter::run(const Options& i_Options)
     QJsonObject root;
     QString error;
     if (ConfigurationFile::ReadFile(i_Options.configuration, &root, &error) != ConfigurationFile::ReadStatus::Ok) {
-        // The window reads a file that is not JSON as an empty set-up; a
-        // batch run would then export defaults without a word.
         problem(error);
         return ExitConfiguration;
     }
