@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/TestSupport.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QFileDialog>
@@ -24,6 +26,7 @@ public:
     explicit DialogDriver(std::function<void(T*)> i_Act, std::function<bool()> i_Ready = {})
         : m_Act(std::move(i_Act))
         , m_Ready(std::move(i_Ready))
+        , m_Claim([](QWidget* i_Dialog) { return qobject_cast<T*>(i_Dialog) != nullptr; })
     {
         m_Timer.setInterval(10);
         QObject::connect(&m_Timer, &QTimer::timeout, [this] { poll(); });
@@ -60,6 +63,7 @@ private:
 
     std::function<void(T*)> m_Act;
     std::function<bool()> m_Ready;
+    DialogClaim m_Claim;
     QTimer m_Timer;
     QPointer<T> m_Handled;
     int m_Count = 0;
