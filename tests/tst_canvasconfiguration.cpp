@@ -206,7 +206,7 @@ private Q_SLOTS:
                    " {'ID': 1, 'Label': 'LEFT'}, {'ID': 2, 'Label': '../../evil'},"
                    " {'ID': 3, 'Label': 'seventeen letters'},"
                    " {'ID': 4, 'Label': 'Right', 'PosX': 100, 'PosY': 200, 'Width': 300, 'Height': 400},"
-                   " {'ID': 5, 'Label': '<b>bold</b>'}]}}")
+                   " {'ID': 5, 'Label': '<b>%2</b>'}]}}")
             << QVariantMap{{"labels", QStringList{"Left", "Right"}}, {"ids", QVariantList{0, 1}}, {"current", 1},
                            {"rects", QVariantList{QRect(1, 2, 30, 40), QRect(100, 200, 300, 400)}},
                            {"messages", QStringList{
@@ -216,7 +216,7 @@ private Q_SLOTS:
                                "digits, underscores, hyphens, full stops and blanks.\n\n"
                                "Output \"seventeen letters\" was not loaded: its label may only hold up to 16 "
                                "letters, digits, underscores, hyphens, full stops and blanks.\n\n"
-                               "Output \"<b>bold</b>\" was not loaded: its label may only hold up to 16 letters, "
+                               "Output \"<b>%2</b>\" was not loaded: its label may only hold up to 16 letters, "
                                "digits, underscores, hyphens, full stops and blanks."}},
                            {"plainMessages", true}};
         QTest::addRow("a label of any length is quoted short")

@@ -1227,8 +1227,7 @@ void PAGE_CANVAS_OPTION::ReadOutputs(const QJsonObject& i_Page)
         case CanvasGeometry::LabelProblem::Characters:
             refused.append(tr("Output %1 was not loaded: its label may only hold up to %2 letters, digits, "
                               "underscores, hyphens, full stops and blanks.")
-                               .arg(QuotedLabel(label))
-                               .arg(CanvasGeometry::kMaxLabelLength));
+                               .arg(QuotedLabel(label), QString::number(CanvasGeometry::kMaxLabelLength)));
             continue;
         }
         QColor color(output.value(QStringLiteral("Color")).toString());
