@@ -604,6 +604,8 @@ private Q_SLOTS:
             << QStringList{"stage", "stage-2", "stage-3"};
         QTest::addRow("no base name") << QStringList{"/a/.png", "/b/.hidden.png"}
                                       << QStringList{"picture", "picture-2"};
+        QTest::addRow("a per cent sign and digit in the name") << QStringList{"/a/act%1.png", "/b/act%1.png"}
+                                                               << QStringList{"act%1", "act%1-2"};
     }
 
     void pictureFolderNames()

@@ -273,7 +273,8 @@ private Q_SLOTS:
             const QString unicode = QChar(QChar::ByteOrderMark) + QString::fromUtf8(text);
             text = QByteArray(reinterpret_cast<const char*>(unicode.utf16()), unicode.size() * 2);
         }
-        const QString name = dir.filePath(QStringLiteral("odd.dat"));
+        // Named as a per cent escape, which must show as it is.
+        const QString name = dir.filePath(QStringLiteral("odd %1.dat"));
         {
             QFile file(name);
             QVERIFY(file.open(QIODevice::WriteOnly));
