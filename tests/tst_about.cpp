@@ -1,5 +1,6 @@
 #include "shell/About.h"
 #include "shell/MainWindow.h"
+#include "support/DialogDriver.h"
 #include "support/TestSupport.h"
 
 #include "BuildSettings.h"
@@ -405,25 +406,21 @@ private Q_SLOTS:
         QPointer<About> seen;
         QString styleSheet;
         bool wasModal = false;
-        // Polls until the dialog is up, however long it takes to open.
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, &window, [&] {
-            auto* about = qobject_cast<About*>(QApplication::activeModalWidget());
-            if (!about || seen)
-                return;
-            seen = about;
-            wasModal = seen->isModal();
-            styleSheet = seen->styleSheet();
+        TestSupport::DialogDriver<About> close([&](About* dialog) {
+            seen = dialog;
+            wasModal = dialog->isModal();
+            styleSheet = dialog->styleSheet();
             if (closedBy == QLatin1String("ok"))
-                QTest::mouseClick(seen->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
+                QTest::mouseClick(dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok),
                                   Qt::LeftButton);
             else if (closedBy == QLatin1String("escape"))
-                QTest::keyClick(seen.data(), Qt::Key_Escape);
+                QTest::keyClick(dialog, Qt::Key_Escape);
             else
-                seen->close();
+                dialog->close();
         });
-        poll.start(10);
         window.findChild<QAction*>("actionAbout_NV_Slicora")->trigger();
+        QCOMPARE(close.count(), 1);
+        QCOMPARE(close.leftOpen(), 0);
         QVERIFY(wasModal);
         QVERIFY(styleSheet.contains(QStringLiteral("QDialog")));
         QVERIFY(seen.isNull()); // deleted once closed

@@ -10,6 +10,8 @@
 #include <QJsonObject>
 #include <QMap>
 #include <QProcess>
+#include <QPushButton>
+#include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -246,6 +248,34 @@ private Q_SLOTS:
                                     .arg(QDir::toNativeSeparators(out)));
     }
 
+    // Gaps set with both "All" buttons survive the saved file.
+    void allCoveringsReachTheProgram()
+    {
+        QTemporaryDir dir;
+        const QString picturePath = TestSupport::SaveImage(dir.path(), QStringLiteral("stage.png"),
+                                                           TestSupport::MakePatternImage(97, 61));
+        const QString config = dir.filePath(QStringLiteral("wall.dat"));
+        {
+            MainWindow window;
+            auto* page = window.findChild<PAGE_COVERING_OPTION*>();
+            TestSupport::MessageBoxCatcher boxes;
+            page->ReadConfiguration(CoveringRoot(picturePath, {}));
+            for (const char* name : {"pushButtonCoveringHorizontal", "pushButtonCoveringVertical"})
+                page->findChild<QPushButton*>(QLatin1String(name))->click();
+            page->findChild<QSpinBox*>(QStringLiteral("spinBoxCoveringHorizontal_X"))->setValue(-6);
+            page->findChild<QSpinBox*>(QStringLiteral("spinBoxCoveringVertical_X"))->setValue(4);
+            QVERIFY(window.SaveConfigurationFile(config));
+            QVERIFY(boxes.seen().isEmpty());
+        }
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const Run run = RunExporter({"--covering", config, out});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        const QJsonObject manifest =
+            QJsonDocument::fromJson(ReadFolder(out).value(QStringLiteral("manifest.json"))).object();
+        QCOMPARE(manifest.value("screen").toObject(), (QJsonObject{{"width", 86}, {"height", 56}}));
+    }
+
     void severalPictures_data()
     {
         QTest::addColumn<bool>("canvas");
@@ -432,8 +462,8 @@ private Q_SLOTS:
             << QStringList() << true;
         QTest::addRow("refused label")
             << QStringList{"--canvas", "%DIR%/label.dat", "%DIR%/out"} << "label.dat with labels a/b and ok" << 1
-            << QStringList{"slicora-export: %DIR%/stage.png: Output \"a/b\" was not saved: its label may only hold "
-                           "letters, digits, underscores, hyphens, full stops and blanks."}
+            << QStringList{"slicora-export: %DIR%/stage.png: Output \"a/b\" was not loaded: its label may only hold "
+                           "up to 16 letters, digits, underscores, hyphens, full stops and blanks."}
             << QStringList{"manifest.json", "stage_ok.png"} << true;
         QTest::addRow("canvas without outputs")
             << QStringList{"--canvas", "%DIR%/empty.dat", "%DIR%/out"} << "empty.dat without outputs" << 1
@@ -568,6 +598,8 @@ private Q_SLOTS:
             << QStringList{"stage", "stage-2", "stage-3"};
         QTest::addRow("no base name") << QStringList{"/a/.png", "/b/.hidden.png"}
                                       << QStringList{"picture", "picture-2"};
+        QTest::addRow("a per cent sign and digit in the name") << QStringList{"/a/act%1.png", "/b/act%1.png"}
+                                                               << QStringList{"act%1", "act%1-2"};
     }
 
     void pictureFolderNames()

@@ -199,12 +199,44 @@ private Q_SLOTS:
             << QVariantMap{{"labels", QStringList{"A", "C"}}, {"ids", QVariantList{0, 1}}, {"current", 1},
                            {"rects", QVariantList{QRect(1, 2, 30, 40), QRect(100, 200, 300, 400)}},
                            {"colors", QStringList{"#56ab36", "#e31f1d"}}};
+        QTest::addRow("labels the export would refuse: those outputs are not made, told once")
+            << Doc("{'CanvasPage': {'PicturePath': '@PIC@', 'ScreenH': 1920, 'ScreenV': 1080,"
+                   " 'OutputCount': 6, 'OutputIndexSelected': 4, 'Outputs': ["
+                   " {'ID': 0, 'Label': 'Left', 'PosX': 1, 'PosY': 2, 'Width': 30, 'Height': 40},"
+                   " {'ID': 1, 'Label': 'LEFT'}, {'ID': 2, 'Label': '../../evil'},"
+                   " {'ID': 3, 'Label': 'seventeen letters'},"
+                   " {'ID': 4, 'Label': 'Right', 'PosX': 100, 'PosY': 200, 'Width': 300, 'Height': 400},"
+                   " {'ID': 5, 'Label': '<b>%2</b>'}]}}")
+            << QVariantMap{{"labels", QStringList{"Left", "Right"}}, {"ids", QVariantList{0, 1}}, {"current", 1},
+                           {"rects", QVariantList{QRect(1, 2, 30, 40), QRect(100, 200, 300, 400)}},
+                           {"messages", QStringList{
+                               "Output \"LEFT\" was not loaded: output \"Left\" has that label already (case does "
+                               "not count).\n\n"
+                               "Output \"../../evil\" was not loaded: its label may only hold up to 16 letters, "
+                               "digits, underscores, hyphens, full stops and blanks.\n\n"
+                               "Output \"seventeen letters\" was not loaded: its label may only hold up to 16 "
+                               "letters, digits, underscores, hyphens, full stops and blanks.\n\n"
+                               "Output \"<b>%2</b>\" was not loaded: its label may only hold up to 16 letters, "
+                               "digits, underscores, hyphens, full stops and blanks."}},
+                           {"plainMessages", true}};
+        QTest::addRow("a label of any length is quoted short")
+            << Doc("{'CanvasPage': {'PicturePath': '@PIC@', 'ScreenH': 1920, 'ScreenV': 1080,"
+                   " 'OutputCount': 1, 'Outputs': [{'ID': 0, 'Label': '@LONG@'}]}}")
+            << QVariantMap{{"labels", QStringList()},
+                           {"messages", QStringList{
+                               "Output \"" + QString(40, QLatin1Char('x')) + "...\" was not loaded: its label may "
+                               "only hold up to 16 letters, digits, underscores, hyphens, full stops and blanks."}}};
         QTest::addRow("invalid colours: output takes a free one, background stays")
             << Doc("{'CanvasPage': {'PicturePath': '@PIC@', 'ScreenH': 1920, 'ScreenV': 1080,"
                    " 'BackgroundColor': 'no colour', 'IsColorBackground': true,"
                    " 'OutputCount': 2, 'Outputs': [{'ID': 0, 'Label': 'A', 'Color': '#e31f1d'},"
                    " {'ID': 1, 'Label': 'B', 'Color': 'bogus'}]}}")
             << QVariantMap{{"colors", QStringList{"#e31f1d", "#2f4895"}}, {"background", "#ffffff"}};
+        QTest::addRow("background colour with alpha is made opaque")
+            << Doc("{'CanvasPage': {'PicturePath': '@PIC@', 'ScreenH': 1920, 'ScreenV': 1080,"
+                   " 'IsOriginalSize': true, 'IsCentered': true, 'BackgroundColor': '#80ff0000',"
+                   " 'IsColorBackground': true}}")
+            << QVariantMap{{"background", "#ff0000"}, {"screenCorner", "#ffff0000"}};
         QTest::addRow("rectangles outside the screen are held inside it")
             << Doc("{'CanvasPage': {'PicturePath': '@PIC@', 'ScreenH': 1920, 'ScreenV': 1080,"
                    " 'OutputCount': 3, 'Outputs': ["
@@ -251,6 +283,7 @@ private Q_SLOTS:
         document.replace("@PIC@", picture.toUtf8());
         document.replace("@MISSING@", d.dir.filePath(QStringLiteral("moved away.png")).toUtf8());
         document.replace("@OUTPUTS20@", Outputs(20));
+        document.replace("@LONG@", QByteArray(100000, 'x'));
         TestSupport::MessageBoxCatcher catcher;
         d.page.ReadConfiguration(Parse(document));
 
@@ -307,6 +340,9 @@ private Q_SLOTS:
                 QCOMPARE(d.page.GetPicturePath(), value.toString() == "@PIC@" ? picture : value.toString());
             } else if (key == "messages") {
                 QCOMPARE(catcher.texts(), value.toStringList());
+            } else if (key == "plainMessages") {
+                for (const TestSupport::SeenMessageBox& box : catcher.seen())
+                    QCOMPARE(box.textFormat, Qt::PlainText);
             } else if (key == "label") {
                 QCOMPARE(d.child<QLineEdit>("lineEditOutputLabel")->text(), value.toString());
             } else if (key == "addEnabled") {
@@ -321,6 +357,9 @@ private Q_SLOTS:
                          value.toPoint());
             } else if (key == "background") {
                 QCOMPARE(SwatchColor(d).name(), value.toString());
+            } else if (key == "screenCorner") {
+                QCOMPARE(QColor::fromRgba(d.page.GetScreenImage().pixel(0, 0)).name(QColor::HexArgb),
+                         value.toString());
             } else if (key == "colorTool") {
                 QCOMPARE(d.child<QWidget>("toolButtonColor")->isEnabled(), value.toBool());
             } else if (key == "customEnabled") {

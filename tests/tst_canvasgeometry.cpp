@@ -185,7 +185,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("expected");
         QTest::addRow("none used") << QStringList() << "Output 1";
         QTest::addRow("first gap") << QStringList{"Output 1", "Output 3"} << "Output 2";
-        QTest::addRow("case matters") << QStringList{"output 1"} << "Output 1";
+        QTest::addRow("case does not count") << QStringList{"output 1", "OUTPUT 2"} << "Output 3";
         QStringList all;
         for (int n = 1; n <= 9998; ++n)
             all.append(QStringLiteral("Output %1").arg(n));
@@ -199,6 +199,39 @@ private Q_SLOTS:
         QFETCH(QStringList, used);
         QFETCH(QString, expected);
         QCOMPARE(DefaultOutputLabel(used), expected);
+    }
+
+    void outputLabel_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QStringList>("used");
+        QTest::addColumn<int>("problem"); // LabelProblem
+        QTest::addColumn<int>("takenIndex");
+        const int none = int(LabelProblem::None);
+        const int characters = int(LabelProblem::Characters);
+        const int taken = int(LabelProblem::Taken);
+        const QStringList used{"Left", "centre"};
+        QTest::addRow("free") << "Right" << used << none << -1;
+        QTest::addRow("the same") << "Left" << used << taken << 0;
+        QTest::addRow("the same but for case") << "CENTRE" << used << taken << 1;
+        QTest::addRow("empty, as the field allows") << "" << used << none << -1;
+        QTest::addRow("empty beside an empty one") << "" << QStringList{"A", ""} << taken << 1;
+        QTest::addRow("every allowed character") << "a-Z_0. 9" << used << none << -1;
+        QTest::addRow("a way out of the folder") << "../../evil" << used << characters << -1;
+        QTest::addRow("a colon") << "a:b" << used << characters << -1;
+        QTest::addRow("sixteen characters") << "abcdefghijklmnop" << used << none << -1;
+        QTest::addRow("seventeen characters") << "abcdefghijklmnopq" << used << characters << -1;
+        QTest::addRow("refused characters are told before a clash") << "Left/" << QStringList{"left/"}
+                                                                    << characters << 0;
+    }
+    void outputLabel()
+    {
+        QFETCH(QString, label);
+        QFETCH(QStringList, used);
+        QFETCH(int, problem);
+        QFETCH(int, takenIndex);
+        QCOMPARE(int(CheckOutputLabel(label, used)), problem);
+        QCOMPARE(TakenLabelIndex(label, used), takenIndex);
     }
 
     void freeColor_data()

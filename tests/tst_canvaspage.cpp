@@ -2,6 +2,7 @@
 #include "trace/Trace.h"
 
 #include <QFile>
+#include <QJsonArray>
 #include <QJsonObject>
 #include <QGraphicsScene>
 #include <QLabel>
@@ -194,6 +195,52 @@ private Q_SLOTS:
         QVERIFY(warning->isVisible());
     }
 
+    // Add applies the export's rule to the label field, whether typed or
+    // read from a configuration (which the field's validator never sees).
+    void addAppliesTheExportRule_data()
+    {
+        QTest::addColumn<bool>("typed");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("added"); // the new output's label; none when null
+        QTest::addColumn<QString>("warning");
+        const QString taken = QStringLiteral("This output name already exists, it cannot be added.");
+        const QString characters = QStringLiteral("This output name may only hold up to 16 letters, digits, "
+                                                  "underscores, hyphens, full stops and blanks, it cannot be added.");
+        QTest::addRow("typed, differing only in case") << true << "LEFT" << QString() << taken;
+        QTest::addRow("typed, free") << true << "Right" << "Right" << QString();
+        QTest::addRow("read, differing only in case") << false << "Left" << QString() << taken;
+        QTest::addRow("read, a way out of the folder") << false << "../../evil" << QString() << characters;
+        QTest::addRow("read, cut to the field's length") << false << "abcdefghijklmnopq" << "abcdefghijklmnop"
+                                                         << QString();
+    }
+    void addAppliesTheExportRule()
+    {
+        QFETCH(bool, typed);
+        QFETCH(QString, label);
+        QFETCH(QString, added);
+        QFETCH(QString, warning);
+        PageDriver d;
+        QVERIFY(d.start(64, 36));
+        if (typed) {
+            d.add(QStringLiteral("left"));
+            d.typeLabel(label);
+        } else {
+            const QJsonObject output{{"ID", 0}, {"Label", "left"}, {"PosX", 0}, {"PosY", 0}, {"Width", 10},
+                                     {"Height", 10}};
+            d.page.ReadConfiguration(QJsonObject{
+                {"CanvasPage", QJsonObject{{"PicturePath", d.page.GetPicturePath()}, {"OutputCount", 1},
+                                           {"Outputs", QJsonArray{output}}, {"OutputLabel", label}}}});
+        }
+        QCOMPARE(d.page.GetOutputCount(), 1);
+        d.click("pushButtonAddOutput");
+        QLabel* shown = d.child<QLabel>("labelOutputNameWarning");
+        QCOMPARE(d.page.GetOutputCount(), added.isNull() ? 1 : 2);
+        QCOMPARE(d.page.GetOutputLabel(1), added.isNull() ? QString() : added);
+        QCOMPARE(shown->isVisible(), !warning.isEmpty());
+        if (!warning.isEmpty())
+            QCOMPARE(shown->text(), warning);
+    }
+
     void labelAndPrefixTakeOnlyFileNameCharacters_data()
     {
         QTest::addColumn<QString>("field");
@@ -290,6 +337,42 @@ private Q_SLOTS:
         QCOMPARE(d.page.GetOutputRect(0), QRect(232, 200 - (15 * 14 + 133) / 2, 426, 133));
         QCOMPARE(d.page.GetOutputRect(1), QRect(258, 214 - (15 * 14 + 133) / 2, 426, 133));
         QCOMPARE(d.page.GetScreenImage().size(), QSize(1280, 400));
+    }
+
+    // A size typed into a screen box counts once the typing is finished, so
+    // the half-typed values on the way (768 on the way to 7680) move nothing.
+    void typedScreenSizeAppliesWhenFinished_data()
+    {
+        QTest::addColumn<int>("finish"); // the key that ends the typing
+        QTest::addColumn<QSize>("screen");
+        QTest::addRow("Enter") << int(Qt::Key_Return) << QSize(7680, 1080);
+        QTest::addRow("Tab to the next control") << int(Qt::Key_Tab) << QSize(7680, 1080);
+        QTest::addRow("arrow up") << int(Qt::Key_Up) << QSize(7681, 1080);
+    }
+    void typedScreenSizeAppliesWhenFinished()
+    {
+        QFETCH(int, finish);
+        QFETCH(QSize, screen);
+        PageDriver d;
+        QVERIFY(d.start(64, 36, 2));
+        QApplication::setActiveWindow(&d.page);
+        QVERIFY(QTest::qWaitForWindowActive(&d.page));
+        d.settingsBoxes(0).at(0)->setValue(1100);
+        const QRect first = d.page.GetOutputRect(0);
+        const QRect second = d.page.GetOutputRect(1);
+
+        QSpinBox* width = d.child<QSpinBox>("spinBoxScreenSizeH");
+        width->setFocus();
+        width->selectAll();
+        QTest::keyClicks(width, QStringLiteral("7680"));
+        QCOMPARE(d.page.GetScreenLayout().screen, QSize(1920, 1080));
+        QCOMPARE(d.page.GetOutputRect(0), first);
+        QTest::keyClick(width, Qt::Key(finish));
+        QCOMPARE(d.page.GetScreenLayout().screen, screen);
+        QCOMPARE(width->value(), screen.width());
+        QCOMPARE(d.page.GetOutputRect(0), first);
+        QCOMPARE(d.page.GetOutputRect(1), second);
+        QCOMPARE(d.settingsBoxes(0).at(0)->maximum(), screen.width());
     }
 
     void settingsWidgetEditsAreClamped_data()

@@ -1,6 +1,7 @@
 #include "canvaspage/CanvasPictures.h"
 #include "canvaspage/PageDriver.h"
 #include "canvas/CanvasPlacement.h"
+#include "support/DialogDriver.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -33,7 +34,7 @@ QImage ReadBack(const QString& i_Path)
 }
 
 // A configuration that brings outputs whose labels the label field would
-// never accept; only files whose name is refused or clashes are at stake.
+// never accept, or a prefix that its field would not.
 QJsonObject PageWithOutputs(const QString& i_PicturePath, const QString& i_Prefix, const QStringList& i_Labels)
 {
     QJsonArray outputs;
@@ -164,24 +165,31 @@ private Q_SLOTS:
     {
         QTest::addColumn<QString>("prefix");
         QTest::addColumn<QStringList>("labels");
+        QTest::addColumn<int>("outputs");     // made from the configuration
+        QTest::addColumn<bool>("exported");   // the export itself refused nothing
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QStringList>("mentions");
+        // Labels are refused as the configuration is read; a prefix, typed or
+        // read, by the export.
         QTest::addRow("label leading out of the folder")
-            << "Stage" << QStringList{"../../escaped", "B"} << QStringList{"Stage_B.png"}
-            << QStringList{"Output \"../../escaped\""};
+            << "Stage" << QStringList{"../../escaped", "B"} << 1 << true << QStringList{"Stage_B.png"}
+            << QStringList{"Output \"../../escaped\" was not loaded"};
         QTest::addRow("label with a folder separator")
-            << "Stage" << QStringList{"sub/name", "B"} << QStringList{"Stage_B.png"} << QStringList{"\"sub/name\""};
+            << "Stage" << QStringList{"sub/name", "B"} << 1 << true << QStringList{"Stage_B.png"}
+            << QStringList{"\"sub/name\""};
         QTest::addRow("prefix leading out of the folder")
-            << "../escaped" << QStringList{"A", "B"} << QStringList() << QStringList{"\"../escaped\""};
+            << "../escaped" << QStringList{"A", "B"} << 2 << false << QStringList() << QStringList{"\"../escaped\""};
         QTest::addRow("two outputs with one label")
-            << "Stage" << QStringList{"A", "B", "A"} << QStringList{"Stage_B.png"}
-            << QStringList{"\"A\", \"A\"", "\"Stage_A.png\""};
+            << "Stage" << QStringList{"A", "B", "a"} << 2 << true << QStringList{"Stage_A.png", "Stage_B.png"}
+            << QStringList{"Output \"a\" was not loaded: output \"A\""};
     }
 
     void refusedNamesAndClashes()
     {
         QFETCH(QString, prefix);
         QFETCH(QStringList, labels);
+        QFETCH(int, outputs);
+        QFETCH(bool, exported);
         QFETCH(QStringList, files);
         QFETCH(QStringList, mentions);
         PageDriver d;
@@ -190,11 +198,10 @@ private Q_SLOTS:
         const QString folder = QDir(root.path()).filePath(QStringLiteral("a/b"));
         QVERIFY(QDir().mkpath(folder));
         const QString picture = d.savePicture(QStringLiteral("wall.png"), TestSupport::MakePatternImage(40, 40));
-        d.page.ReadConfiguration(PageWithOutputs(picture, prefix, labels));
-        QCOMPARE(d.page.GetOutputCount(), labels.size());
-
         TestSupport::MessageBoxCatcher catcher;
-        QVERIFY(!d.page.SaveOutputImages(folder));
+        d.page.ReadConfiguration(PageWithOutputs(picture, prefix, labels));
+        QCOMPARE(d.page.GetOutputCount(), outputs);
+        QCOMPARE(d.page.SaveOutputImages(folder), exported);
         QCOMPARE(catcher.seen().size(), 1);
         QCOMPARE(catcher.seen().first().title, QStringLiteral("NV Slicora"));
         for (const QString& mention : mentions)
@@ -383,16 +390,15 @@ private Q_SLOTS:
         const int previous = QThreadPool::globalInstance()->maxThreadCount();
         QThreadPool::globalInstance()->setMaxThreadCount(1);
         bool clicked = false;
-        QTimer::singleShot(0, [&] {
-            QTRY_VERIFY(d.page.started.load() == 2);
-            QProgressDialog* dialog = nullptr;
-            QTRY_VERIFY((dialog = d.page.findChild<QProgressDialog*>()) != nullptr && dialog->isVisible());
-            QPushButton* cancel = dialog->findChild<QPushButton*>();
-            QVERIFY(cancel);
-            QTest::mouseClick(cancel, Qt::LeftButton);
-            clicked = true;
-            d.page.released.release();
-        });
+        TestSupport::DialogDriver<QProgressDialog> cancel(
+            [&](QProgressDialog* dialog) {
+                if (auto* button = dialog->findChild<QPushButton*>()) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    clicked = true;
+                }
+                d.page.released.release();
+            },
+            [&] { return d.page.started.load() == 2; });
         TestSupport::MessageBoxCatcher catcher;
         const bool complete = d.page.SaveOutputImages(out.path());
         QThreadPool::globalInstance()->setMaxThreadCount(previous);

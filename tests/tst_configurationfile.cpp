@@ -236,28 +236,63 @@ private Q_SLOTS:
         QCOMPARE(window.findChild<PAGE_CANVAS_OPTION*>()->findChild<QSpinBox*>("spinBoxScreenSizeH")->value(), 2000);
     }
 
-    void garbageLoadsAsEmptyWithoutMessage_data()
+    void notAConfigurationIsRefusedAndChangesNothing_data()
     {
-        QTest::addColumn<QByteArray>("text");
-        QTest::addRow("empty file") << QByteArray();
-        QTest::addRow("array") << QByteArray("[]");
-        QTest::addRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10);
+        QTest::addColumn<QByteArray>("text"); // "@SAVED@": a set-up saved by the window
+        QTest::addColumn<bool>("utf16");      // the text as a UTF-16 copy, with its byte order mark
+        QTest::addColumn<QString>("reason");  // after "The file ... is not a configuration file: "
+        QTest::addRow("empty file") << QByteArray() << false << "illegal value at byte 0.";
+        QTest::addRow("array") << QByteArray("[]") << false << "it does not hold a JSON object.";
+        QTest::addRow("number") << QByteArray("3") << false << "illegal value at byte 1.";
+        QTest::addRow("binary") << QByteArray("\x89PNG\r\n\x1a\n\x00\x00", 10) << false
+                                << "illegal value at byte 1.";
+        QTest::addRow("cut short") << QByteArray("{\"ScreenW\": \"2\"") << false
+                                   << "unterminated string at byte 15.";
+        QTest::addRow("UTF-16 copy of a saved set-up") << QByteArray("@SAVED@") << true
+                                                       << "illegal value at byte 1.";
     }
 
-    void garbageLoadsAsEmptyWithoutMessage()
+    // A file that is not a set-up is refused with the window's warning box,
+    // which names it; neither page loses anything.
+    void notAConfigurationIsRefusedAndChangesNothing()
     {
         QFETCH(QByteArray, text);
+        QFETCH(bool, utf16);
+        QFETCH(QString, reason);
         QTemporaryDir dir;
-        const QString name = dir.filePath(QStringLiteral("odd.dat"));
+        const QString picture = TestSupport::SaveImage(dir.path(), QStringLiteral("stage.png"),
+                                                       TestSupport::MakePatternImage(320, 180));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        arrangeBothPages(window, picture);
+        const QJsonObject before = written(window);
+        if (text == "@SAVED@")
+            text = ConfigurationFile::Serialize(before);
+        if (utf16) {
+            const QString unicode = QChar(QChar::ByteOrderMark) + QString::fromUtf8(text);
+            text = QByteArray(reinterpret_cast<const char*>(unicode.utf16()), unicode.size() * 2);
+        }
+        // Named as a per cent escape, which must show as it is.
+        const QString name = dir.filePath(QStringLiteral("odd %1.dat"));
         {
             QFile file(name);
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(text);
         }
-        MainWindow window;
+
         TestSupport::MessageBoxCatcher catcher;
-        QVERIFY(window.LoadConfigurationFile(name));
-        QVERIFY(catcher.seen().isEmpty());
+        QVERIFY(!window.LoadConfigurationFile(name));
+        QCOMPARE(catcher.texts(), QStringList{QStringLiteral("The file %1 is not a configuration file: %2")
+                                                  .arg(QDir::toNativeSeparators(name), reason)});
+        const TestSupport::SeenMessageBox& box = catcher.seen().first();
+        QCOMPARE(box.icon, QMessageBox::Warning);
+        QCOMPARE(box.title, QStringLiteral("NV Slicora"));
+        QCOMPARE(box.textFormat, Qt::PlainText);
+        QVERIFY(!box.styleSheet.isEmpty());
+        QCOMPARE(written(window), before);
+        QCOMPARE(window.findChild<PAGE_CANVAS_OPTION*>()->GetOutputCount(), 2);
+        QCOMPARE(window.findChild<PAGE_COVERING_OPTION*>()->WorkingImage().size(), QSize(320, 180));
     }
 };
 

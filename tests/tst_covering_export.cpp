@@ -3,6 +3,7 @@
 
 #include "covering/ImageDifference.h"
 #include "shared/Manifest.h"
+#include "support/DialogDriver.h"
 
 #include <QDesktopServices>
 #include <QLineEdit>
@@ -365,16 +366,15 @@ private Q_SLOTS:
         page.RefreshResult();
         QTemporaryDir out;
         bool clicked = false;
-        QTimer::singleShot(0, [&] {
-            QTRY_COMPARE(page.started.load(), 2);
-            QProgressDialog* dialog = nullptr;
-            QTRY_VERIFY((dialog = page.findChild<QProgressDialog*>()) != nullptr && dialog->isVisible());
-            auto* cancel = dialog->findChild<QPushButton*>();
-            QVERIFY(cancel);
-            QTest::mouseClick(cancel, Qt::LeftButton);
-            clicked = true;
-            page.released.release();
-        });
+        TestSupport::DialogDriver<QProgressDialog> cancel(
+            [&](QProgressDialog* dialog) {
+                if (auto* button = dialog->findChild<QPushButton*>()) {
+                    QTest::mouseClick(button, Qt::LeftButton);
+                    clicked = true;
+                }
+                page.released.release();
+            },
+            [&] { return page.started.load() == 2; });
         TestSupport::MessageBoxCatcher boxes;
         const bool saved = page.SaveOutputImages(out.path());
         QVERIFY(clicked);

@@ -1,6 +1,7 @@
 // The covering page's own controls: picture, crop, size and position modes,
 // the aspect-ratio lock, the background and the grid geometry.
 #include "covering/CoveringFixture.h"
+#include "support/DialogDriver.h"
 
 #include <QColorDialog>
 #include <QComboBox>
@@ -112,18 +113,27 @@ private Q_SLOTS:
         QCOMPARE(SourcePreview(p).size(), QSize(1000, 600).scaled(room, Qt::KeepAspectRatio));
     }
 
+    void loadThroughTheDialog_data()
+    {
+        QTest::addColumn<bool>("waitForFocus");
+        QTest::addRow("picked as soon as shown") << false;
+        // As on a loaded machine: the dialog's window is active and its file
+        // name box has the focus before the pick.
+        QTest::addRow("picked once its window is active") << true;
+    }
     void loadThroughTheDialog()
     {
+        QFETCH(bool, waitForFocus);
         Page p;
         const QString path = CoveringFixture::SavePicture(p.dir, QStringLiteral("wide.png"),
                                                           TestSupport::MakePatternImage(40, 10));
-        CoveringFixture::DialogDriver<QFileDialog> pick([&](QFileDialog* dialog) {
-            dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)->accept();
-        });
+        TestSupport::DialogDriver<QFileDialog> pick(
+            [&](QFileDialog* dialog) { TestSupport::PickFile(dialog, path); },
+            [&] { return !waitForFocus || qobject_cast<QFileDialog*>(QApplication::activeWindow()); });
         TestSupport::MessageBoxCatcher boxes;
         p.click("pushButtonLoadImg");
         QCOMPARE(pick.count(), 1);
+        QCOMPARE(pick.leftOpen(), 0);
         QVERIFY(boxes.seen().isEmpty());
         QCOMPARE(p.text("labelImageSize"), QStringLiteral("40 x 10"));
     }
@@ -154,10 +164,7 @@ private Q_SLOTS:
         file.close();
 
         // Through the button, as the user does it: the box, then no picture.
-        CoveringFixture::DialogDriver<QFileDialog> pick([&](QFileDialog* dialog) {
-            dialog->selectFile(path);
-            static_cast<QDialog*>(dialog)->accept();
-        });
+        TestSupport::DialogDriver<QFileDialog> pick([&](QFileDialog* dialog) { TestSupport::PickFile(dialog, path); });
         TestSupport::MessageBoxCatcher boxes;
         p.click("pushButtonLoadImg");
         QCOMPARE(boxes.seen().size(), 1);
@@ -341,15 +348,17 @@ private Q_SLOTS:
         auto* swatch = p.control<QLabel>("labelColor");
         {
             QColor offered;
-            CoveringFixture::DialogDriver<QColorDialog> pick([&](QColorDialog* dialog) {
+            bool offeredAlpha = true;
+            TestSupport::DialogDriver<QColorDialog> pick([&](QColorDialog* dialog) {
                 offered = dialog->currentColor();
-                QVERIFY(!dialog->testOption(QColorDialog::ShowAlphaChannel));
+                offeredAlpha = dialog->testOption(QColorDialog::ShowAlphaChannel);
                 dialog->setCurrentColor(QColor(255, 128, 0));
                 dialog->accept();
             });
             p.click("toolButtonColor");
             QCOMPARE(pick.count(), 1);
             QCOMPARE(offered, QColor(Qt::white));
+            QVERIFY(!offeredAlpha);
         }
         QCOMPARE(swatch->styleSheet(), QStringLiteral("QLabel { background-color : rgb(255, 128, 0); }"));
         QCOMPARE(p.page.BackgroundColor(), QColor(255, 128, 0));
@@ -358,7 +367,7 @@ private Q_SLOTS:
         // Cancelled: the colour stays, the result is still marked out of date.
         p.page.RefreshResult();
         {
-            CoveringFixture::DialogDriver<QColorDialog> cancel([](QColorDialog* dialog) { dialog->reject(); });
+            TestSupport::DialogDriver<QColorDialog> cancel([](QColorDialog* dialog) { dialog->reject(); });
             p.click("toolButtonColor");
             QCOMPARE(cancel.count(), 1);
         }
@@ -449,9 +458,12 @@ private Q_SLOTS:
             << (V(fourAcross) << qMakePair(QByteArray("spinBoxScreenH"), 2)
                               << qMakePair(QByteArray("spinBoxScreenW"), 1))
             << QStringList() << "1920 x 2160" << "1920 x 2160";
-        QTest::addRow("1 x 1 keeps the covered read-out")
+        QTest::addRow("1 x 1 shows the screen's own size")
             << V{{"spinBoxOutputWidth", 1000}, {"spinBoxOutputHeight", 500}} << QStringList()
-            << "1000 x 500" << "1920 x 1080";
+            << "1000 x 500" << "1000 x 500";
+        QTest::addRow("2 x 1 back to 1 x 1")
+            << V{{"spinBoxScreenW", 2}, {"spinBoxCoveringHorizontal1", 50}, {"spinBoxScreenW", 1}}
+            << QStringList() << "1920 x 1080" << "1920 x 1080";
         QTest::addRow("gaps enlarge the screen")
             << V{{"spinBoxScreenH", 3}, {"spinBoxCoveringVertical1", -1000}, {"spinBoxCoveringVertical2", -1000}}
             << QStringList() << "1920 x 3240" << "1920 x 5240";

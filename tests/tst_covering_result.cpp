@@ -188,6 +188,13 @@ private Q_SLOTS:
         SetUp(p, {{"spinBoxScreenW", 4}, {"spinBoxScreenH", 2}, {"spinBoxOutputWidth", 192},
                   {"spinBoxOutputHeight", 108}}, {});
         p.click("radioButtonTransparency");
+        // The controls beside the preview have just changed size, as after
+        // new read-outs or a configuration read: the preview is fitted to
+        // the view as laid out for them, not as it was before.
+        auto* view = p.control<QGraphicsView>("graphicsViewResult");
+        const int viewWidth = view->width();
+        auto* beside = p.control<QWidget>("labelImageSize");
+        beside->setMinimumWidth(beside->width() + 120);
         TestSupport::MessageBoxCatcher boxes;
         p.page.RefreshResult();
         QVERIFY(boxes.seen().isEmpty());
@@ -196,7 +203,7 @@ private Q_SLOTS:
 
         // The preview's layout is laid out by the event loop.
         QCoreApplication::sendPostedEvents();
-        auto* view = p.control<QGraphicsView>("graphicsViewResult");
+        QVERIFY(view->width() < viewWidth);
         const QSize cell = Covering::PreviewCellSize(view->size(), 4, 2, 192, 108);
         QVERIFY(!cell.isEmpty());
         const auto& items = p.page.PreviewItems();

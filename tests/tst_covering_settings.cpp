@@ -48,7 +48,7 @@ private Q_SLOTS:
         p.setValue("spinBoxScreenW", 2);
         p.setValue("spinBoxCoveringHorizontal1", -12);
         const QJsonObject config = Written(p.page);
-        QCOMPARE(config.size(), 41);
+        QCOMPARE(config.size(), 43);
         for (auto it = config.begin(); it != config.end(); ++it)
             QVERIFY2(it.value().isString(), qPrintable(it.key()));
         QCOMPARE(config.value("PicturePath").toString(), p.picturePath);
@@ -62,6 +62,8 @@ private Q_SLOTS:
         QCOMPARE(config.value("OutputFilePrefix").toString(), QString());
         QCOMPARE(config.value("PictureQuality").toString(), QStringLiteral("100"));
         QVERIFY(!config.contains("CoveringHorizontal_X"));
+        QCOMPARE(config.value("CoveringHorizontalAll").toString(), QStringLiteral("0"));
+        QCOMPARE(config.value("CoveringVerticalAll").toString(), QStringLiteral("0"));
 
         // A picture whose file has gone is not written.
         QVERIFY(QFile::remove(p.picturePath));
@@ -91,6 +93,8 @@ private Q_SLOTS:
         a.setValue("spinBoxCoveringHorizontal1", 15);
         a.setValue("spinBoxCoveringHorizontal2", -7);
         a.setValue("spinBoxCoveringVertical1", 9);
+        a.setValue("spinBoxCoveringHorizontal_X", 6);
+        a.setValue("spinBoxCoveringVertical_X", -4);
         a.click("pushButtonCoveringVertical");
         a.page.setBackgroundColor(QColor(1, 2, 3));
         a.click("radioButtonTransparency");
@@ -117,8 +121,10 @@ private Q_SLOTS:
         QCOMPARE(b.control<QStackedWidget>("stackedWidgetCoveringVertical")->currentIndex(), 7);
         QVERIFY(b.control<QComboBox>("comboBoxCoveringHorizontal")->isEnabled());
         QCOMPARE(b.text("labelScreenPixelSize"), QStringLiteral("480 x 180"));
-        // "All" is restored without its value (the shared box is not stored).
-        QCOMPARE(b.text("labelScreenCovPixelSize"), QStringLiteral("472 x 180"));
+        // "All" is restored with its value.
+        QCOMPARE(b.value("spinBoxCoveringHorizontal_X"), 6);
+        QCOMPARE(b.value("spinBoxCoveringVertical_X"), -4);
+        QCOMPARE(b.text("labelScreenCovPixelSize"), QStringLiteral("472 x 184"));
         QCOMPARE(b.text("labelQuality"), QStringLiteral("Picture quality: 70%"));
         // The preview is rebuilt at once, as Refresh would.
         QCOMPARE(b.page.PreviewItems().size(), 3);
@@ -154,9 +160,10 @@ private Q_SLOTS:
         QTest::addRow("missing picture")
             << QByteArray("{'PicturePath': '/nonexistent/folder/gone.png', 'ScreenW': '2', 'CropLeft': '5',"
                           " 'IsCropped': '1', 'CoveringHorizontal1': '30', 'IsCoveringHorizontal': '1',"
-                          " 'OutputW': '100', 'OutputH': '100'}")
+                          " 'CoveringHorizontalAll': '30', 'OutputW': '100', 'OutputH': '100'}")
             << true << ControlValues() << QStringList()
-            << ControlValues{{"spinBoxScreenW", 2}, {"spinBoxCropLeft", 0}, {"spinBoxCoveringHorizontal1", 0}}
+            << ControlValues{{"spinBoxScreenW", 2}, {"spinBoxCropLeft", 0}, {"spinBoxCoveringHorizontal1", 0},
+                             {"spinBoxCoveringHorizontal_X", 0}}
             << QStringList{"labelImageSize=40 x 20", "labelScreenCovPixelSize=200 x 100"}
             << QStringList{"checkBoxCropSource=1", "comboBoxCoveringHorizontal=1", "pushButtonSave=1"}
             << QStringList{"Error while loading image file in Covering menu."};
@@ -215,6 +222,21 @@ private Q_SLOTS:
             << false << ControlValues() << QStringList() << ControlValues{{"spinBoxCoveringHorizontal1", 30}}
             << QStringList{"labelScreenCovPixelSize=300 x 100"}
             << QStringList{"comboBoxCoveringHorizontal=0"} << QStringList();
+        QTest::addRow("all coverings restored with their values")
+            << QByteArray("{'PicturePath': '$PICTURE', 'ScreenW': '3', 'ScreenH': '2', 'OutputW': '100',"
+                          " 'OutputH': '100', 'IsCoveringHorizontal': '1', 'IsCoveringVertical': '1',"
+                          " 'CoveringHorizontal1': '30', 'CoveringHorizontalAll': '-40',"
+                          " 'CoveringVerticalAll': '25'}")
+            << false << ControlValues() << QStringList()
+            << ControlValues{{"spinBoxCoveringHorizontal1", 30}, {"spinBoxCoveringHorizontal_X", -40},
+                             {"spinBoxCoveringVertical_X", 25}}
+            << QStringList{"labelScreenCovPixelSize=380 x 175"} << QStringList() << QStringList();
+        QTest::addRow("all values of older files keep the boxes")
+            << QByteArray("{'PicturePath': '$PICTURE', 'ScreenW': '3', 'OutputW': '100', 'OutputH': '100',"
+                          " 'IsCoveringHorizontal': '1'}")
+            << false << ControlValues{{"spinBoxScreenW", 2}, {"spinBoxCoveringHorizontal_X", 12}} << QStringList()
+            << ControlValues{{"spinBoxCoveringHorizontal_X", 12}}
+            << QStringList{"labelScreenCovPixelSize=276 x 100"} << QStringList() << QStringList();
     }
     void documents()
     {
@@ -274,6 +296,31 @@ private Q_SLOTS:
                      QStringLiteral("QLabel { background-color : rgb(255, 128, 0); }"));
             QVERIFY(!p.page.IsTransparent());
         }
+    }
+
+    // Crop values read with cropping off are kept in their boxes but cut
+    // nothing until cropping is turned on.
+    void cropValuesWhileCroppingIsOff()
+    {
+        Page p(QSize(40, 20));
+        QJsonObject config;
+        config.insert(QStringLiteral("PicturePath"), p.picturePath);
+        config.insert(QStringLiteral("IsCropped"), QStringLiteral("0"));
+        config.insert(QStringLiteral("CropLeft"), QStringLiteral("10"));
+        config.insert(QStringLiteral("CropTop"), QStringLiteral("4"));
+        LoadLikeTheMainWindow(p.page, config);
+        QCOMPARE(p.value("spinBoxCropLeft"), 10);
+        QCOMPARE(p.value("spinBoxCropTop"), 4);
+        QVERIFY(!p.enabled("spinBoxCropLeft"));
+        QCOMPARE(p.page.WorkingImage().size(), QSize(40, 20));
+        const QJsonObject written = Written(p.page);
+        QCOMPARE(written.value("IsCropped").toString(), QStringLiteral("0"));
+        QCOMPARE(written.value("CropLeft").toString(), QStringLiteral("10"));
+
+        p.click("checkBoxCropSource");
+        p.page.RefreshResult();
+        QCOMPARE(p.page.WorkingImage().size(), QSize(30, 16));
+        QCOMPARE(p.page.WorkingImage(), TestSupport::MakePatternImage(40, 20).copy(10, 4, 30, 16));
     }
 
     void colourTexts_data()

@@ -44,6 +44,8 @@ struct ExportCase
     bool translucent = true; // with a block of every opacity; else without alpha
     int exitCode = 0;        // slicora-export's; the window reports a problem unless 0
     bool saveOff = false;    // the window's Save button is off, having nothing to export
+    // The window refuses part of the set-up as it loads it, then exports the rest.
+    bool refusedOnLoad = false;
 };
 
 // The covering page reads every member as text.
@@ -214,7 +216,7 @@ QVector<ExportCase> ExportCases()
          true,
          CanvasSetUp({CanvasOutput(0, "a/b", {0, 0, 100, 100}), CanvasOutput(1, "Left", {0, 0, 240, 400}),
                       CanvasOutput(2, "left", {240, 0, 240, 400}), CanvasOutput(3, "ok", {200, 170, 60, 40})}),
-         picture, true, 1},
+         picture, true, 1, false, true},
     };
 }
 
@@ -715,7 +717,7 @@ private Q_SLOTS:
         QVERIFY2(program.exitCode() == row.exitCode,
                  qPrintable(QStringLiteral("slicora-export ended with %1:\n%2").arg(program.exitCode()).arg(errors)));
         QCOMPARE(saveOn, !row.saveOff);
-        QCOMPARE(windowSucceeded, row.exitCode == 0);
+        QCOMPARE(windowSucceeded, row.exitCode == 0 || row.refusedOnLoad);
         QVERIFY2((row.exitCode == 0 || row.saveOff) == windowMessages.isEmpty(), qPrintable(windowMessages.join('\n')));
         QVERIFY2((row.exitCode == 0) == errors.isEmpty(), qPrintable(errors));
 

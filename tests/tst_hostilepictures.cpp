@@ -4,6 +4,7 @@
 #include "covering/CoveringFixture.h"
 #include "covering/PageCoveringOption.h"
 #include "shell/MainWindow.h"
+#include "support/DialogDriver.h"
 #include "support/HostilePictures.h"
 #include "support/TestSupport.h"
 
@@ -75,10 +76,7 @@ QString configurationFile(const QTemporaryDir& i_Dir, const QString& i_PicturePa
 // Picks i_Path in the next file dialog, as a user would.
 void pickInFileDialog(QPushButton* i_Button, const QString& i_Path)
 {
-    CoveringFixture::DialogDriver<QFileDialog> pick([&](QFileDialog* dialog) {
-        dialog->selectFile(i_Path);
-        static_cast<QDialog*>(dialog)->accept();
-    });
+    TestSupport::DialogDriver<QFileDialog> pick([&](QFileDialog* dialog) { TestSupport::PickFile(dialog, i_Path); });
     QTest::mouseClick(i_Button, Qt::LeftButton);
 }
 

@@ -157,7 +157,7 @@ private Q_SLOTS:
             << Crop(0, 0, 0, 0)
             << QJsonArray{CanvasEntry("wall_A.png", "A", {0, 0, 100, 50}, {0, 0, 25, 6.25}),
                           CanvasEntry("wall_B.png", "B", {300, 200, 100, 200}, {75, 25, 25, 25})};
-        QTest::addRow("one to one at (50, 20), cropped; refused and pictureless outputs")
+        QTest::addRow("one to one at (50, 20), cropped; a refused label and a pictureless output")
             << QJsonObject{{"IsFullScreen", false}, {"IsOriginalSize", true}, {"IsCentered", false},
                            {"IsCustomPosition", true}, {"CustomPosWidth", 50}, {"CustomPosHeight", 20},
                            {"IsCropped", true}, {"CropLeft", 10}, {"CropTop", 5}}
@@ -177,8 +177,9 @@ private Q_SLOTS:
         CanvasTest::PageDriver d;
         QVERIFY(d.exposed());
         const QString picture = d.savePicture("wall.png", TestSupport::MakePatternImage(100, 50));
+        TestSupport::MessageBoxCatcher boxes; // the refused label's
         d.page.ReadConfiguration(CanvasPage(picture, outputs, members));
-        QCOMPARE(d.page.GetOutputCount(), outputs.size());
+        QCOMPARE(d.page.GetOutputCount(), files.size());
         QTemporaryDir out;
         const CanvasExport::ExportReport report = d.page.ExportOutputImages(out.path());
         QCOMPARE(report.writtenPaths.size(), files.size());

@@ -1,4 +1,5 @@
 #include "shared/ParallelExport.h"
+#include "support/DialogDriver.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>
@@ -119,19 +120,19 @@ private Q_SLOTS:
         };
         const int previous = QThreadPool::globalInstance()->maxThreadCount();
         QThreadPool::globalInstance()->setMaxThreadCount(1);
-        QTimer::singleShot(0, [&] {
-            QTRY_VERIFY(started.load());
-            QTRY_VERIFY(window.findChild<QProgressDialog*>() != nullptr);
-            auto* cancel = window.findChild<QProgressDialog*>()->findChild<QPushButton*>();
-            QVERIFY(cancel);
-            QTest::mouseClick(cancel, Qt::LeftButton);
-            released.release();
-        });
+        TestSupport::DialogDriver<QProgressDialog> cancel(
+            [&](QProgressDialog* dialog) {
+                if (auto* button = dialog->findChild<QPushButton*>())
+                    QTest::mouseClick(button, Qt::LeftButton);
+                released.release();
+            },
+            [&] { return started.load(); });
         ParallelExport::Progress progress;
         const Outcome outcome = ParallelExport::RunWithProgressDialog(
             &window, QStringLiteral("Saving"), jobs.size(), progress,
             [&] { return ParallelExport::WriteAll(jobs, 100, &progress); });
         QThreadPool::globalInstance()->setMaxThreadCount(previous);
+        QCOMPARE(cancel.count(), 1);
         QVERIFY(outcome.cancelled);
         QCOMPARE(outcome.written, QStringList{jobs[0].path});
         QCOMPARE(outcome.notAttempted, (QStringList{jobs[1].path, jobs[2].path}));

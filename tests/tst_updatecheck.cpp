@@ -500,36 +500,18 @@ private Q_SLOTS:
     {
         CannedHttpServer server({httpResponse(document("02.00.06"))});
         MainWindow::SetUpdateServerUrl(server.url());
-        QString title, styleSheet;
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        Qt::TextFormat format = Qt::AutoText;
-        QMessageBox::StandardButtons buttons;
-        bool labelOpensLinks = false;
-        QTimer poll;
-        connect(&poll, &QTimer::timeout, [&] {
-            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            if (!box)
-                return;
-            title = box->windowTitle();
-            styleSheet = box->styleSheet();
-            icon = box->icon();
-            format = box->textFormat();
-            buttons = box->standardButtons();
-            const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
-            labelOpensLinks = label && label->openExternalLinks();
-            box->done(QMessageBox::Ok);
-        });
-        poll.start(10);
-
+        TestSupport::MessageBoxCatcher boxes;
         MainWindow window;
         UpdateChecks checks(window);
         QVERIFY(checks.waitForAnswers(1));
-        QCOMPARE(title, QStringLiteral("NV Slicora"));
-        QCOMPARE(icon, QMessageBox::Information);
-        QCOMPARE(format, Qt::RichText);
-        QVERIFY(styleSheet.contains(QStringLiteral("QMessageBox")));
-        QCOMPARE(buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
-        QVERIFY(labelOpensLinks); // "here" goes to the desktop's web browser
+        QCOMPARE(boxes.seen().size(), 1);
+        const TestSupport::SeenMessageBox& box = boxes.seen().first();
+        QCOMPARE(box.title, QStringLiteral("NV Slicora"));
+        QCOMPARE(box.icon, QMessageBox::Information);
+        QCOMPARE(box.textFormat, Qt::RichText);
+        QVERIFY(box.styleSheet.contains(QStringLiteral("QMessageBox")));
+        QCOMPARE(box.buttons, QMessageBox::StandardButtons(QMessageBox::Ok));
+        QVERIFY(box.opensLinks); // "here" goes to the desktop's web browser
     }
 
     void redirectIsNotFollowed()

@@ -1,5 +1,7 @@
 #include "canvas/CanvasGeometry.h"
 
+#include "shared/FileNames.h"
+
 #include <QtGlobal>
 
 namespace CanvasGeometry {
@@ -24,11 +26,29 @@ QColor FirstFreeOutputColor(const QList<QColor>& i_UsedColors)
     return OutputPalette().first();
 }
 
+int TakenLabelIndex(const QString& i_Label, const QStringList& i_UsedLabels)
+{
+    // Folded as the export compares file names.
+    const QString folded = i_Label.toCaseFolded();
+    for (int i = 0; i < i_UsedLabels.size(); ++i) {
+        if (i_UsedLabels.at(i).toCaseFolded() == folded)
+            return i;
+    }
+    return -1;
+}
+
+LabelProblem CheckOutputLabel(const QString& i_Label, const QStringList& i_UsedLabels)
+{
+    if (i_Label.size() > kMaxLabelLength || !IsValidFileNamePart(i_Label))
+        return LabelProblem::Characters;
+    return TakenLabelIndex(i_Label, i_UsedLabels) >= 0 ? LabelProblem::Taken : LabelProblem::None;
+}
+
 QString DefaultOutputLabel(const QStringList& i_UsedLabels)
 {
     for (int n = 1; n < 9999; ++n) {
         const QString candidate = QStringLiteral("Output %1").arg(n);
-        if (!i_UsedLabels.contains(candidate, Qt::CaseSensitive))
+        if (CheckOutputLabel(candidate, i_UsedLabels) == LabelProblem::None)
             return candidate;
     }
     return QStringLiteral("Output label");

@@ -15,6 +15,19 @@
 namespace CanvasGeometry {
 
 constexpr int kMaxOutputCount = 16;
+constexpr int kMaxLabelLength = 16; // the label field's length
+
+// Whether an output may be labelled i_Label beside outputs labelled
+// i_UsedLabels, by the export's rules: the label is part of a file name, so
+// it keeps to the file name part characters and the field's length, and it
+// differs from every other label in more than case (on the file systems the
+// program is mostly used on, their files would replace each other).
+enum class LabelProblem { None, Characters, Taken };
+LabelProblem CheckOutputLabel(const QString& i_Label, const QStringList& i_UsedLabels);
+
+// Where i_UsedLabels holds the label that i_Label equals but for case; -1
+// if nowhere.
+int TakenLabelIndex(const QString& i_Label, const QStringList& i_UsedLabels);
 
 // The sixteen output colours, in the order new outputs take them.
 const QList<QColor>& OutputPalette();
@@ -23,8 +36,8 @@ const QList<QColor>& OutputPalette();
 // colour when all are taken (never with at most sixteen outputs).
 QColor FirstFreeOutputColor(const QList<QColor>& i_UsedColors);
 
-// "Output 1", "Output 2", ... the first one not in i_UsedLabels (exact,
-// case-sensitive comparison), or "Output label" once 1 to 9998 are all used.
+// "Output 1", "Output 2", ... the first one not taken by i_UsedLabels (case
+// does not count), or "Output label" once 1 to 9998 are all taken.
 QString DefaultOutputLabel(const QStringList& i_UsedLabels);
 
 // The default place of output i_Index: a cascade of sixteen steps centred on a

@@ -33,6 +33,21 @@ namespace {
 
 const QColor kOutputFillColor(0, 0, 0, 30);
 
+const char* const kLabelTakenWarning = QT_TRANSLATE_NOOP("PAGE_CANVAS_OPTION",
+                                                         "This output name already exists, it cannot be added.");
+const char* const kLabelCharactersWarning = QT_TRANSLATE_NOOP(
+    "PAGE_CANVAS_OPTION", "This output name may only hold up to %1 letters, digits, underscores, hyphens, "
+                          "full stops and blanks, it cannot be added.");
+
+// A label from a file as a message quotes it: a hand-edited one may be of
+// any length.
+QString QuotedLabel(const QString& i_Label)
+{
+    constexpr int kShown = 40;
+    const QString shown = i_Label.size() > kShown ? i_Label.left(kShown) + QStringLiteral("...") : i_Label;
+    return QLatin1Char('"') + shown + QLatin1Char('"');
+}
+
 } // namespace
 
 // Reports an impossible case with the place it was found at.
@@ -89,6 +104,11 @@ PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
     spinBoxScreenSizeV->setValue(m_ScreenHeight);
     spinBoxScreenSizeH->setMinimum(400);
     spinBoxScreenSizeV->setMinimum(400);
+    // A typed size counts once typing is finished (Enter, focus out; the
+    // arrows and the wheel give whole values): on the way to 7680 the box
+    // holds 768, and every output off such a screen would be moved.
+    spinBoxScreenSizeH->setKeyboardTracking(false);
+    spinBoxScreenSizeV->setKeyboardTracking(false);
     const auto spinValueChanged = qOverload<int>(&QSpinBox::valueChanged);
     connect(spinBoxScreenSizeH, spinValueChanged, this, &PAGE_CANVAS_OPTION::SLOT_ChangeScreenSize);
     connect(spinBoxScreenSizeV, spinValueChanged, this, &PAGE_CANVAS_OPTION::SLOT_ChangeScreenSize);
@@ -187,7 +207,7 @@ PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
             &PAGE_CANVAS_OPTION::SLOT_ChangeCurrentOutputSize);
 
     labelOutputNameWarning->hide();
-    labelOutputNameWarning->setText(tr("This output name already exists, it cannot be added."));
+    labelOutputNameWarning->setText(tr(kLabelTakenWarning));
     labelScreenImageWarning->hide();
 }
 
@@ -288,13 +308,19 @@ bool PAGE_CANVAS_OPTION::IsValidOutputIndex(qint64 i_Index) const
         && i_Index < m_OutputButtons.size() && i_Index < m_OutputSettingsWidgets.size();
 }
 
+// Labels that differ only in case count as the same: their files would
+// replace each other.
 bool PAGE_CANVAS_OPTION::IsOutputLabelUsed(const QString& i_Label) const
 {
-    for (const CLASS_NV_PUSH_OUTPUT_BUTTON* button : m_OutputButtons) {
-        if (button->text() == i_Label)
-            return true;
-    }
-    return false;
+    return CanvasGeometry::TakenLabelIndex(i_Label, UsedOutputLabels()) >= 0;
+}
+
+QStringList PAGE_CANVAS_OPTION::UsedOutputLabels() const
+{
+    QStringList labels;
+    for (const CLASS_NV_PUSH_OUTPUT_BUTTON* button : m_OutputButtons)
+        labels.append(button->text());
+    return labels;
 }
 
 bool PAGE_CANVAS_OPTION::IsOutputColorUsed(const QColor& i_Color) const
@@ -312,10 +338,7 @@ QList<QColor> PAGE_CANVAS_OPTION::UsedOutputColors() const
 
 QString PAGE_CANVAS_OPTION::GetDefaultOutputLabel() const
 {
-    QStringList labels;
-    for (const CLASS_NV_PUSH_OUTPUT_BUTTON* button : m_OutputButtons)
-        labels.append(button->text());
-    return CanvasGeometry::DefaultOutputLabel(labels);
+    return CanvasGeometry::DefaultOutputLabel(UsedOutputLabels());
 }
 
 int PAGE_CANVAS_OPTION::GetSelectedOutputIndex() const
@@ -353,8 +376,18 @@ void PAGE_CANVAS_OPTION::on_pushButtonAddOutput_clicked()
         UpdateButtonsState();
         return;
     }
+    // The field's validator keeps typing to the export's rule, but its text
+    // may also come from a configuration file.
     const QString label = lineEditOutputLabel->text();
-    if (IsOutputLabelUsed(label)) {
+    switch (CanvasGeometry::CheckOutputLabel(label, UsedOutputLabels())) {
+    case CanvasGeometry::LabelProblem::None:
+        break;
+    case CanvasGeometry::LabelProblem::Taken:
+        labelOutputNameWarning->setText(tr(kLabelTakenWarning));
+        labelOutputNameWarning->show();
+        return;
+    case CanvasGeometry::LabelProblem::Characters:
+        labelOutputNameWarning->setText(tr(kLabelCharactersWarning).arg(CanvasGeometry::kMaxLabelLength));
         labelOutputNameWarning->show();
         return;
     }
@@ -882,7 +915,11 @@ void PAGE_CANVAS_OPTION::ModifyBackgroundScreenColor(const QColor& color)
         CANVAS_TRACE_ERROR(QStringLiteral("The screen backgreound color is invalid"));
         return;
     }
+    // The colour dialog offers no alpha; one from a configuration file must
+    // not make the outputs half-transparent while the swatch and the saved
+    // text show the colour opaque.
     m_BackgroundColor = color;
+    m_BackgroundColor.setAlpha(255);
     ShowColorSwatch(QSize(50, 25));
 }
 
@@ -1169,13 +1206,30 @@ void PAGE_CANVAS_OPTION::ReadOutputs(const QJsonObject& i_Page)
     const QJsonArray outputs = i_Page.value(QStringLiteral("Outputs")).toArray();
     const int selected = i_Page.value(QStringLiteral("OutputIndexSelected")).toInt();
     int selectedPosition = -1;
+    QStringList refused;
     for (int i = 0; i < count; ++i) {
         const QJsonObject output = outputs.at(i).toObject();
         // An entry out of place is skipped; the ones read are numbered by
         // position, as every output's id must be.
         if (output.value(QStringLiteral("ID")).toInt() != i)
             continue;
+        // A label that Add would refuse would only be refused by the export.
         const QString label = output.value(QStringLiteral("Label")).toString();
+        const QStringList used = UsedOutputLabels();
+        switch (CanvasGeometry::CheckOutputLabel(label, used)) {
+        case CanvasGeometry::LabelProblem::None:
+            break;
+        case CanvasGeometry::LabelProblem::Taken:
+            refused.append(tr("Output %1 was not loaded: output %2 has that label already (case does not count).")
+                               .arg(QuotedLabel(label),
+                                    QuotedLabel(used.at(CanvasGeometry::TakenLabelIndex(label, used)))));
+            continue;
+        case CanvasGeometry::LabelProblem::Characters:
+            refused.append(tr("Output %1 was not loaded: its label may only hold up to %2 letters, digits, "
+                              "underscores, hyphens, full stops and blanks.")
+                               .arg(QuotedLabel(label), QString::number(CanvasGeometry::kMaxLabelLength)));
+            continue;
+        }
         QColor color(output.value(QStringLiteral("Color")).toString());
         if (!color.isValid())
             color = CanvasGeometry::FirstFreeOutputColor(UsedOutputColors());
@@ -1206,4 +1260,6 @@ void PAGE_CANVAS_OPTION::ReadOutputs(const QJsonObject& i_Page)
         SelectOutput(selectedPosition);
     else if (m_OutputCount > 0)
         SelectOutput(0);
+    if (!refused.isEmpty())
+        ShowPageMessageBox(this, QMessageBox::Warning, refused.join(QStringLiteral("\n\n")));
 }

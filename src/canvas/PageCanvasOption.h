@@ -17,6 +17,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class CLASS_NV_OUTPUT_SETTINGS_WIDGET;
@@ -117,6 +118,7 @@ private:
     bool IsOutputColorUsed(const QColor& i_Color) const;
     QString GetDefaultOutputLabel() const;
     QList<QColor> UsedOutputColors() const;
+    QStringList UsedOutputLabels() const;
     bool IsValidOutputIndex(qint64 i_Index) const;
     void UpdateButtonsState();
 

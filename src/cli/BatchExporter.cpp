@@ -75,8 +75,6 @@ int BatchExporter::run(const Options& i_Options)
     QJsonObject root;
     QString error;
     if (ConfigurationFile::ReadFile(i_Options.configuration, &root, &error) != ConfigurationFile::ReadStatus::Ok) {
-        // The window reads a file that is not JSON as an empty set-up; a
-        // batch run would then export defaults without a word.
         problem(error);
         return ExitConfiguration;
     }
@@ -185,7 +183,9 @@ int BatchExporter::exportCanvas(QJsonObject i_Root, const QString& i_Picture, co
 
     PAGE_CANVAS_OPTION page;
     page.ReadConfiguration(i_Root);
-    if (m_Problems > 0)
+    // Outputs refused for their labels are told and left out; the others are
+    // still written.
+    if (page.GetPicturePath().isEmpty())
         return ExitPicture;
     if (page.GetOutputCount() == 0) {
         problem(QStringLiteral("The canvas page of this configuration has no outputs: nothing was written."));

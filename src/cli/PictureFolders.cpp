@@ -16,7 +16,7 @@ QStringList PictureFolderNames(const QStringList& i_Pictures)
             base = QStringLiteral("picture");
         QString name = base;
         for (int n = 2; taken.contains(name.toCaseFolded()); ++n)
-            name = QStringLiteral("%1-%2").arg(base).arg(n);
+            name = QStringLiteral("%1-%2").arg(base, QString::number(n)); // one pass: base may hold "%1"
         taken.insert(name.toCaseFolded());
         names.append(name);
     }

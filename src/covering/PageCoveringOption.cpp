@@ -133,38 +133,47 @@ void PAGE_COVERING_OPTION::on_checkBoxCropSource_stateChanged(int state)
         spinBoxCropTop->setValue(0);
         spinBoxCropBottom->setValue(0);
     }
+    applyCrop();
     setRefreshNeeded(true);
+}
+
+// The boxes keep their values while cropping is off (a configuration sets
+// them after the check box); they cut the picture only while it is on.
+void PAGE_COVERING_OPTION::applyCrop()
+{
+    const bool cropping = checkBoxCropSource->isChecked();
+    m_CropLeft = cropping ? spinBoxCropLeft->value() : 0;
+    m_CropRight = cropping ? spinBoxCropRight->value() : 0;
+    m_CropTop = cropping ? spinBoxCropTop->value() : 0;
+    m_CropBottom = cropping ? spinBoxCropBottom->value() : 0;
+    refresfSourcePreview();
 }
 
 void PAGE_COVERING_OPTION::on_spinBoxCropLeft_valueChanged(int arg1)
 {
-    m_CropLeft = arg1;
-    refresfSourcePreview();
-    spinBoxCropRight->setMaximum(Covering::CropOppositeMaximum(m_ImgW, m_CropLeft));
+    applyCrop();
+    spinBoxCropRight->setMaximum(Covering::CropOppositeMaximum(m_ImgW, arg1));
     setRefreshNeeded(true);
 }
 
 void PAGE_COVERING_OPTION::on_spinBoxCropRight_valueChanged(int arg1)
 {
-    m_CropRight = arg1;
-    refresfSourcePreview();
-    spinBoxCropLeft->setMaximum(Covering::CropOppositeMaximum(m_ImgW, m_CropRight));
+    applyCrop();
+    spinBoxCropLeft->setMaximum(Covering::CropOppositeMaximum(m_ImgW, arg1));
     setRefreshNeeded(true);
 }
 
 void PAGE_COVERING_OPTION::on_spinBoxCropTop_valueChanged(int arg1)
 {
-    m_CropTop = arg1;
-    refresfSourcePreview();
-    spinBoxCropBottom->setMaximum(Covering::CropOppositeMaximum(m_ImgH, m_CropTop));
+    applyCrop();
+    spinBoxCropBottom->setMaximum(Covering::CropOppositeMaximum(m_ImgH, arg1));
     setRefreshNeeded(true);
 }
 
 void PAGE_COVERING_OPTION::on_spinBoxCropBottom_valueChanged(int arg1)
 {
-    m_CropBottom = arg1;
-    refresfSourcePreview();
-    spinBoxCropTop->setMaximum(Covering::CropOppositeMaximum(m_ImgH, m_CropBottom));
+    applyCrop();
+    spinBoxCropTop->setMaximum(Covering::CropOppositeMaximum(m_ImgH, arg1));
     setRefreshNeeded(true);
 }
 

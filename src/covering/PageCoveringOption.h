@@ -147,6 +147,7 @@ private:
     void coveringChanged();
     void applyAllCoveringHorizontal(bool i_All);
     void applyAllCoveringVertical(bool i_All);
+    void applyCrop();
     void applyBackgroundChoice();
     void applySizeMode();
     void enableSizeControls(bool i_Sizable, bool i_Placeable);

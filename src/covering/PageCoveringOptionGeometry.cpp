@@ -189,6 +189,5 @@ void PAGE_COVERING_OPTION::UpdateScreenSizeLabel()
 void PAGE_COVERING_OPTION::UpdateCoveringSizeLabel()
 {
     UpdateGeneralInfo();
-    if (spinBoxScreenW->value() >= 2 || spinBoxScreenH->value() >= 2)
-        labelScreenCovPixelSize->setText(QStringLiteral("%1 x %2").arg(m_ScreenCovW).arg(m_ScreenCovH));
+    labelScreenCovPixelSize->setText(QStringLiteral("%1 x %2").arg(m_ScreenCovW).arg(m_ScreenCovH));
 }

@@ -11,6 +11,7 @@
 #include <QGraphicsPixmapItem>
 #include <QGraphicsScene>
 #include <QGraphicsWidget>
+#include <QLayout>
 
 // Deletes the scene's top-level items; their children go with them, so no
 // item is deleted twice.
@@ -103,6 +104,19 @@ namespace {
 // dialog (which shows itself only if the work lasts); smaller walls are done
 // before a dialog could be seen, so they do without the extra event loop.
 constexpr qint64 kProgressDialogBytes = qint64(32) << 20;
+
+// Lays out at once what waits for the event loop. Innermost first: each
+// layout that changes asks its parent's to be redone, one pass of the loop
+// at a time.
+void settlePendingLayouts(QWidget* i_Window)
+{
+    QList<QWidget*> widgets = i_Window->findChildren<QWidget*>();
+    widgets.prepend(i_Window); // parents come before their children
+    for (auto widget = widgets.crbegin(); widget != widgets.crend(); ++widget) {
+        if (QLayout* layout = (*widget)->layout())
+            layout->activate();
+    }
+}
 
 } // namespace
 
@@ -212,6 +226,10 @@ void PAGE_COVERING_OPTION::RefreshResult()
     UpdateGeneralInfo();
     ComputeResultImages();
 
+    // Controls changed just before (a configuration read, new read-outs)
+    // still wait for the event loop to lay them out; fit the preview to the
+    // view as it will be laid out, not as it was.
+    settlePendingLayouts(window());
     const QSize cell = Covering::PreviewCellSize(graphicsViewResult->size(), m_ScreenW, m_ScreenH,
                                                  m_OutputW, m_OutputH);
     bool outOfMemory = false;

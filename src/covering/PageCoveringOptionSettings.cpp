@@ -41,6 +41,9 @@ const char* const kCoveringHorizontalKeys[] = {
 const char* const kCoveringVerticalKeys[] = {
     "CoveringVertical1", "CoveringVertical2", "CoveringVertical3", "CoveringVertical4",
     "CoveringVertical5", "CoveringVertical6", "CoveringVertical7"};
+// The shared boxes the "All" buttons use.
+const char* const kCoveringHorizontalAllKey = "CoveringHorizontalAll";
+const char* const kCoveringVerticalAllKey = "CoveringVerticalAll";
 
 } // namespace
 
@@ -70,6 +73,8 @@ void PAGE_COVERING_OPTION::WriteConfiguration(QJsonObject& io_Config)
         WriteNumber(io_Config, kCoveringHorizontalKeys[seam], m_CoveringSpinBoxesH.at(seam)->value());
     for (int seam = 0; seam < Covering::kSeamCount; ++seam)
         WriteNumber(io_Config, kCoveringVerticalKeys[seam], m_CoveringSpinBoxesV.at(seam)->value());
+    WriteNumber(io_Config, kCoveringHorizontalAllKey, m_CoveringSpinBoxesH.at(Covering::kSeamCount)->value());
+    WriteNumber(io_Config, kCoveringVerticalAllKey, m_CoveringSpinBoxesV.at(Covering::kSeamCount)->value());
     WriteTruth(io_Config, "IsImgSizeLocked", pushButtonLocker->isChecked());
     WriteTruth(io_Config, "IsCropped", checkBoxCropSource->isChecked());
     WriteNumber(io_Config, "CropLeft", spinBoxCropLeft->value());
@@ -148,4 +153,9 @@ void PAGE_COVERING_OPTION::ReadConfiguration(const QJsonObject& i_Config)
         m_CoveringSpinBoxesH.at(seam)->setValue(ReadNumber(i_Config, kCoveringHorizontalKeys[seam]));
     for (int seam = 0; seam < Covering::kSeamCount; ++seam)
         m_CoveringSpinBoxesV.at(seam)->setValue(ReadNumber(i_Config, kCoveringVerticalKeys[seam]));
+    // Files saved before these members leave the "All" boxes as they are.
+    if (i_Config.contains(QLatin1String(kCoveringHorizontalAllKey)))
+        m_CoveringSpinBoxesH.at(Covering::kSeamCount)->setValue(ReadNumber(i_Config, kCoveringHorizontalAllKey));
+    if (i_Config.contains(QLatin1String(kCoveringVerticalAllKey)))
+        m_CoveringSpinBoxesV.at(Covering::kSeamCount)->setValue(ReadNumber(i_Config, kCoveringVerticalAllKey));
 }

@@ -21,5 +21,7 @@ void ShowPageMessageBox(QWidget* i_Parent, QMessageBox::Icon i_Icon, const QStri
     }
     QMessageBox box(i_Icon, QStringLiteral("NV Slicora"), i_Text, QMessageBox::NoButton, i_Parent,
                     Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint);
+    // Labels, prefixes and file names are shown as they are, never as markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }

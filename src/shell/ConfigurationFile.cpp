@@ -58,9 +58,9 @@ ReadStatus ReadFile(const QString& i_FileName, QJsonObject* o_Root, QString* o_E
     QJsonParseError parseError;
     const QJsonDocument document = QJsonDocument::fromJson(text, &parseError);
     if (parseError.error != QJsonParseError::NoError) {
+        // In one pass: a file name may hold "%1" itself.
         *o_Error = Tr("The file %1 is not a configuration file: %2 at byte %3.")
-                       .arg(shown, parseError.errorString())
-                       .arg(parseError.offset);
+                       .arg(shown, parseError.errorString(), QString::number(parseError.offset));
         return ReadStatus::NotAnObject;
     }
     if (!document.isObject()) {

@@ -31,7 +31,7 @@ enum class ReadStatus {
 // Reads the set-up file i_FileName. o_Root receives the root object, an empty
 // one unless the status is Ok. o_Error receives a sentence for the user for
 // every other status (naming the file), so the window and the batch exporter
-// say the same; the window reads a NotAnObject file as an empty set-up.
+// refuse a file with the same words.
 ReadStatus ReadFile(const QString& i_FileName, QJsonObject* o_Root, QString* o_Error);
 
 } // namespace ConfigurationFile

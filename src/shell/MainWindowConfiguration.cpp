@@ -93,9 +93,10 @@ bool MainWindow::LoadConfigurationFile(const QString& i_FileName)
         ShowConfigurationError(error);
         return false;
     case ConfigurationFile::ReadStatus::TooLarge:
+    case ConfigurationFile::ReadStatus::NotAnObject:
+        // Read as an empty set-up it would reset both pages.
         ShowConfigurationError(error);
         return false;
-    case ConfigurationFile::ReadStatus::NotAnObject: // read as an empty set-up
     case ConfigurationFile::ReadStatus::Ok:
         break;
     }

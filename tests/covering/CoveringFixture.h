@@ -8,10 +8,8 @@
 #include <QVBoxLayout>
 #include <QObject>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 
-#include <functional>
 
 // Helpers shared by the covering page's tests.
 namespace CoveringFixture {
@@ -92,35 +90,5 @@ inline QString SavePicture(const QTemporaryDir& i_Dir, const QString& i_Name, co
 {
     return TestSupport::SaveImage(i_Dir.path(), i_Name, i_Image);
 }
-
-} // namespace CoveringFixture
-
-namespace CoveringFixture {
-
-// Acts on every modal dialog of type T that opens while it lives, as a user
-// would (pick a file, a colour, or cancel).
-template <class T>
-class DialogDriver
-{
-public:
-    explicit DialogDriver(std::function<void(T*)> i_Act)
-        : m_Act(std::move(i_Act))
-    {
-        m_Timer.setInterval(10);
-        QObject::connect(&m_Timer, &QTimer::timeout, [this] {
-            if (T* dialog = qobject_cast<T*>(QApplication::activeModalWidget())) {
-                ++m_Count;
-                m_Act(dialog);
-            }
-        });
-        m_Timer.start();
-    }
-    int count() const { return m_Count; }
-
-private:
-    std::function<void(T*)> m_Act;
-    QTimer m_Timer;
-    int m_Count = 0;
-};
 
 } // namespace CoveringFixture

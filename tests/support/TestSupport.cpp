@@ -5,14 +5,73 @@
 
 #include <QApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
+#include <QLabel>
+#include <QMap>
+#include <QProgressDialog>
 #include <QStandardPaths>
+#include <QTest>
 #include <QWidget>
 
 #include <csignal>
 #include <sys/resource.h>
 
 namespace TestSupport {
+
+namespace {
+
+QMap<int, std::function<bool(QWidget*)>>& claims()
+{
+    static QMap<int, std::function<bool(QWidget*)>> all;
+    return all;
+}
+
+// Runs from the application's start in every test program that uses this
+// file; it only ever acts on a dialog that no claim answers, so it races
+// nothing.
+void guardAgainstStrayDialogs()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    auto* timer = new QTimer(QCoreApplication::instance());
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, [] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal || !modal->isVisible() || qobject_cast<QProgressDialog*>(modal))
+            return;
+        for (const auto& answers : qAsConst(claims())) {
+            if (answers(modal))
+                return;
+        }
+        QString shown = modal->windowTitle();
+        if (auto* box = qobject_cast<QMessageBox*>(modal))
+            shown += QStringLiteral(": ") + box->text();
+        QTest::qFail(qPrintable(QStringLiteral("a %1 opened that the test does not answer (%2)")
+                                    .arg(QString::fromLatin1(modal->metaObject()->className()), shown)),
+                     __FILE__, __LINE__);
+        if (auto* dialog = qobject_cast<QDialog*>(modal))
+            dialog->done(QDialog::Rejected);
+        else
+            modal->close();
+    });
+    timer->start();
+}
+Q_COREAPP_STARTUP_FUNCTION(guardAgainstStrayDialogs)
+
+} // namespace
+
+DialogClaim::DialogClaim(std::function<bool(QWidget*)> i_Answers)
+{
+    static int lastId = 0;
+    m_Id = ++lastId;
+    claims().insert(m_Id, std::move(i_Answers));
+}
+
+DialogClaim::~DialogClaim()
+{
+    claims().remove(m_Id);
+}
 
 void IsolateUserSettings()
 {
@@ -27,6 +86,7 @@ void PrepareMainWindowTests()
 }
 
 MessageBoxCatcher::MessageBoxCatcher()
+    : m_Claim([](QWidget* i_Dialog) { return qobject_cast<QMessageBox*>(i_Dialog) != nullptr; })
 {
     m_Timer.setInterval(10);
     QObject::connect(&m_Timer, &QTimer::timeout, [this] { poll(); });
@@ -49,6 +109,9 @@ void MessageBoxCatcher::poll()
     seen.icon = box->icon();
     seen.textFormat = box->textFormat();
     seen.styleSheet = box->styleSheet();
+    seen.buttons = box->standardButtons();
+    const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+    seen.opensLinks = label && label->openExternalLinks();
     m_Seen.append(seen);
     box->done(QMessageBox::Ok);
 }

@@ -23,6 +23,22 @@ void IsolateUserSettings();
 // and silently instead of reaching out.
 void PrepareMainWindowTests();
 
+// While it lives, the modal dialogs i_Answers accepts are the test's to
+// answer. Any other one that opens (a box the test did not expect, a dialog
+// nobody drives) would wait for a user for ever; it fails the test and is
+// rejected instead. Progress dialogs close themselves and are left alone.
+class DialogClaim
+{
+public:
+    explicit DialogClaim(std::function<bool(QWidget*)> i_Answers);
+    ~DialogClaim();
+    DialogClaim(const DialogClaim&) = delete;
+    DialogClaim& operator=(const DialogClaim&) = delete;
+
+private:
+    int m_Id = 0;
+};
+
 // What a modal message box showed before it was closed.
 struct SeenMessageBox
 {
@@ -31,6 +47,8 @@ struct SeenMessageBox
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     Qt::TextFormat textFormat = Qt::AutoText;
     QString styleSheet;
+    QMessageBox::StandardButtons buttons;
+    bool opensLinks = false; // its text's links go to the desktop's browser
 };
 
 // Closes every message box that opens while it lives and records what each
@@ -40,6 +58,8 @@ class MessageBoxCatcher
 public:
     MessageBoxCatcher();
     ~MessageBoxCatcher();
+    MessageBoxCatcher(const MessageBoxCatcher&) = delete;
+    MessageBoxCatcher& operator=(const MessageBoxCatcher&) = delete;
 
     const QList<SeenMessageBox>& seen() const { return m_Seen; }
     QStringList texts() const;
@@ -47,6 +67,7 @@ public:
 private:
     void poll();
 
+    DialogClaim m_Claim;
     QTimer m_Timer;
     QList<SeenMessageBox> m_Seen;
 };
