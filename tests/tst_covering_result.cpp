@@ -188,6 +188,9 @@ private Q_SLOTS:
         SetUp(p, {{"spinBoxScreenW", 4}, {"spinBoxScreenH", 2}, {"spinBoxOutputWidth", 192},
                   {"spinBoxOutputHeight", 108}}, {});
         p.click("radioButtonTransparency");
+        // The layout the click asked for, as the event loop does it before
+        // the user can press Refresh: the preview fits the view's final size.
+        QCoreApplication::sendPostedEvents();
         TestSupport::MessageBoxCatcher boxes;
         p.page.RefreshResult();
         QVERIFY(boxes.seen().isEmpty());
@@ -314,7 +317,7 @@ private Q_SLOTS:
 
         QCOMPARE(p.enabled("pushButtonSave"), !reported);
         QTemporaryDir out;
-        const Covering::ExportResult result = p.page.ExportOutputImages(out.path());
+        const ExportReport result = p.page.ExportOutputImages(out.path());
         if (reported) {
             QCOMPARE(boxes.seen().size(), 1);
             QCOMPARE(boxes.seen().first().icon, QMessageBox::Warning);
@@ -324,7 +327,7 @@ private Q_SLOTS:
             QVERIFY(p.enabled("pushButtonGenerate"));
             QVERIFY(p.page.OutputImages()[0][0].isNull());
             QVERIFY(p.page.PreviewItems().isEmpty());
-            QCOMPARE(result.refusal, Covering::ExportResult::Refusal::NoImages);
+            QVERIFY(result.noImages);
             QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
         } else {
             QVERIFY(boxes.seen().isEmpty());
