@@ -429,7 +429,7 @@ private Q_SLOTS:
         QTest::addRow("one file cannot be written")
             << QStringList{"%DIR%/wall.dat", "%DIR%/out"} << "folder in the way of stage_1_0.png" << 1
             << QStringList{"slicora-export: %DIR%/stage.png: These files could not be written:",
-                           "  %DIR%/out/stage_1_0.png"}
+                           "  %DIR%/out/stage_1_0.png: Is a directory"}
             << QStringList{"manifest.json", "stage_0_0.png", "stage_0_1.png", "stage_1_1.png"} << true;
         QTest::addRow("refused prefix")
             << QStringList{"%DIR%/prefix.dat", "%DIR%/out"} << "prefix.dat with prefix ../up" << 1
