@@ -1,6 +1,7 @@
 // slicora-export, run as a program on small set-ups saved by the window.
 #include "cli/PictureFolders.h"
 #include "shell/MainWindow.h"
+#include "support/ExporterProcess.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -9,7 +10,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -17,39 +17,8 @@ namespace {
 
 using FileContents = QMap<QString, QByteArray>; // file name -> bytes
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-QString g_RuntimeDir;
-
-// The program as a user starts it: no platform chosen, no display.
-Run RunExporter(const QStringList& i_Arguments)
-{
-    QProcess process;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        environment.remove(QLatin1String(name));
-    // Keeps Qt's note about a missing runtime folder (root without a
-    // session) out of the error stream under test.
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), g_RuntimeDir);
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(SLICORA_EXPORT_PROGRAM), i_Arguments);
-    Run run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("the program did not finish");
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
-}
+using Run = TestSupport::ExporterRun;
+using TestSupport::RunExporter;
 
 FileContents ReadFolder(const QString& i_Folder)
 {
@@ -179,16 +148,8 @@ class TestBatchExport : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_Runtime;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        TestSupport::PrepareMainWindowTests();
-        QVERIFY(m_Runtime.isValid());
-        QFile::setPermissions(m_Runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        g_RuntimeDir = m_Runtime.path();
-    }
+    void initTestCase() { TestSupport::PrepareMainWindowTests(); }
 
     void sameFilesAsTheWindow_data()
     {
