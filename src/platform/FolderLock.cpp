@@ -75,7 +75,7 @@ FolderLock::Attempt FolderLock::tryLock(const QString& i_LockFile, QString* o_Pr
         // pipe from stopping the export.
         const int descriptor = ::open(path.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
         if (descriptor < 0) {
-            if (errno == ELOOP)
+            if (errno == ELOOP || errno == EISDIR)
                 return Attempt::Foreign;
             *o_Problem = ErrorText(errno);
             return Attempt::Failed;
