@@ -1,6 +1,7 @@
 // slicora-export, run as a program on small set-ups saved by the window.
 #include "cli/PictureFolders.h"
 #include "shell/MainWindow.h"
+#include "support/ConfigurationRoots.h"
 #include "support/ExporterProcess.h"
 #include "support/TestSupport.h"
 
@@ -18,6 +19,9 @@ namespace {
 using FileContents = QMap<QString, QByteArray>; // file name -> bytes
 
 using Run = TestSupport::ExporterRun;
+using TestSupport::CanvasOutput;
+using TestSupport::CanvasRoot;
+using TestSupport::CoveringRoot;
 using TestSupport::RunExporter;
 
 FileContents ReadFolder(const QString& i_Folder)
@@ -100,32 +104,6 @@ void ExportThroughWindow(const QString& i_Config, bool i_Canvas, const QString& 
         QVERIFY(window.findChild<PAGE_COVERING_OPTION*>()->SaveOutputImages(i_Folder));
     QVERIFY2(boxes.seen().isEmpty(), qPrintable(boxes.texts().join('\n')));
     QCOMPARE(folderOpened.urls.size(), 1);
-}
-
-QJsonObject CoveringRoot(const QString& i_Picture, const QMap<QString, QString>& i_Members)
-{
-    QJsonObject root{{"Version", "1.0"}, {"PicturePath", i_Picture}, {"ScreenW", "2"}, {"ScreenH", "2"},
-                     {"OutputW", "40"}, {"OutputH", "30"}, {"IsFullScreen", "1"}, {"IsCentered", "1"},
-                     {"IsColorBackground", "1"}, {"BackgroundColor", "#204060"}, {"PictureQuality", "100"}};
-    for (auto it = i_Members.cbegin(); it != i_Members.cend(); ++it)
-        root.insert(it.key(), it.value());
-    return root;
-}
-
-QJsonObject CanvasOutput(int i_ID, const QString& i_Label, const QRect& i_Rect)
-{
-    return {{"ID", i_ID}, {"Label", i_Label}, {"PosX", i_Rect.x()}, {"PosY", i_Rect.y()},
-            {"Width", i_Rect.width()}, {"Height", i_Rect.height()}, {"Color", "#e31f1d"}};
-}
-
-QJsonObject CanvasRoot(const QString& i_Picture, const QJsonArray& i_Outputs, const QJsonObject& i_Members = {})
-{
-    QJsonObject page{{"PicturePath", i_Picture}, {"ScreenH", 400}, {"ScreenV", 420}, {"IsFullScreen", true},
-                     {"IsCentered", true}, {"IsColorBackground", true}, {"BackgroundColor", "#ffffff"},
-                     {"PictureQuality", 100}, {"OutputCount", i_Outputs.size()}, {"Outputs", i_Outputs}};
-    for (auto it = i_Members.constBegin(); it != i_Members.constEnd(); ++it)
-        page.insert(it.key(), it.value());
-    return {{"Version", "1.0"}, {"CanvasPage", page}};
 }
 
 // The lines the program prints on standard output for these files: the

@@ -2,12 +2,12 @@
 // picture itself, another export's lock, leftovers of an interrupted one.
 #include "shared/ExportFolder.h"
 #include "shared/ParallelExport.h"
+#include "support/LockHolder.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QJsonDocument>
-#include <QProcess>
 #include <QTemporaryDir>
 #include <QThreadPool>
 #include <QtConcurrent>
@@ -79,36 +79,6 @@ ParallelExport::Request TwoFiles(const QString& i_Folder, const QString& i_Pictu
     request.manifest = manifest;
     return request;
 }
-
-// Another process holding a folder's lock, as a second export would.
-class LockHolder
-{
-public:
-    explicit LockHolder(const QString& i_Folder)
-    {
-        m_Process.start(QStringLiteral("flock"),
-                        {QDir(i_Folder).filePath(QLatin1String(ExportFolder::kLockFileName)), QStringLiteral("-c"),
-                         QStringLiteral("echo locked; exec cat")});
-    }
-    ~LockHolder() { release(); }
-
-    bool waitUntilLocked()
-    {
-        while (!m_Process.canReadLine()) {
-            if (!m_Process.waitForReadyRead(60000))
-                return false;
-        }
-        return m_Process.readLine() == "locked\n";
-    }
-    void release()
-    {
-        m_Process.closeWriteChannel();
-        m_Process.waitForFinished();
-    }
-
-private:
-    QProcess m_Process;
-};
 
 } // namespace
 
@@ -361,7 +331,7 @@ private Q_SLOTS:
     {
         QFETCH(bool, cancel);
         QTemporaryDir out;
-        LockHolder holder(out.path());
+        TestSupport::LockHolder holder(out.path());
         QVERIFY(holder.waitUntilLocked());
         ParallelExport::Progress progress;
         const ParallelExport::Request request = TwoFiles(out.path());

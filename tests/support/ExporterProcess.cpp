@@ -53,6 +53,13 @@ void ExporterProcess::start(const QStringList& i_Arguments)
     waitForStarted();
 }
 
+void ExporterProcess::startWrapped(const QString& i_Wrapper, const QStringList& i_WrapperArguments,
+                                   const QStringList& i_Arguments)
+{
+    QProcess::start(i_Wrapper, i_WrapperArguments + QStringList{QStringLiteral(SLICORA_EXPORT_PROGRAM)} + i_Arguments);
+    waitForStarted();
+}
+
 void ExporterProcess::setupChildProcess()
 {
     // Between fork and exec: only system calls.

@@ -29,6 +29,9 @@ public:
     ~ExporterProcess() override;
 
     void start(const QStringList& i_Arguments);
+    // Starts i_Wrapper with i_WrapperArguments, then the program and
+    // i_Arguments, as further arguments (unshare, for instance).
+    void startWrapped(const QString& i_Wrapper, const QStringList& i_WrapperArguments, const QStringList& i_Arguments);
     // Everything drawn on the terminal so far, carriage returns as they came.
     QString terminalText();
     // Waits for the end and collects what it printed.
