@@ -258,12 +258,12 @@ private Q_SLOTS:
         QMap<QString, QMap<QString, QByteArray>> alone; // picture -> file -> bytes, each exported alone
         for (int i = 0; i < 2; ++i) {
             pictures.append(TestSupport::SaveImage(dir.path(), QStringLiteral("picture%1.png").arg(i),
-                                                   NoisePicture(256, 256, quint32(i + 1))));
+                                                   NoisePicture(512, 512, quint32(i + 1))));
         }
         const QString config = WriteConfiguration(
             dir.filePath("set-up.dat"),
             TestSupport::CoveringRoot(QString(), {{"OutputFilePrefix", "wall"}, {"ScreenW", "4"},
-                                                  {"OutputW", "256"}, {"OutputH", "256"}}));
+                                                  {"OutputW", "512"}, {"OutputH", "512"}}));
         for (const QString& picture : qAsConst(pictures)) {
             const QString folder = dir.filePath(QFileInfo(picture).baseName());
             QCOMPARE(TestSupport::RunExporter({"-i", picture, config, folder}).exitCode, 0);
@@ -325,7 +325,7 @@ private Q_SLOTS:
         if (stopSignal == 0)
             other.release();
         else
-            ::kill(pid_t(run.processId()), stopSignal);
+            QVERIFY(run.signalRunning(stopSignal));
         const ExporterRun ended = run.finish();
 
         if (stopSignal == 0) {
@@ -417,9 +417,8 @@ private Q_SLOTS:
         // Killed as soon as a file is being written.
         while (Temporaries(out).isEmpty() && run.state() == QProcess::Running)
             QTest::qWait(1);
-        ::kill(pid_t(run.processId()), SIGKILL);
-        const ExporterRun killed = run.finish();
-        QVERIFY2(killed.signal == SIGKILL, "the export ended before it could be killed");
+        QVERIFY2(run.signalRunning(SIGKILL), "the export ended before it could be killed");
+        QCOMPARE(run.finish().signal, SIGKILL);
 
         QVERIFY(!QFileInfo::exists(QDir(out).filePath("manifest.json")));
         for (auto it = earlier.cbegin(); it != earlier.cend(); ++it) {

@@ -72,6 +72,13 @@ void ExporterProcess::setupChildProcess()
     }
 }
 
+bool ExporterProcess::signalRunning(int i_Signal)
+{
+    // A process id of 0 would signal the test's whole process group.
+    const qint64 id = processId();
+    return state() == QProcess::Running && id > 0 && ::kill(pid_t(id), i_Signal) == 0;
+}
+
 QString ExporterProcess::terminalText()
 {
     char buffer[4096];

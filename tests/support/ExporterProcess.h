@@ -32,6 +32,8 @@ public:
     // Starts i_Wrapper with i_WrapperArguments, then the program and
     // i_Arguments, as further arguments (unshare, for instance).
     void startWrapped(const QString& i_Wrapper, const QStringList& i_WrapperArguments, const QStringList& i_Arguments);
+    // Sends i_Signal to the program while it runs; false once it has ended.
+    bool signalRunning(int i_Signal);
     // Everything drawn on the terminal so far, carriage returns as they came.
     QString terminalText();
     // Waits for the end and collects what it printed.
