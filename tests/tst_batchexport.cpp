@@ -1,5 +1,6 @@
 // slicora-export, run as a program on small set-ups saved by the window.
 #include "cli/PictureFolders.h"
+#include "shared/ParallelExport.h"
 #include "shell/MainWindow.h"
 #include "support/ConfigurationRoots.h"
 #include "support/ExporterProcess.h"
@@ -184,6 +185,15 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         const FileContents files = ReadFolder(expected);
         QVERIFY(files.contains(QStringLiteral("manifest.json")));
+        // This screen is not of 96 dots per inch, the files are.
+        QVERIFY(QImage(1, 1, QImage::Format_ARGB32).dotsPerMeterX() != ParallelExport::kDotsPerMeter);
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            if (it.key().endsWith(QStringLiteral(".png"))) {
+                const QImage image = QImage::fromData(it.value());
+                QCOMPARE(image.dotsPerMeterX(), ParallelExport::kDotsPerMeter);
+                QCOMPARE(image.dotsPerMeterY(), ParallelExport::kDotsPerMeter);
+            }
+        }
         QVERIFY2(Difference(ReadFolder(out), files).isEmpty(), qPrintable(Difference(ReadFolder(out), files)));
         QCOMPARE(run.out, WrittenLines(out, files)
                               + QStringLiteral("Sliced 1 of 1 picture: %1 files written into %2.\n")
