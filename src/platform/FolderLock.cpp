@@ -24,7 +24,7 @@ FolderLock::Attempt FolderLock::tryLock(const QString& i_LockFile, QString* o_Pr
 {
     unlock();
     // A handle opened without sharing is the lock; the file goes with it.
-    HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(i_LockFile.utf16()), GENERIC_READ, 0, nullptr,
+    HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t*>(i_LockFile.utf16()), GENERIC_READ | DELETE, 0, nullptr,
                                 OPEN_ALWAYS, FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
