@@ -77,7 +77,7 @@ private Q_SLOTS:
 
         QCOMPARE(report.writtenFiles,
                  QStringList({dir.filePath(QStringLiteral("Stage_A.png")), dir.filePath(QStringLiteral("Stage_C.png"))}));
-        QCOMPARE(report.failedPaths(), QStringList{dir.filePath(QStringLiteral("Stage_B.png"))});
+        QCOMPARE(TestSupport::FailedPaths(report), QStringList{dir.filePath(QStringLiteral("Stage_B.png"))});
         QCOMPARE(QImage(dir.filePath(QStringLiteral("Stage_A.png"))).convertToFormat(QImage::Format_ARGB32), a);
         QCOMPARE(QImage(dir.filePath(QStringLiteral("Stage_C.png"))).convertToFormat(QImage::Format_ARGB32), images[2]);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"Stage_A.png", "Stage_C.png"}));

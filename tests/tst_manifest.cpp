@@ -220,7 +220,7 @@ private Q_SLOTS:
             p.page.RefreshResult();
             QVERIFY(!p.page.SaveOutputImages(out.path()));
             const ExportReport result = p.page.ExportOutputImages(out.path());
-            QCOMPARE(result.failedPaths(), QStringList{out.filePath("manifest.json")});
+            QCOMPARE(TestSupport::FailedPaths(result), QStringList{out.filePath("manifest.json")});
             QVERIFY(result.manifestPath.isEmpty());
             images = result.writtenFiles;
         }

@@ -74,7 +74,7 @@ private Q_SLOTS:
         QVERIFY(QDir(dir.path()).mkdir(request.jobs[2].fileName));
         const ExportReport report = ParallelExport::Export(request);
         QCOMPARE(report.unmadeFiles, QStringList{dir.filePath(request.jobs[1].fileName)});
-        QCOMPARE(report.failedPaths(), QStringList{dir.filePath(request.jobs[2].fileName)});
+        QCOMPARE(TestSupport::FailedPaths(report), QStringList{dir.filePath(request.jobs[2].fileName)});
         QCOMPARE(report.failedFiles.first().reason, QStringLiteral("Is a directory"));
         QCOMPARE(report.writtenFiles,
                  (QStringList{dir.filePath(request.jobs[0].fileName), dir.filePath(request.jobs[3].fileName)}));
@@ -101,7 +101,7 @@ private Q_SLOTS:
             report = ParallelExport::Export(request);
         }
 
-        QCOMPARE(report.failedPaths(), QStringList{path});
+        QCOMPARE(TestSupport::FailedPaths(report), QStringList{path});
         QCOMPARE(report.failedFiles.first().reason, QString::fromLocal8Bit(std::strerror(EFBIG)));
         QCOMPARE(report.problems(), QStringList{QStringLiteral("These files could not be written:\n%1: %2")
                                                     .arg(QDir::toNativeSeparators(path),

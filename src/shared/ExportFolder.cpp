@@ -64,6 +64,14 @@ private:
     QString m_Problem;
 };
 
+// The program's own temporary files: ".slicora-", twelve letters or digits,
+// ".tmp".
+bool IsTemporaryFileName(const QString& i_Name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.slicora-[a-z0-9]{12}\\.tmp$"));
+    return pattern.match(i_Name).hasMatch();
+}
+
 bool IsPlainName(const QString& i_Name)
 {
     return !i_Name.isEmpty() && i_Name != QLatin1String(".") && i_Name != QLatin1String("..")
@@ -71,12 +79,6 @@ bool IsPlainName(const QString& i_Name)
 }
 
 } // namespace
-
-bool ExportFolder::IsTemporaryFileName(const QString& i_Name)
-{
-    static const QRegularExpression pattern(QStringLiteral("^\\.slicora-[a-z0-9]{12}\\.tmp$"));
-    return pattern.match(i_Name).hasMatch();
-}
 
 ExportFolder::ExportFolder(const QString& i_Path)
     : m_Path(i_Path)

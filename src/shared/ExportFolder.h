@@ -19,10 +19,6 @@ public:
     // The file, kept only while an export runs, that keeps two exports out of
     // one folder.
     static const char* const kLockFileName;
-    // Whether i_Name (without folder) is one of the program's own temporary
-    // files: ".slicora-" and twelve letters or digits, then ".tmp".
-    static bool IsTemporaryFileName(const QString& i_Name);
-
     explicit ExportFolder(const QString& i_Path);
     ~ExportFolder();
     ExportFolder(const ExportFolder&) = delete;
@@ -50,7 +46,8 @@ public:
     using Writer = std::function<QString(QIODevice&)>;
 
     // Writes the file i_Name (a name, no folder) of the folder: i_Write fills
-    // a new file of a temporary name beside it, created with the user's umask;
+    // a new file beside it, of the program's own temporary name (".slicora-",
+    // twelve letters or digits, ".tmp"), created with the user's umask;
     // every write is checked, and only when all went well is the new file
     // renamed over i_Name, replacing a file or link of that name instead of
     // writing through it. Returns why it failed (the system's words, such as

@@ -14,14 +14,6 @@ QString NativeList(const QStringList& i_Paths)
 
 } // namespace
 
-QStringList ExportReport::failedPaths() const
-{
-    QStringList paths;
-    for (const Failure& failure : failedFiles)
-        paths.append(failure.path);
-    return paths;
-}
-
 QStringList ExportReport::problems() const
 {
     QStringList problems = refusals;

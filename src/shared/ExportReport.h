@@ -28,7 +28,6 @@ struct ExportReport
     {
         return refusals.isEmpty() && unmadeFiles.isEmpty() && failedFiles.isEmpty() && !cancelled && !noImages;
     }
-    QStringList failedPaths() const;
 
     // The sentences the user is told, in the order above; none when all went
     // well, nor for noImages.

@@ -95,6 +95,14 @@ FileSizeLimit::~FileSizeLimit()
     std::signal(SIGXFSZ, m_PreviousHandler);
 }
 
+QStringList FailedPaths(const ExportReport& i_Report)
+{
+    QStringList paths;
+    for (const ExportReport::Failure& failure : i_Report.failedFiles)
+        paths.append(failure.path);
+    return paths;
+}
+
 QImage MakePatternImage(int width, int height)
 {
     QImage image(width, height, QImage::Format_ARGB32);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "shared/ExportReport.h"
+
 #include <QImage>
 #include <QMessageBox>
 #include <QString>
@@ -87,6 +89,9 @@ private:
     unsigned long long m_PreviousCurrent = 0;
     void (*m_PreviousHandler)(int) = nullptr;
 };
+
+// The paths of the files an export could not write, in its order.
+QStringList FailedPaths(const ExportReport& i_Report);
 
 // A picture with distinct pixels everywhere (a gradient with a marker at the
 // origin), so that misplaced copies show up in comparisons.
