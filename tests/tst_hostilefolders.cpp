@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 
 #include <csignal>
@@ -432,6 +433,44 @@ private Q_SLOTS:
         QVERIFY(Temporaries(out).isEmpty());
         QCOMPARE(AllEntries(out), (QStringList{"manifest.json", "stage_0_0.png", "stage_0_1.png", "stage_1_0.png",
                                                "stage_1_1.png"}));
+    }
+
+    // SIGTERM while files are written: those being written are finished,
+    // no other is started, no manifest describes the unfinished set, and the
+    // program ends by the signal after saying which files it wrote.
+    void stoppedWhileWritingFinishesItsFiles()
+    {
+        const int outputs = 36;
+        if (QThread::idealThreadCount() >= outputs)
+            QSKIP("every output is written at once on this machine: none is left to stop");
+        QTemporaryDir dir;
+        const QString out = dir.filePath("out");
+        const QString picture = TestSupport::SaveImage(dir.path(), "stage.png", NoisePicture(1024, 1024, 11));
+        const QString config = WriteConfiguration(
+            dir.filePath("set-up.dat"),
+            TestSupport::CoveringRoot(picture, {{"ScreenW", "6"}, {"ScreenH", "6"}, {"OutputW", "1024"},
+                                                {"OutputH", "1024"}}));
+        ExporterProcess run;
+        run.start({config, out});
+        while (Temporaries(out).isEmpty() && run.state() == QProcess::Running)
+            QTest::qWait(1);
+        QVERIFY2(run.signalRunning(SIGTERM), "the export ended before it could be stopped");
+        const ExporterRun ended = run.finish();
+
+        QCOMPARE(ended.signal, int(SIGTERM));
+        QVERIFY(Temporaries(out).isEmpty());
+        QVERIFY(!QFileInfo::exists(QDir(out).filePath("manifest.json")));
+        const QStringList written = QDir(out).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+        QVERIFY(!written.isEmpty() && written.size() < outputs);
+        QStringList lines;
+        for (const QString& name : written) {
+            QCOMPARE(QImage(QDir(out).filePath(name)).size(), QSize(1024, 1024));
+            lines.append(QDir(out).filePath(name));
+        }
+        QVERIFY2(ended.err.contains(QStringLiteral("The export was cancelled. These files were written:")),
+                 qPrintable(ended.err));
+        for (const QString& path : qAsConst(lines))
+            QVERIFY2(ended.err.contains(QStringLiteral("\n  ") + path), qPrintable(path));
     }
 
     // A real full disk (a small file system of a mount namespace of its
