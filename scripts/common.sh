@@ -5,7 +5,7 @@ set -euo pipefail
 SLICORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SLICORA_BUILD="${SLICORA_BUILD:-$SLICORA_ROOT/build}"
 SLICORA_PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools
-                  fonts-dejavu-core desktop-file-utils)
+                  fonts-dejavu-core desktop-file-utils util-linux)
 
 slicora_install_packages() {
     local missing=()

@@ -1,6 +1,9 @@
 // slicora-export, run as a program on small set-ups saved by the window.
 #include "cli/PictureFolders.h"
+#include "shared/ParallelExport.h"
 #include "shell/MainWindow.h"
+#include "support/ConfigurationRoots.h"
+#include "support/ExporterProcess.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -9,7 +12,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
-#include <QProcess>
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTemporaryDir>
@@ -19,33 +21,11 @@ namespace {
 
 using FileContents = QMap<QString, QByteArray>; // file name -> bytes
 
-struct Run
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-QString g_RuntimeDir;
-
-// The program as a user starts it: no platform chosen, no display.
-Run RunExporter(const QStringList& i_Arguments)
-{
-    QProcess process;
-    process.setProcessEnvironment(TestSupport::ExportProgramEnvironment(g_RuntimeDir));
-    process.start(QStringLiteral(SLICORA_EXPORT_PROGRAM), i_Arguments);
-    Run run;
-    if (!process.waitForFinished(120000)) {
-        process.kill();
-        process.waitForFinished();
-        run.err = QStringLiteral("the program did not finish");
-        return run;
-    }
-    run.exitCode = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
-    run.out = QString::fromLocal8Bit(process.readAllStandardOutput());
-    run.err = QString::fromLocal8Bit(process.readAllStandardError());
-    return run;
-}
+using Run = TestSupport::ExporterRun;
+using TestSupport::CanvasOutput;
+using TestSupport::CanvasRoot;
+using TestSupport::CoveringRoot;
+using TestSupport::RunExporter;
 
 FileContents ReadFolder(const QString& i_Folder)
 {
@@ -129,32 +109,6 @@ void ExportThroughWindow(const QString& i_Config, bool i_Canvas, const QString& 
     QCOMPARE(folderOpened.urls.size(), 1);
 }
 
-QJsonObject CoveringRoot(const QString& i_Picture, const QMap<QString, QString>& i_Members)
-{
-    QJsonObject root{{"Version", "1.0"}, {"PicturePath", i_Picture}, {"ScreenW", "2"}, {"ScreenH", "2"},
-                     {"OutputW", "40"}, {"OutputH", "30"}, {"IsFullScreen", "1"}, {"IsCentered", "1"},
-                     {"IsColorBackground", "1"}, {"BackgroundColor", "#204060"}, {"PictureQuality", "100"}};
-    for (auto it = i_Members.cbegin(); it != i_Members.cend(); ++it)
-        root.insert(it.key(), it.value());
-    return root;
-}
-
-QJsonObject CanvasOutput(int i_ID, const QString& i_Label, const QRect& i_Rect)
-{
-    return {{"ID", i_ID}, {"Label", i_Label}, {"PosX", i_Rect.x()}, {"PosY", i_Rect.y()},
-            {"Width", i_Rect.width()}, {"Height", i_Rect.height()}, {"Color", "#e31f1d"}};
-}
-
-QJsonObject CanvasRoot(const QString& i_Picture, const QJsonArray& i_Outputs, const QJsonObject& i_Members = {})
-{
-    QJsonObject page{{"PicturePath", i_Picture}, {"ScreenH", 400}, {"ScreenV", 420}, {"IsFullScreen", true},
-                     {"IsCentered", true}, {"IsColorBackground", true}, {"BackgroundColor", "#ffffff"},
-                     {"PictureQuality", 100}, {"OutputCount", i_Outputs.size()}, {"Outputs", i_Outputs}};
-    for (auto it = i_Members.constBegin(); it != i_Members.constEnd(); ++it)
-        page.insert(it.key(), it.value());
-    return {{"Version", "1.0"}, {"CanvasPage", page}};
-}
-
 // The lines the program prints on standard output for these files: the
 // images in writing order, which the manifest keeps, then the manifest.
 QString WrittenLines(const QString& i_Folder, const FileContents& i_Files)
@@ -175,16 +129,8 @@ class TestBatchExport : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_Runtime;
-
 private Q_SLOTS:
-    void initTestCase()
-    {
-        TestSupport::PrepareMainWindowTests();
-        QVERIFY(m_Runtime.isValid());
-        QFile::setPermissions(m_Runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-        g_RuntimeDir = m_Runtime.path();
-    }
+    void initTestCase() { TestSupport::PrepareMainWindowTests(); }
 
     void sameFilesAsTheWindow_data()
     {
@@ -241,6 +187,15 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         const FileContents files = ReadFolder(expected);
         QVERIFY(files.contains(QStringLiteral("manifest.json")));
+        // This screen is not of 96 dots per inch, the files are.
+        QVERIFY(QImage(1, 1, QImage::Format_ARGB32).dotsPerMeterX() != ParallelExport::kDotsPerMeter);
+        for (auto it = files.cbegin(); it != files.cend(); ++it) {
+            if (it.key().endsWith(QStringLiteral(".png"))) {
+                const QImage image = QImage::fromData(it.value());
+                QCOMPARE(image.dotsPerMeterX(), ParallelExport::kDotsPerMeter);
+                QCOMPARE(image.dotsPerMeterY(), ParallelExport::kDotsPerMeter);
+            }
+        }
         QVERIFY2(Difference(ReadFolder(out), files).isEmpty(), qPrintable(Difference(ReadFolder(out), files)));
         QCOMPARE(run.out, WrittenLines(out, files)
                               + QStringLiteral("Sliced 1 of 1 picture: %1 files written into %2.\n")
@@ -453,7 +408,7 @@ private Q_SLOTS:
         QTest::addRow("one file cannot be written")
             << QStringList{"%DIR%/wall.dat", "%DIR%/out"} << "folder in the way of stage_1_0.png" << 1
             << QStringList{"slicora-export: %DIR%/stage.png: These files could not be written:",
-                           "  %DIR%/out/stage_1_0.png"}
+                           "  %DIR%/out/stage_1_0.png: Is a directory"}
             << QStringList{"manifest.json", "stage_0_0.png", "stage_0_1.png", "stage_1_1.png"} << true;
         QTest::addRow("refused prefix")
             << QStringList{"%DIR%/prefix.dat", "%DIR%/out"} << "prefix.dat with prefix ../up" << 1

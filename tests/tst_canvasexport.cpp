@@ -33,6 +33,9 @@ private Q_SLOTS:
             << "Stage" << QStringList{"a\\b"} << QStringList() << QStringList{"\"a\\b\""};
         QTest::addRow("prefix leading outside the folder refuses everything")
             << "../up" << QStringList{"Output 1", "Output 2"} << QStringList() << QStringList{"\"../up\""};
+        QTest::addRow("prefix longer than its field refuses everything")
+            << QString(33, QLatin1Char('p')) << QStringList{"Output 1"} << QStringList()
+            << QStringList{"has 33 characters, more than the 32"};
         QTest::addRow("two outputs with one label")
             << "Stage" << QStringList{"A", "B", "A"} << QStringList{"1:Stage_B.png"}
             << QStringList{"\"A\", \"A\"", "\"Stage_A.png\""};
@@ -67,18 +70,16 @@ private Q_SLOTS:
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("Stage_B.png")));
         QImage a = TestSupport::MakePatternImage(7, 5);
         a.setPixel(2, 2, qRgba(1, 2, 3, 0));
-        const QImage b = TestSupport::MakePatternImage(3, 3);
-        const QImage c = TestSupport::MakePatternImage(4, 2);
-        const OutputFilePlan plan = PlanOutputFiles(QStringLiteral("Stage"), QString(), {"A", "B", "C"});
+        const QList<QImage> images{a, TestSupport::MakePatternImage(3, 3), TestSupport::MakePatternImage(4, 2)};
 
-        const ExportReport report = WriteOutputImages(dir.path(), plan, {a, b, c}, 50);
+        const ExportReport report = Write(dir.path(), PlanOutputFiles(QStringLiteral("Stage"), QString(), {"A", "B", "C"}),
+                                          images, 50);
 
-        QCOMPARE(report.writtenPaths,
+        QCOMPARE(report.writtenFiles,
                  QStringList({dir.filePath(QStringLiteral("Stage_A.png")), dir.filePath(QStringLiteral("Stage_C.png"))}));
-        QCOMPARE(report.problems.size(), 1);
-        QVERIFY(report.problems.first().contains(QDir::toNativeSeparators(dir.filePath(QStringLiteral("Stage_B.png")))));
+        QCOMPARE(TestSupport::FailedPaths(report), QStringList{dir.filePath(QStringLiteral("Stage_B.png"))});
         QCOMPARE(QImage(dir.filePath(QStringLiteral("Stage_A.png"))).convertToFormat(QImage::Format_ARGB32), a);
-        QCOMPARE(QImage(dir.filePath(QStringLiteral("Stage_C.png"))).convertToFormat(QImage::Format_ARGB32), c);
+        QCOMPARE(QImage(dir.filePath(QStringLiteral("Stage_C.png"))).convertToFormat(QImage::Format_ARGB32), images[2]);
         QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"Stage_A.png", "Stage_C.png"}));
     }
 
@@ -86,17 +87,27 @@ private Q_SLOTS:
     {
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        const QImage old = TestSupport::MakePatternImage(9, 9);
-        TestSupport::SaveImage(dir.path(), QStringLiteral("S_A.png"), old);
+        TestSupport::SaveImage(dir.path(), QStringLiteral("S_A.png"), TestSupport::MakePatternImage(9, 9));
         const QImage image = TestSupport::MakePatternImage(6, 4).mirrored();
         const OutputFilePlan plan = PlanOutputFiles(QStringLiteral("S"), QString(), {"A"});
 
-        QVERIFY(WriteOutputImages(dir.path(), plan, {image}, 100).problems.isEmpty());
+        QVERIFY(Write(dir.path(), plan, {image}, 100).succeeded());
         const QImage best = QImage(dir.filePath(QStringLiteral("S_A.png"))).convertToFormat(QImage::Format_ARGB32);
-        QVERIFY(WriteOutputImages(dir.path(), plan, {image}, 50).problems.isEmpty());
+        QVERIFY(Write(dir.path(), plan, {image}, 50).succeeded());
         const QImage fast = QImage(dir.filePath(QStringLiteral("S_A.png"))).convertToFormat(QImage::Format_ARGB32);
         QCOMPARE(best, image);
         QCOMPARE(fast, image);
+    }
+
+private:
+    static ExportReport Write(const QString& i_Folder, const OutputFilePlan& i_Plan, const QList<QImage>& i_Images,
+                              int i_Quality)
+    {
+        ParallelExport::Request request;
+        request.folder = i_Folder;
+        request.quality = i_Quality;
+        request.jobs = MakeOutputJobs(i_Plan, [i_Images](int i_Output) { return i_Images.at(i_Output); });
+        return ParallelExport::Export(request);
     }
 };
 

@@ -358,8 +358,8 @@ private Q_SLOTS:
             PlaceOutput(d, i, outputs.at(i));
         QTemporaryDir out;
 
-        const CanvasExport::ExportReport report = d.page.ExportOutputImages(out.path());
-        QVERIFY2(report.problems.isEmpty(), qPrintable(report.problems.join('\n')));
+        const ExportReport report = d.page.ExportOutputImages(out.path());
+        QVERIFY2(report.problems().isEmpty(), qPrintable(report.problems().join('\n')));
         for (int i = 0; i < outputs.size(); ++i) {
             const QRect rect = outputs.at(i);
             const QImage written = WrittenOutput(out.path(), i);
@@ -415,7 +415,9 @@ private Q_SLOTS:
             QVERIFY2(text.contains(QDir::toNativeSeparators(QDir(out.path()).filePath(QLatin1String(file)))),
                      qPrintable(text));
         QVERIFY(!text.contains(QStringLiteral("Output 3")));
-        QCOMPARE(m_Urls.urls, QList<QUrl>{QUrl::fromLocalFile(out.path())});
+        // No manifest for an unfinished set, and the folder is not opened.
+        QVERIFY(!QFile::exists(out.filePath(QStringLiteral("manifest.json"))));
+        QVERIFY(m_Urls.urls.isEmpty());
     }
 
     void exportWithoutDialogs()
@@ -423,9 +425,9 @@ private Q_SLOTS:
         PageDriver d;
         QVERIFY(d.start(64, 36, 1));
         QTemporaryDir out;
-        const CanvasExport::ExportReport report = d.page.ExportOutputImages(out.path());
-        QVERIFY(report.problems.isEmpty());
-        QCOMPARE(report.writtenPaths, QStringList{QStringLiteral("%1/wall_Output 1.png").arg(out.path())});
+        const ExportReport report = d.page.ExportOutputImages(out.path());
+        QVERIFY(report.problems().isEmpty());
+        QCOMPARE(report.writtenFiles, QStringList{QStringLiteral("%1/wall_Output 1.png").arg(out.path())});
         QVERIFY(m_Urls.urls.isEmpty());
     }
 

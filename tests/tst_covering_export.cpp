@@ -101,7 +101,7 @@ private Q_SLOTS:
         // wall_1_0.png is the second column of the first row.
         QCOMPARE(ReadBack(out.filePath("wall_1_0.png")).pixel(0, 0),
                  TestSupport::MakePatternImage(60, 40).pixel(20, 0));
-        QCOMPARE(m_Urls.urls, QList<QUrl>{QUrl(QStringLiteral("file:///") + out.path(), QUrl::TolerantMode)});
+        QCOMPARE(m_Urls.urls, QList<QUrl>{QUrl::fromLocalFile(out.path())});
     }
 
     void prefixFromThePicture()
@@ -222,15 +222,17 @@ private Q_SLOTS:
         QCOMPARE(boxes.seen().first().icon, QMessageBox::Warning);
         QCOMPARE(boxes.seen().first().title, QStringLiteral("NV Slicora"));
         const QStringList all{"picture_0_0.png", "picture_0_1.png", "picture_1_0.png", "picture_1_1.png"};
-        const QStringList failed = missingFolder ? all : blocked;
+        const QStringList failed = missingFolder ? QStringList() : blocked;
         QStringList lines;
         for (const QString& name : failed)
-            lines.append(QDir::toNativeSeparators(folder + QLatin1Char('/') + name));
+            lines.append(QDir::toNativeSeparators(folder + QLatin1Char('/') + name) + QStringLiteral(": Is a directory"));
         QCOMPARE(boxes.texts().first(),
-                 QStringLiteral("These files could not be written:\n") + lines.join(QLatin1Char('\n')));
+                 missingFolder ? QStringLiteral("The folder %1 does not exist. No image was saved.")
+                                     .arg(QDir::toNativeSeparators(folder))
+                               : QStringLiteral("These files could not be written:\n") + lines.join(QLatin1Char('\n')));
         // The others are written all the same.
         for (const QString& name : all) {
-            if (!failed.contains(name))
+            if (!missingFolder && !failed.contains(name))
                 QVERIFY2(QFileInfo(out.filePath(name)).isFile(), qPrintable(name));
         }
         QCOMPARE(m_Urls.urls.size(), opened ? 1 : 0);
@@ -420,7 +422,7 @@ private Q_SLOTS:
         QCOMPARE(right.pixel(4095, 4095), picture.pixel(299, 199));
 
         QTemporaryDir out;
-        const Covering::ExportResult result = p.page.ExportOutputImages(out.path());
+        const ExportReport result = p.page.ExportOutputImages(out.path());
         QVERIFY(result.succeeded());
         QCOMPARE(result.writtenFiles.size(), 2);
         QCOMPARE(ReadBack(out.filePath(QStringLiteral("picture_1_0.png"))), right);

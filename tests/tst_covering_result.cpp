@@ -321,7 +321,7 @@ private Q_SLOTS:
 
         QCOMPARE(p.enabled("pushButtonSave"), !reported);
         QTemporaryDir out;
-        const Covering::ExportResult result = p.page.ExportOutputImages(out.path());
+        const ExportReport result = p.page.ExportOutputImages(out.path());
         if (reported) {
             QCOMPARE(boxes.seen().size(), 1);
             QCOMPARE(boxes.seen().first().icon, QMessageBox::Warning);
@@ -331,7 +331,7 @@ private Q_SLOTS:
             QVERIFY(p.enabled("pushButtonGenerate"));
             QVERIFY(p.page.OutputImages()[0][0].isNull());
             QVERIFY(p.page.PreviewItems().isEmpty());
-            QCOMPARE(result.refusal, Covering::ExportResult::Refusal::NoImages);
+            QVERIFY(result.noImages);
             QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
         } else {
             QVERIFY(boxes.seen().isEmpty());

@@ -5,6 +5,7 @@
 // instead of comparing: only for a change of the files that is meant.
 #include "shell/ConfigurationFile.h"
 #include "shell/MainWindow.h"
+#include "support/ExporterProcess.h"
 #include "support/TestSupport.h"
 
 #include <QCryptographicHash>
@@ -585,7 +586,6 @@ class TestGoldenExport : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir m_Runtime;
     DigestTable m_RecordedFiles;
     DigestTable m_WrittenFiles;
     QMap<QString, QJsonObject> m_RecordedStates;
@@ -637,8 +637,6 @@ private Q_SLOTS:
     void initTestCase()
     {
         TestSupport::PrepareMainWindowTests();
-        QVERIFY(m_Runtime.isValid());
-        QFile::setPermissions(m_Runtime.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
         m_RecordedFiles = ReadDigestRecord(QStringLiteral(SLICORA_GOLDEN_EXPORTS));
         QFile states(QStringLiteral(SLICORA_GOLDEN_DOCUMENTS));
         if (states.open(QIODevice::ReadOnly)) {
@@ -694,10 +692,8 @@ private Q_SLOTS:
 
         // The program works while the window does, each into a folder of
         // its own.
-        QProcess program;
-        program.setProcessEnvironment(TestSupport::ExportProgramEnvironment(m_Runtime.path()));
-        program.start(QStringLiteral(SLICORA_EXPORT_PROGRAM),
-                      {row.canvas ? QStringLiteral("--canvas") : QStringLiteral("--covering"), config,
+        TestSupport::ExporterProcess program;
+        program.start({row.canvas ? QStringLiteral("--canvas") : QStringLiteral("--covering"), config,
                        dir.filePath(QStringLiteral("program"))});
 
         const QString windowFolder = dir.filePath(QStringLiteral("window"));

@@ -125,13 +125,13 @@ private Q_SLOTS:
             QVERIFY(!covering->loadImage(broken));
             QVERIFY(covering->loadImage(picture));
             covering->RefreshResult();
-            const Covering::ExportResult coveringFiles = covering->ExportOutputImages(exported);
+            const ExportReport coveringFiles = covering->ExportOutputImages(exported);
             QCOMPARE(coveringFiles.writtenFiles.size(), 4);
 
             QVERIFY(!canvas->LoadSourceImage(broken));
             QVERIFY(canvas->LoadSourceImage(picture));
-            const CanvasExport::ExportReport canvasFiles = canvas->ExportOutputImages(exported);
-            QCOMPARE(canvasFiles.writtenPaths.size(), 2);
+            const ExportReport canvasFiles = canvas->ExportOutputImages(exported);
+            QCOMPARE(canvasFiles.writtenFiles.size(), 2);
 
             QVERIFY(window.LoadConfigurationFile(configuration));
             QCOMPARE(canvas->GetOutputCount(), 2);

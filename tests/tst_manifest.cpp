@@ -130,7 +130,7 @@ private Q_SLOTS:
         }
         p.page.RefreshResult();
         QTemporaryDir out;
-        const Covering::ExportResult result = p.page.ExportOutputImages(out.path());
+        const ExportReport result = p.page.ExportOutputImages(out.path());
         QVERIFY(result.succeeded());
         QCOMPARE(result.manifestPath, out.filePath("manifest.json"));
 
@@ -181,8 +181,8 @@ private Q_SLOTS:
         d.page.ReadConfiguration(CanvasPage(picture, outputs, members));
         QCOMPARE(d.page.GetOutputCount(), files.size());
         QTemporaryDir out;
-        const CanvasExport::ExportReport report = d.page.ExportOutputImages(out.path());
-        QCOMPARE(report.writtenPaths.size(), files.size());
+        const ExportReport report = d.page.ExportOutputImages(out.path());
+        QCOMPARE(report.writtenFiles.size(), files.size());
         QCOMPARE(report.manifestPath, out.filePath("manifest.json"));
 
         const QJsonObject manifest = ReadManifest(out.path());
@@ -215,20 +215,20 @@ private Q_SLOTS:
             CanvasTest::PageDriver d;
             QVERIFY(d.start(64, 36, 1));
             QVERIFY(!d.page.SaveOutputImages(out.path()));
-            images = d.page.ExportOutputImages(out.path()).writtenPaths;
+            images = d.page.ExportOutputImages(out.path()).writtenFiles;
         } else {
             CoveringFixture::Page p(QSize(20, 10));
             p.page.RefreshResult();
             QVERIFY(!p.page.SaveOutputImages(out.path()));
-            const Covering::ExportResult result = p.page.ExportOutputImages(out.path());
-            QCOMPARE(result.failedFiles, QStringList{out.filePath("manifest.json")});
+            const ExportReport result = p.page.ExportOutputImages(out.path());
+            QCOMPARE(TestSupport::FailedPaths(result), QStringList{out.filePath("manifest.json")});
             QVERIFY(result.manifestPath.isEmpty());
             images = result.writtenFiles;
         }
         QCOMPARE(images.size(), 1);
         QVERIFY(QFileInfo(images.first()).isFile());
         QCOMPARE(boxes.seen().size(), 1);
-        QCOMPARE(boxes.texts().first(), QStringLiteral("These files could not be written:\n%1")
+        QCOMPARE(boxes.texts().first(), QStringLiteral("These files could not be written:\n%1: Is a directory")
                                             .arg(QDir::toNativeSeparators(out.filePath("manifest.json"))));
         QCOMPARE(urls.urls.size(), 1);
     }

@@ -10,21 +10,32 @@
 #include <QThreadPool>
 #include <QtTest>
 
+#include <cerrno>
+#include <cstring>
+
 using ParallelExport::Job;
-using ParallelExport::Outcome;
+using ParallelExport::Request;
 
 class TestParallelExport : public QObject
 {
     Q_OBJECT
 
-    static QVector<Job> jobsFor(const QTemporaryDir& dir, int count)
+    static Request requestFor(const QTemporaryDir& dir, int count, int quality = 100)
     {
-        QVector<Job> jobs;
+        Request request;
+        request.folder = dir.path();
+        request.quality = quality;
         for (int i = 0; i < count; ++i) {
-            jobs.append({dir.filePath(QStringLiteral("out_%1.png").arg(i)),
-                         [i] { return TestSupport::MakePatternImage(40 + i, 30); }});
+            request.jobs.append(
+                {QStringLiteral("out_%1.png").arg(i), [i] { return TestSupport::MakePatternImage(40 + i, 30); }});
         }
-        return jobs;
+        return request;
+    }
+
+    static QStringList allEntries(const QTemporaryDir& dir)
+    {
+        return QDir(dir.path()).entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                                          QDir::Name);
     }
 
 private Q_SLOTS:
@@ -41,30 +52,36 @@ private Q_SLOTS:
         const int previous = QThreadPool::globalInstance()->maxThreadCount();
         QThreadPool::globalInstance()->setMaxThreadCount(threads);
         QTemporaryDir dir;
-        const QVector<Job> jobs = jobsFor(dir, 12);
-        const Outcome outcome = ParallelExport::WriteAll(jobs, 50);
+        const Request request = requestFor(dir, 12, 50);
+        const ExportReport report = ParallelExport::Export(request);
         QThreadPool::globalInstance()->setMaxThreadCount(previous);
 
-        QCOMPARE(outcome.written.size(), 12);
-        QVERIFY(outcome.failed.isEmpty() && outcome.notAttempted.isEmpty() && !outcome.cancelled);
-        for (int i = 0; i < jobs.size(); ++i) {
-            QCOMPARE(outcome.written.at(i), jobs.at(i).path);
-            QCOMPARE(QImage(jobs.at(i).path).convertToFormat(QImage::Format_ARGB32),
+        QCOMPARE(report.writtenFiles.size(), 12);
+        QVERIFY(report.succeeded());
+        for (int i = 0; i < request.jobs.size(); ++i) {
+            QCOMPARE(report.writtenFiles.at(i), dir.filePath(request.jobs.at(i).fileName));
+            QCOMPARE(QImage(report.writtenFiles.at(i)).convertToFormat(QImage::Format_ARGB32),
                      TestSupport::MakePatternImage(40 + i, 30));
         }
+        // Nothing of the writing is left beside the files.
+        QCOMPARE(allEntries(dir).size(), 12);
     }
 
     void failuresAreListedInOrderAndTheRestWritten()
     {
         QTemporaryDir dir;
-        QVector<Job> jobs = jobsFor(dir, 4);
-        jobs[1].image = [] { return QImage(); };
-        jobs[2].path = dir.filePath(QStringLiteral("no/such/folder/out.png"));
-        const Outcome outcome = ParallelExport::WriteAll(jobs, 100);
-        QCOMPARE(outcome.failed, (QStringList{jobs[1].path, jobs[2].path}));
-        QCOMPARE(outcome.written, (QStringList{jobs[0].path, jobs[3].path}));
+        Request request = requestFor(dir, 4);
+        request.jobs[1].image = [] { return QImage(); };
+        QVERIFY(QDir(dir.path()).mkdir(request.jobs[2].fileName));
+        const ExportReport report = ParallelExport::Export(request);
+        QCOMPARE(report.unmadeFiles, QStringList{dir.filePath(request.jobs[1].fileName)});
+        QCOMPARE(TestSupport::FailedPaths(report), QStringList{dir.filePath(request.jobs[2].fileName)});
+        QCOMPARE(report.failedFiles.first().reason, QStringLiteral("Is a directory"));
+        QCOMPARE(report.writtenFiles,
+                 (QStringList{dir.filePath(request.jobs[0].fileName), dir.filePath(request.jobs[3].fileName)}));
     }
 
+    // The file's own error is told, not the encoder's.
     void fullDiskLeavesTheOldFileWhole()
     {
         QTemporaryDir dir;
@@ -75,19 +92,25 @@ private Q_SLOTS:
             QVERIFY(file.open(QIODevice::WriteOnly));
             file.write(old);
         }
-        QVector<Job> jobs{{path, [] { return TestSupport::MakePatternImage(400, 300); }}};
-        Outcome outcome;
+        Request request;
+        request.folder = dir.path();
+        request.jobs = {{QStringLiteral("out_0.png"), [] { return TestSupport::MakePatternImage(400, 300); }}};
+        ExportReport report;
         {
             const TestSupport::FileSizeLimit fullDisk(4096);
             QVERIFY(fullDisk.isActive());
-            outcome = ParallelExport::WriteAll(jobs, 100);
+            report = ParallelExport::Export(request);
         }
 
-        QCOMPARE(outcome.failed, QStringList{path});
+        QCOMPARE(TestSupport::FailedPaths(report), QStringList{path});
+        QCOMPARE(report.failedFiles.first().reason, QString::fromLocal8Bit(std::strerror(EFBIG)));
+        QCOMPARE(report.problems(), QStringList{QStringLiteral("These files could not be written:\n%1: %2")
+                                                    .arg(QDir::toNativeSeparators(path),
+                                                         QString::fromLocal8Bit(std::strerror(EFBIG)))});
         QFile file(path);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), old);
-        QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList{"out_0.png"});
+        QCOMPARE(allEntries(dir), QStringList{"out_0.png"});
     }
 
     void cancelLeavesTheRestUnattempted()
@@ -95,12 +118,11 @@ private Q_SLOTS:
         QTemporaryDir dir;
         ParallelExport::Progress progress;
         progress.cancel.store(true);
-        const QVector<Job> jobs = jobsFor(dir, 5);
-        const Outcome outcome = ParallelExport::WriteAll(jobs, 100, &progress);
-        QVERIFY(outcome.cancelled);
-        QVERIFY(outcome.written.isEmpty());
-        QCOMPARE(outcome.notAttempted.size(), 5);
-        QVERIFY(QDir(dir.path()).entryList(QDir::Files).isEmpty());
+        const ExportReport report = ParallelExport::Export(requestFor(dir, 5), &progress);
+        QVERIFY(report.cancelled);
+        QVERIFY(report.writtenFiles.isEmpty());
+        QCOMPARE(report.skippedFiles.size(), 5);
+        QVERIFY(allEntries(dir).isEmpty());
     }
 
     void progressDialogCancelStopsTheWork()
@@ -112,8 +134,8 @@ private Q_SLOTS:
         // The first image waits until the dialog is there and cancelled.
         QSemaphore released;
         std::atomic<bool> started{false};
-        QVector<Job> jobs = jobsFor(dir, 3);
-        jobs[0].image = [&released, &started] {
+        Request request = requestFor(dir, 3);
+        request.jobs[0].image = [&released, &started] {
             started.store(true);
             released.acquire();
             return TestSupport::MakePatternImage(8, 8);
@@ -128,14 +150,15 @@ private Q_SLOTS:
             },
             [&] { return started.load(); });
         ParallelExport::Progress progress;
-        const Outcome outcome = ParallelExport::RunWithProgressDialog(
-            &window, QStringLiteral("Saving"), jobs.size(), progress,
-            [&] { return ParallelExport::WriteAll(jobs, 100, &progress); });
+        const ExportReport report = ParallelExport::RunWithProgressDialog(
+            &window, QStringLiteral("Saving"), request.jobs.size(), progress,
+            [&] { return ParallelExport::Export(request, &progress); });
         QThreadPool::globalInstance()->setMaxThreadCount(previous);
         QCOMPARE(cancel.count(), 1);
-        QVERIFY(outcome.cancelled);
-        QCOMPARE(outcome.written, QStringList{jobs[0].path});
-        QCOMPARE(outcome.notAttempted, (QStringList{jobs[1].path, jobs[2].path}));
+        QVERIFY(report.cancelled);
+        QCOMPARE(report.writtenFiles, QStringList{dir.filePath(request.jobs[0].fileName)});
+        QCOMPARE(report.skippedFiles,
+                 (QStringList{dir.filePath(request.jobs[1].fileName), dir.filePath(request.jobs[2].fileName)}));
     }
 };
 

@@ -3,7 +3,6 @@
 #include "shared/FileNames.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QHash>
 
 namespace CanvasExport {
@@ -30,10 +29,9 @@ OutputFilePlan PlanOutputFiles(const QString& i_Prefix, const QString& i_Picture
                                const QStringList& i_Labels)
 {
     OutputFilePlan plan;
-    if (!IsValidFileNamePart(i_Prefix)) {
-        plan.problems.append(Tr("The output filename prefix \"%1\" may only hold letters, digits, underscores, "
-                                "hyphens, full stops and blanks: no image was saved.")
-                                 .arg(i_Prefix));
+    const QString prefixProblem = PrefixProblem(i_Prefix);
+    if (!prefixProblem.isEmpty()) {
+        plan.problems.append(prefixProblem);
         return plan;
     }
     const QString prefix = i_Prefix.isEmpty() ? i_PictureBaseName : i_Prefix;
@@ -73,72 +71,14 @@ OutputFilePlan PlanOutputFiles(const QString& i_Prefix, const QString& i_Picture
     return plan;
 }
 
-OutputJobs MakeOutputJobs(const QString& i_Folder, const OutputFilePlan& i_Plan,
-                          const std::function<QImage(int)>& i_Image)
+QVector<ParallelExport::Job> MakeOutputJobs(const OutputFilePlan& i_Plan, const std::function<QImage(int)>& i_Image)
 {
-    OutputJobs made;
-    made.unmade = std::make_shared<std::vector<char>>(i_Plan.files.size(), 0);
-    for (int i = 0; i < i_Plan.files.size(); ++i) {
-        const OutputFile& file = i_Plan.files.at(i);
-        // Each job marks only its own entry, so the workers need no lock.
-        std::shared_ptr<std::vector<char>> unmade = made.unmade;
+    QVector<ParallelExport::Job> jobs;
+    for (const OutputFile& file : i_Plan.files) {
         const int output = file.output;
-        made.jobs.append({QStringLiteral("%1/%2").arg(i_Folder, file.fileName), [i_Image, unmade, output, i] {
-                              const QImage image = i_Image(output);
-                              (*unmade)[std::size_t(i)] = image.isNull();
-                              return image;
-                          }});
+        jobs.append({file.fileName, [i_Image, output] { return i_Image(output); }});
     }
-    return made;
-}
-
-static QString NativeList(const QStringList& i_Paths)
-{
-    QStringList native;
-    for (const QString& path : i_Paths)
-        native.append(QDir::toNativeSeparators(path));
-    return native.join(QLatin1Char('\n'));
-}
-
-ExportReport ReportOutcome(const OutputFilePlan& i_Plan, const OutputJobs& i_Jobs,
-                           const ParallelExport::Outcome& i_Outcome)
-{
-    ExportReport report;
-    report.problems = i_Plan.problems;
-    report.writtenPaths = i_Outcome.written;
-    QStringList unmade, failed;
-    for (int i = 0; i < i_Jobs.jobs.size(); ++i) {
-        const QString& path = i_Jobs.jobs.at(i).path;
-        if (!i_Outcome.failed.contains(path))
-            continue;
-        if (i_Jobs.unmade && i_Jobs.unmade->at(std::size_t(i)))
-            unmade.append(path);
-        else
-            failed.append(path);
-    }
-    if (!unmade.isEmpty())
-        report.problems.append(Tr("There was not enough memory to make these images, so they were not written:\n%1")
-                                   .arg(NativeList(unmade)));
-    if (!failed.isEmpty())
-        report.problems.append(Tr("These files could not be written:\n%1").arg(NativeList(failed)));
-    if (i_Outcome.cancelled) {
-        report.problems.append(i_Outcome.written.isEmpty()
-                                   ? Tr("Saving was cancelled before any file was written.")
-                                   : Tr("Saving was cancelled. These files were written:\n%1")
-                                         .arg(NativeList(i_Outcome.written)));
-    }
-    return report;
-}
-
-ExportReport WriteOutputImages(const QString& i_Folder, const OutputFilePlan& i_Plan,
-                               const QList<QImage>& i_Images, int i_Quality)
-{
-    OutputJobs jobs = MakeOutputJobs(i_Folder, i_Plan, [&i_Images](int i_Output) {
-        return i_Output < i_Images.size() ? i_Images.at(i_Output) : QImage();
-    });
-    // A missing image here was never to be made: its file just fails.
-    jobs.unmade.reset();
-    return ReportOutcome(i_Plan, jobs, ParallelExport::WriteAll(jobs.jobs, i_Quality));
+    return jobs;
 }
 
 } // namespace CanvasExport

@@ -1,8 +1,5 @@
 #include "canvas/CanvasManifest.h"
 
-#include <QCoreApplication>
-#include <QDir>
-
 namespace CanvasExport {
 
 QRect CutRect(const QRectF& i_SceneRect)
@@ -25,17 +22,6 @@ std::optional<QRectF> OutputPictureRect(const QRect& i_Cut, const QSize& i_Scree
     const QRect shown = i_Cut.intersected(QRect(QPoint(0, 0), i_Screen)).intersected(i_Placement);
     return Manifest::LoadedPictureRect(shown.translated(-i_Placement.topLeft()), i_Placement.size(), i_Cropped,
                                        i_Crop);
-}
-
-void AddManifest(const QString& i_Folder, const Manifest::Document& i_Document, ExportReport* io_Report)
-{
-    QString path;
-    if (Manifest::WriteForWrittenFiles(i_Folder, i_Document, io_Report->writtenPaths, &path)) {
-        io_Report->manifestPath = path;
-        return;
-    }
-    io_Report->problems.append(QCoreApplication::translate("PAGE_CANVAS_OPTION", "These files could not be written:\n%1")
-                                   .arg(QDir::toNativeSeparators(path)));
 }
 
 } // namespace CanvasExport

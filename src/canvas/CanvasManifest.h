@@ -1,6 +1,5 @@
 #pragma once
 
-#include "canvas/CanvasExport.h"
 #include "shared/Manifest.h"
 
 #include <QMargins>
@@ -26,9 +25,5 @@ QMargins AppliedCrop(const QSize& i_Loaded, const QSize& i_Cropped, const QMargi
 // when the output shows only background.
 std::optional<QRectF> OutputPictureRect(const QRect& i_Cut, const QSize& i_Screen, const QRect& i_Placement,
                                         const QSize& i_Cropped, const QMargins& i_Crop);
-
-// Writes the manifest of the files io_Report wrote into i_Folder and records
-// it in io_Report: its path, or a problem when it could not be written.
-void AddManifest(const QString& i_Folder, const Manifest::Document& i_Document, ExportReport* io_Report);
 
 } // namespace CanvasExport

@@ -10,6 +10,7 @@
 #include "shared/FileNames.h"
 #include "shared/MessageBox.h"
 #include "shared/PictureLoader.h"
+#include "shared/WholeText.h"
 #include "trace/Trace.h"
 
 #include <QColorDialog>
@@ -1017,15 +1018,15 @@ QImage PAGE_CANVAS_OPTION::RenderOutputImage(const QImage& i_Picture, const Canv
     return CanvasRendering::RenderScreenRect(i_Picture, i_Layout, i_Rect);
 }
 
-PAGE_CANVAS_OPTION::PreparedExport PAGE_CANVAS_OPTION::PrepareExport(const QString& i_Folder) const
+ParallelExport::Request PAGE_CANVAS_OPTION::PrepareExport(const QString& i_Folder) const
 {
-    PreparedExport prepared;
-    prepared.quality = horizontalSliderQuality->value();
+    ParallelExport::Request request;
+    request.folder = i_Folder;
     if (m_ScreenLayout.screen.isEmpty()) {
-        prepared.refusal = tr("The screen image of %1 x %2 pixels could not be composed: no image was saved.")
-                               .arg(m_ScreenWidth)
-                               .arg(m_ScreenHeight);
-        return prepared;
+        request.refusals.append(tr("The screen image of %1 x %2 pixels could not be composed: no image was saved.")
+                                    .arg(m_ScreenWidth)
+                                    .arg(m_ScreenHeight));
+        return request;
     }
     QStringList labels;
     QList<QRect> rects;
@@ -1033,52 +1034,45 @@ PAGE_CANVAS_OPTION::PreparedExport PAGE_CANVAS_OPTION::PrepareExport(const QStri
         labels.append(m_OutputButtons.at(i)->text());
         rects.append(CanvasExport::CutRect(m_OutputItems.at(i)->sceneBoundingRect()));
     }
-    prepared.plan = CanvasExport::PlanOutputFiles(lineEditBaseName->text(), PictureBaseName(m_PicturePath), labels);
+    const CanvasExport::OutputFilePlan plan =
+        CanvasExport::PlanOutputFiles(lineEditBaseName->text(), PictureBaseName(m_PicturePath), labels);
+    request.refusals = plan.problems;
     // The workers get their own copies of what the screen is composed of, so
     // nothing the page holds is read off the GUI thread.
     const QImage picture = m_ScreenPicture;
     const CanvasRendering::ScreenLayout layout = m_ScreenLayout;
-    prepared.jobs = CanvasExport::MakeOutputJobs(i_Folder, prepared.plan, [this, picture, layout, rects](int i_Output) {
+    request.jobs = CanvasExport::MakeOutputJobs(plan, [this, picture, layout, rects](int i_Output) {
         return RenderOutputImage(picture, layout, rects.at(i_Output));
     });
-    return prepared;
+    request.quality = horizontalSliderQuality->value();
+    request.picturePath = m_PicturePath;
+    request.manifest = ExportManifest(plan);
+    return request;
 }
 
-CanvasExport::ExportReport PAGE_CANVAS_OPTION::FinishExport(const QString& i_Folder, const PreparedExport& i_Export,
-                                                            const ParallelExport::Outcome& i_Outcome)
+ExportReport PAGE_CANVAS_OPTION::ExportOutputImages(const QString& i_Folder, ParallelExport::Progress* io_Progress) const
 {
-    if (!i_Export.refusal.isEmpty()) {
-        CanvasExport::ExportReport report;
-        report.problems.append(i_Export.refusal);
-        return report;
-    }
-    CanvasExport::ExportReport report = CanvasExport::ReportOutcome(i_Export.plan, i_Export.jobs, i_Outcome);
-    CanvasExport::AddManifest(i_Folder, ExportManifest(i_Export.plan), &report);
-    return report;
-}
-
-CanvasExport::ExportReport PAGE_CANVAS_OPTION::ExportOutputImages(const QString& i_Folder)
-{
-    const PreparedExport prepared = PrepareExport(i_Folder);
-    return FinishExport(i_Folder, prepared, ParallelExport::WriteAll(prepared.jobs.jobs, prepared.quality));
+    return ParallelExport::Export(PrepareExport(i_Folder), io_Progress);
 }
 
 bool PAGE_CANVAS_OPTION::SaveOutputImages(const QString& i_Folder)
 {
-    const PreparedExport prepared = PrepareExport(i_Folder);
-    ParallelExport::Outcome outcome;
-    if (!prepared.jobs.jobs.isEmpty()) {
+    const ParallelExport::Request request = PrepareExport(i_Folder);
+    ExportReport report;
+    if (request.jobs.isEmpty()) {
+        report = ParallelExport::Export(request);
+    } else {
         ParallelExport::Progress progress;
-        outcome = ParallelExport::RunWithProgressDialog(
-            this, tr("Saving the output images..."), prepared.jobs.jobs.size(), progress,
-            [&] { return ParallelExport::WriteAll(prepared.jobs.jobs, prepared.quality, &progress); });
+        report = ParallelExport::RunWithProgressDialog(this, tr("Saving the output images..."), request.jobs.size(),
+                                                       progress,
+                                                       [&] { return ParallelExport::Export(request, &progress); });
     }
-    const CanvasExport::ExportReport report = FinishExport(i_Folder, prepared, outcome);
-    if (!report.problems.isEmpty())
-        ShowPageMessageBox(this, QMessageBox::Warning, report.problems.join(QStringLiteral("\n\n")));
-    if (!report.writtenPaths.isEmpty())
+    const QStringList problems = report.problems();
+    if (!problems.isEmpty())
+        ShowPageMessageBox(this, QMessageBox::Warning, problems.join(QStringLiteral("\n\n")));
+    if (!report.cancelled && !report.writtenFiles.isEmpty())
         QDesktopServices::openUrl(QUrl::fromLocalFile(i_Folder));
-    return report.problems.isEmpty();
+    return report.succeeded();
 }
 
 // ---------------------------------------------------------------------------
@@ -1168,7 +1162,7 @@ void PAGE_CANVAS_OPTION::ReadConfiguration(const QJsonObject& i_Config)
     const QColor background(text("BackgroundColor"));
     radioButtonTransparency->setChecked(flag("IsTransparentBackground"));
     horizontalSliderQuality->setValue(number("PictureQuality"));
-    lineEditBaseName->setText(text("OutputFilePrefix"));
+    SetWholeText(lineEditBaseName, text("OutputFilePrefix"), kPrefixMaxLength);
     lineEditOutputLabel->setText(text("OutputLabel"));
     m_BackgroundMode = m_BackgroundButtonGroup.checkedId();
     m_ImageSizeMode = m_ImageSizeButtonGroup.checkedId();

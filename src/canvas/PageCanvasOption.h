@@ -47,12 +47,12 @@ public:
     // Renders every output's part of the screen and writes prefix_label.png
     // files into i_Folder on all cores, behind a progress dialog with Cancel;
     // problems (and, after a cancel, the files written) are shown in one
-    // message box and the folder is opened when something was written. True
-    // when every output was written.
+    // message box and the folder is opened when something was written and
+    // the export was not cancelled. True when every output was written.
     bool SaveOutputImages(const QString& i_Folder);
     // The same without any dialog or desktop call, for callers without a user;
     // returns when every file is written.
-    CanvasExport::ExportReport ExportOutputImages(const QString& i_Folder);
+    ExportReport ExportOutputImages(const QString& i_Folder, ParallelExport::Progress* io_Progress = nullptr) const;
     // The planned outputs as the manifest describes them.
     Manifest::Document ExportManifest(const CanvasExport::OutputFilePlan& i_Plan) const;
 
@@ -145,16 +145,7 @@ protected:
                                      const QRect& i_Rect) const;
 
 private:
-    struct PreparedExport
-    {
-        CanvasExport::OutputFilePlan plan;
-        CanvasExport::OutputJobs jobs;
-        int quality = 100;
-        QString refusal; // why nothing can be written at all
-    };
-    PreparedExport PrepareExport(const QString& i_Folder) const;
-    CanvasExport::ExportReport FinishExport(const QString& i_Folder, const PreparedExport& i_Export,
-                                            const ParallelExport::Outcome& i_Outcome);
+    ParallelExport::Request PrepareExport(const QString& i_Folder) const;
     QSize PreviewSizeForView() const;
 
     void ReadOutputs(const QJsonObject& i_Page);

@@ -3,13 +3,18 @@
 #include "BuildSettings.h"
 #include "canvas/PageCanvasOption.h"
 #include "cli/PictureFolders.h"
-#include "covering/CoveringExportMessages.h"
 #include "covering/PageCoveringOption.h"
+#include "platform/StopSignals.h"
 #include "shared/MessageBox.h"
 #include "shell/ConfigurationFile.h"
 
 #include <QDir>
 #include <QFileInfo>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace BatchExport {
 
@@ -105,7 +110,7 @@ int BatchExporter::run(const Options& i_Options)
             else
                 problem(i_Text);
         });
-        for (int i = 0; i < pictures.size(); ++i) {
+        for (int i = 0; i < pictures.size() && StopSignals::Received() == 0; ++i) {
             m_Context = pictures.at(i);
             m_Problems = 0;
             m_Step = QStringLiteral("[%1/%2] %3").arg(i + 1).arg(pictures.size()).arg(QFileInfo(pictures.at(i)).fileName());
@@ -158,12 +163,9 @@ int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, 
     page.RefreshResult();
     m_Deferred = false;
 
-    m_Progress.show(m_Step + QStringLiteral(": writing files..."));
-    const Covering::ExportResult result = page.ExportOutputImages(i_Folder);
-    filesWritten(result.writtenFiles, result.manifestPath);
-    for (const QString& text : Covering::ExportProblems(result, page.OutputFilePrefix()))
-        problem(text);
-    if (result.refusal == Covering::ExportResult::Refusal::NoImages) {
+    const ExportReport report =
+        writeFiles([&](ParallelExport::Progress* io_Progress) { return page.ExportOutputImages(i_Folder, io_Progress); });
+    if (report.noImages) {
         for (const QString& text : qAsConst(m_DeferredProblems))
             problem(text);
         if (m_Problems == 0)
@@ -192,12 +194,46 @@ int BatchExporter::exportCanvas(QJsonObject i_Root, const QString& i_Picture, co
         return ExitExportFailed;
     }
 
-    m_Progress.show(m_Step + QStringLiteral(": writing files..."));
-    const CanvasExport::ExportReport report = page.ExportOutputImages(i_Folder);
-    filesWritten(report.writtenPaths, report.manifestPath);
-    for (const QString& text : report.problems)
-        problem(text);
+    writeFiles([&](ParallelExport::Progress* io_Progress) { return page.ExportOutputImages(i_Folder, io_Progress); });
     return m_Problems > 0 ? ExitExportFailed : ExitSuccess;
+}
+
+ExportReport BatchExporter::writeFiles(const std::function<ExportReport(ParallelExport::Progress*)>& i_Export)
+{
+    const QString writing = m_Step + QStringLiteral(": writing files...");
+    const QString waiting = m_Step + QStringLiteral(": ") + ParallelExport::WaitingText();
+    m_Progress.show(writing);
+    ParallelExport::Progress progress;
+    progress.cancel.store(StopSignals::Received() != 0);
+    // The export blocks this thread; another one watches it, for the
+    // progress line and for a stop signal.
+    std::mutex mutex;
+    std::condition_variable finishedChanged;
+    bool finished = false;
+    std::thread watcher([&] {
+        bool shownWaiting = false;
+        std::unique_lock<std::mutex> lock(mutex);
+        while (!finishedChanged.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished; })) {
+            if (StopSignals::Received() != 0)
+                progress.cancel.store(true);
+            if (progress.waiting.load() != shownWaiting) {
+                shownWaiting = !shownWaiting;
+                m_Progress.show(shownWaiting ? waiting : writing);
+            }
+        }
+    });
+    const ExportReport report = i_Export(&progress);
+    {
+        const std::lock_guard<std::mutex> lock(mutex);
+        finished = true;
+    }
+    finishedChanged.notify_all();
+    watcher.join();
+
+    filesWritten(report.writtenFiles, report.manifestPath);
+    for (const QString& text : report.problems())
+        problem(text);
+    return report;
 }
 
 int Main(const QStringList& i_Arguments)
@@ -217,8 +253,11 @@ int Main(const QStringList& i_Arguments)
     case ParsedCommandLine::Action::Export:
         break;
     }
+    const StopSignals stopSignals;
     BatchExporter exporter(stdout, stderr);
-    return exporter.run(parsed.options);
+    const int exitCode = exporter.run(parsed.options);
+    StopSignals::EndByReceivedSignal();
+    return exitCode;
 }
 
 } // namespace BatchExport

@@ -2,12 +2,15 @@
 
 #include "cli/BatchOptions.h"
 #include "cli/TerminalProgress.h"
+#include "shared/ExportReport.h"
+#include "shared/ParallelExport.h"
 
 #include <QJsonObject>
 #include <QString>
 #include <QStringList>
 
 #include <cstdio>
+#include <functional>
 
 namespace BatchExport {
 
@@ -25,6 +28,9 @@ public:
 private:
     int exportCovering(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder);
     int exportCanvas(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder);
+    // Runs i_Export with the progress line and stop signals watched, then
+    // prints what it wrote and its problems.
+    ExportReport writeFiles(const std::function<ExportReport(ParallelExport::Progress*)>& i_Export);
     void filesWritten(const QStringList& i_Images, const QString& i_Manifest);
     void problem(const QString& i_Text);
     void print(std::FILE* i_Stream, const QString& i_Text);

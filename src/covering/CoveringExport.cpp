@@ -14,8 +14,8 @@ QString ExportPrefix(const QString& i_FieldText, const QString& i_PicturePath)
     return i_FieldText.isEmpty() ? PictureBaseName(i_PicturePath) : i_FieldText;
 }
 
-QVector<ParallelExport::Job> ExportJobs(const QString& i_Folder, const QString& i_Prefix,
-                                        const ImageTable& i_Images, int i_Columns, int i_Rows)
+QVector<ParallelExport::Job> ExportJobs(const QString& i_Prefix, const ImageTable& i_Images, int i_Columns,
+                                        int i_Rows)
 {
     QVector<ParallelExport::Job> jobs;
     jobs.reserve(qMax(0, i_Columns * i_Rows));
@@ -23,29 +23,10 @@ QVector<ParallelExport::Job> ExportJobs(const QString& i_Folder, const QString& 
         for (int row = 0; row < i_Rows; ++row) {
             // A copy shares the pixels; the writer only reads them.
             const QImage image = i_Images.value(column).value(row);
-            jobs.append({i_Folder + QLatin1Char('/') + OutputFileName(i_Prefix, column, row),
-                         [image] { return image; }});
+            jobs.append({OutputFileName(i_Prefix, column, row), [image] { return image; }});
         }
     }
     return jobs;
-}
-
-ExportResult ToExportResult(const ParallelExport::Outcome& i_Outcome)
-{
-    ExportResult result;
-    result.writtenFiles = i_Outcome.written;
-    result.failedFiles = i_Outcome.failed;
-    result.skippedFiles = i_Outcome.notAttempted;
-    result.cancelled = i_Outcome.cancelled && !i_Outcome.notAttempted.isEmpty();
-    return result;
-}
-
-ExportResult WriteOutputImages(const QString& i_Folder, const QString& i_Prefix,
-                               const ImageTable& i_Images, int i_Columns, int i_Rows,
-                               int i_Quality)
-{
-    return ToExportResult(
-        ParallelExport::WriteAll(ExportJobs(i_Folder, i_Prefix, i_Images, i_Columns, i_Rows), i_Quality));
 }
 
 } // namespace Covering

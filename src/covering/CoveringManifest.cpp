@@ -11,13 +11,4 @@ QRect ShownPicturePart(const s_imgSizePosOnScreen& i_Record, const QSize& i_Plac
     return part.intersected(QRect(QPoint(0, 0), i_Placed));
 }
 
-void AddManifest(const QString& i_Folder, const Manifest::Document& i_Document, ExportResult* io_Result)
-{
-    QString path;
-    if (Manifest::WriteForWrittenFiles(i_Folder, i_Document, io_Result->writtenFiles, &path))
-        io_Result->manifestPath = path;
-    else
-        io_Result->failedFiles.append(path);
-}
-
 } // namespace Covering

@@ -39,12 +39,11 @@ public:
 
     // Writes the output images of the last Refresh into i_Folder without
     // asking or showing anything; for the export button and batch use.
-    Covering::ExportResult ExportOutputImages(const QString& i_Folder) const;
+    ExportReport ExportOutputImages(const QString& i_Folder, ParallelExport::Progress* io_Progress = nullptr) const;
     // The export button's work after the folder is chosen: writes, reports
     // refusals and failed files in a message box and opens the folder when
     // something was written. Returns whether every file was written.
     bool SaveOutputImages(const QString& i_Folder);
-    QString OutputFilePrefix() const { return lineEditBaseName->text(); }
     // Every output of the last Refresh as the manifest describes it.
     Manifest::Document ExportManifest(const QString& i_Prefix) const;
 
@@ -159,8 +158,7 @@ private:
     // in column and row order.
     void produceOutputImages(const QSize& i_Cell, QVector<QImage>* o_Previews, bool* o_OutOfMemory,
                              bool* o_Cancelled);
-    Covering::ExportResult exportRefusal() const;
-    QVector<ParallelExport::Job> exportJobs(const QString& i_Folder) const;
+    ParallelExport::Request exportRequest(const QString& i_Folder) const;
     QString exportPrefix() const;
 
     // Marks the page busy for one scope.

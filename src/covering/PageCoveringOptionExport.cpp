@@ -2,8 +2,6 @@
 #include "covering/PageCoveringOption.h"
 
 #include "covering/BusyInputGuard.h"
-#include "covering/CoveringExportMessages.h"
-#include "covering/CoveringManifest.h"
 #include "shared/FileNames.h"
 #include "shared/MessageBox.h"
 
@@ -34,28 +32,32 @@ void PAGE_COVERING_OPTION::on_pushButtonSave_clicked()
     SaveOutputImages(folder);
 }
 
-Covering::ExportResult PAGE_COVERING_OPTION::exportRefusal() const
+ParallelExport::Request PAGE_COVERING_OPTION::exportRequest(const QString& i_Folder) const
 {
-    Covering::ExportResult result;
+    ParallelExport::Request request;
+    request.folder = i_Folder;
     // The field's validator keeps folder separators out when typing; a
     // configuration file sets the text past it, so the text is checked here.
-    if (!IsValidFileNamePart(lineEditBaseName->text()))
-        result.refusal = Covering::ExportResult::Refusal::InvalidPrefix;
-    else if (!m_OutputImagesComplete)
-        result.refusal = Covering::ExportResult::Refusal::NoImages;
-    return result;
-}
-
-QVector<ParallelExport::Job> PAGE_COVERING_OPTION::exportJobs(const QString& i_Folder) const
-{
-    QVector<ParallelExport::Job> jobs =
-        Covering::ExportJobs(i_Folder, exportPrefix(), m_OutputImages, m_ScreenW, m_ScreenH);
-    for (int index = 0; index < jobs.size(); ++index) {
+    const QString problem = PrefixProblem(lineEditBaseName->text());
+    if (!problem.isEmpty()) {
+        request.refusals.append(problem);
+        return request;
+    }
+    if (!m_OutputImagesComplete) {
+        request.noImages = true;
+        return request;
+    }
+    const QString prefix = exportPrefix();
+    request.jobs = Covering::ExportJobs(prefix, m_OutputImages, m_ScreenW, m_ScreenH);
+    for (int index = 0; index < request.jobs.size(); ++index) {
         const int column = index / m_ScreenH;
         const int row = index % m_ScreenH;
-        jobs[index].image = [this, column, row] { return exportImage(column, row); };
+        request.jobs[index].image = [this, column, row] { return exportImage(column, row); };
     }
-    return jobs;
+    request.quality = horizontalSliderQuality->value();
+    request.picturePath = m_PicturePath;
+    request.manifest = ExportManifest(prefix);
+    return request;
 }
 
 QImage PAGE_COVERING_OPTION::exportImage(int i_Column, int i_Row) const
@@ -70,69 +72,32 @@ QString PAGE_COVERING_OPTION::exportPrefix() const
     return Covering::ExportPrefix(lineEditBaseName->text(), m_PicturePath);
 }
 
-Covering::ExportResult PAGE_COVERING_OPTION::ExportOutputImages(const QString& i_Folder) const
+ExportReport PAGE_COVERING_OPTION::ExportOutputImages(const QString& i_Folder,
+                                                      ParallelExport::Progress* io_Progress) const
 {
-    const Covering::ExportResult refused = exportRefusal();
-    if (refused.refusal != Covering::ExportResult::Refusal::None)
-        return refused;
-    Covering::ExportResult result = Covering::ToExportResult(
-        ParallelExport::WriteAll(exportJobs(i_Folder), horizontalSliderQuality->value()));
-    Covering::AddManifest(i_Folder, ExportManifest(exportPrefix()), &result);
-    return result;
+    return ParallelExport::Export(exportRequest(i_Folder), io_Progress);
 }
-
-namespace {
-
-QString NativeList(const QStringList& i_Paths)
-{
-    QStringList names;
-    for (const QString& path : i_Paths)
-        names.append(QDir::toNativeSeparators(path));
-    return names.join(QLatin1Char('\n'));
-}
-
-} // namespace
 
 bool PAGE_COVERING_OPTION::SaveOutputImages(const QString& i_Folder)
 {
     if (m_Busy)
         return false;
-    const Covering::ExportResult refused = exportRefusal();
-    if (refused.refusal != Covering::ExportResult::Refusal::None) {
-        const QStringList problems = Covering::ExportProblems(refused, lineEditBaseName->text());
-        if (!problems.isEmpty())
-            ShowPageMessageBox(this, QMessageBox::Warning, problems.join(QStringLiteral("\n\n")));
-        return false;
-    }
-
-    const QVector<ParallelExport::Job> jobs = exportJobs(i_Folder);
-    const int quality = horizontalSliderQuality->value();
+    const ParallelExport::Request request = exportRequest(i_Folder);
     ParallelExport::Progress progress;
-    ParallelExport::Outcome outcome;
-    {
+    ExportReport report;
+    if (request.jobs.isEmpty()) {
+        report = ParallelExport::Export(request);
+    } else {
         const BusyFlag busy(m_Busy);
         const BusyInputGuard guard;
-        outcome = ParallelExport::RunWithProgressDialog(
-            this, tr("Saving the output images..."), jobs.size(), progress,
-            [&] { return ParallelExport::WriteAll(jobs, quality, &progress); });
+        report = ParallelExport::RunWithProgressDialog(this, tr("Saving the output images..."),
+                                                       request.jobs.size(), progress,
+                                                       [&] { return ParallelExport::Export(request, &progress); });
     }
-    Covering::ExportResult result = Covering::ToExportResult(outcome);
-
-    QStringList problems;
-    if (result.cancelled) {
-        // An incomplete set gets no manifest: nothing should take it for a
-        // finished export.
-        problems.append(result.writtenFiles.isEmpty()
-                            ? QStringLiteral("The export was cancelled. No file was written.")
-                            : QStringLiteral("The export was cancelled. These files were written:\n%1")
-                                  .arg(NativeList(result.writtenFiles)));
-    } else {
-        Covering::AddManifest(i_Folder, ExportManifest(exportPrefix()), &result);
-    }
-    problems += Covering::ExportProblems(result, lineEditBaseName->text());
+    const QStringList problems = report.problems();
     if (!problems.isEmpty())
         ShowPageMessageBox(this, QMessageBox::Warning, problems.join(QStringLiteral("\n\n")));
-    if (!result.cancelled && !result.writtenFiles.isEmpty())
-        QDesktopServices::openUrl(QUrl(QStringLiteral("file:///") + i_Folder, QUrl::TolerantMode));
-    return result.succeeded();
+    if (!report.cancelled && !report.writtenFiles.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(i_Folder));
+    return report.succeeded();
 }

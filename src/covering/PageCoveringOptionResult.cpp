@@ -150,7 +150,6 @@ void PAGE_COVERING_OPTION::produceOutputImages(const QSize& i_Cell, QVector<QIma
     Covering::RenderedOutputs rendered;
     auto render = [&] {
         rendered = Covering::RenderOutputImages(records, picture, background, i_Cell, &progress);
-        return ParallelExport::Outcome();
     };
     if (bytes > kProgressDialogBytes) {
         const BusyFlag busy(m_Busy);

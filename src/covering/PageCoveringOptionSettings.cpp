@@ -1,7 +1,9 @@
 // The page's members in the configuration file's root object.
 #include "covering/PageCoveringOption.h"
 
+#include "shared/FileNames.h"
 #include "shared/MessageBox.h"
+#include "shared/WholeText.h"
 
 #include <QFile>
 #include <QJsonValue>
@@ -128,7 +130,7 @@ void PAGE_COVERING_OPTION::ReadConfiguration(const QJsonObject& i_Config)
     pushButtonLocker->setChecked(isLocked);
     m_IsImgSizeLocked = isLocked;
 
-    lineEditBaseName->setText(ReadText(i_Config, "OutputFilePrefix"));
+    SetWholeText(lineEditBaseName, ReadText(i_Config, "OutputFilePrefix"), kPrefixMaxLength);
 
     const int quality = ReadNumber(i_Config, "PictureQuality");
     horizontalSliderQuality->setValue(quality <= 49 ? 100 : quality);

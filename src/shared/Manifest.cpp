@@ -3,7 +3,6 @@
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
-#include <QSaveFile>
 #include <QSet>
 
 #include <cmath>
@@ -80,10 +79,8 @@ std::optional<QRectF> LoadedPictureRect(const QRect& i_Shown, const QSize& i_Pla
                   Thousandths(i_Shown.height() * scaleY));
 }
 
-bool WriteForWrittenFiles(const QString& i_Folder, Document i_Document, const QStringList& i_WrittenPaths,
-                          QString* o_Path)
+QByteArray TextForWrittenFiles(Document i_Document, const QStringList& i_WrittenPaths)
 {
-    o_Path->clear();
     QSet<QString> written;
     for (const QString& path : i_WrittenPaths)
         written.insert(QFileInfo(path).fileName());
@@ -93,19 +90,9 @@ bool WriteForWrittenFiles(const QString& i_Folder, Document i_Document, const QS
             kept.append(entry);
     }
     if (kept.isEmpty())
-        return true;
+        return QByteArray();
     i_Document.files = kept;
-
-    *o_Path = i_Folder + QLatin1Char('/') + QLatin1String(kFileName);
-    const QByteArray text = QJsonDocument(ToJson(i_Document)).toJson(QJsonDocument::Indented);
-    QSaveFile file(*o_Path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    if (file.write(text) != text.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return QJsonDocument(ToJson(i_Document)).toJson(QJsonDocument::Indented);
 }
 
 } // namespace Manifest

@@ -50,12 +50,9 @@ QJsonObject ToJson(const Document& i_Document);
 std::optional<QRectF> LoadedPictureRect(const QRect& i_Shown, const QSize& i_Placed, const QSize& i_Cropped,
                                         const QMargins& i_Crop);
 
-// Writes the manifest of the entries of i_Document whose files are among
-// i_WrittenPaths (paths in i_Folder) into i_Folder, replacing an older one
-// only once the new one is complete. Writes nothing when no file was
-// written. Returns the manifest's path in o_Path whether it could be written
-// or not; false only when it could not.
-bool WriteForWrittenFiles(const QString& i_Folder, Document i_Document, const QStringList& i_WrittenPaths,
-                          QString* o_Path);
+// The manifest of the entries of i_Document whose files are among
+// i_WrittenPaths (compared by file name), as the file's bytes; empty when no
+// file was written.
+QByteArray TextForWrittenFiles(Document i_Document, const QStringList& i_WrittenPaths);
 
 } // namespace Manifest

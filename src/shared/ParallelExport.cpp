@@ -1,11 +1,14 @@
 #include "shared/ParallelExport.h"
 
-#include "platform/ReplaceFile.h"
+#include "platform/SameFile.h"
+#include "shared/ExportFolder.h"
 
+#include <QDir>
+#include <QColorSpace>
 #include <QEventLoop>
+#include <QFile>
 #include <QImageWriter>
 #include <QProgressDialog>
-#include <QTemporaryFile>
 #include <QThread>
 #include <QThreadPool>
 #include <QTimer>
@@ -15,44 +18,80 @@ namespace ParallelExport {
 
 namespace {
 
-enum class State { Pending, Written, Failed };
+enum class State { Pending, Written, Unmade, Failed };
 
-// A temporary file written without a buffer: every write reports what really
-// reached the disk, so a full disk fails the picture instead of leaving a cut
-// file that a later flush could not complete.
-class UnbufferedTemporaryFile : public QTemporaryFile
-{
-public:
-    using QTemporaryFile::QTemporaryFile;
-    bool openUnbuffered() { return QTemporaryFile::open(QIODevice::ReadWrite | QIODevice::Unbuffered); }
-};
+// The longest file name, in bytes, that the common file systems take.
+constexpr int kMaxFileNameBytes = 255;
 
-// An existing file is replaced only once the new one is complete, so a write
-// that fails part way leaves the old file rather than a broken one.
-bool writePng(const QString& i_Path, const QImage& i_Image, int i_Quality)
+// The same pixels stating the export's resolution, so the files are the same
+// whatever screen the image was made for. An image shared with the page would
+// be copied whole by a change of its resolution; a second image over the same
+// pixels is relabelled instead.
+QImage AtExportResolution(const QImage& i_Image)
 {
-    if (i_Image.isNull())
-        return false;
-    UnbufferedTemporaryFile file(i_Path + QStringLiteral(".XXXXXX"));
-    if (!file.openUnbuffered())
-        return false;
-    QImageWriter writer(&file, "PNG");
-    writer.setQuality(i_Quality);
-    const bool complete = writer.write(i_Image) && file.error() == QFileDevice::NoError;
-    file.close();
-    // Temporary files are private; the picture gets the old file's
-    // permissions, or those of an ordinary new file.
-    const QFileDevice::Permissions permissions = QFile::exists(i_Path)
-        ? QFile::permissions(i_Path)
-        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
-    if (!complete || !file.setPermissions(permissions) || !ReplaceFile(file.fileName(), i_Path))
-        return false;
-    // Renamed into place: nothing is left for the temporary file to remove.
-    file.setAutoRemove(false);
-    return true;
+    if (i_Image.dotsPerMeterX() == kDotsPerMeter && i_Image.dotsPerMeterY() == kDotsPerMeter)
+        return i_Image;
+    QImage image = i_Image;
+    if (!image.isDetached()) {
+        // Only read by the writer while i_Image keeps the pixels alive.
+        image = QImage(const_cast<uchar*>(i_Image.constBits()), i_Image.width(), i_Image.height(),
+                       i_Image.bytesPerLine(), i_Image.format());
+        image.setColorTable(i_Image.colorTable());
+        image.setColorSpace(i_Image.colorSpace());
+        image.setOffset(i_Image.offset());
+        for (const QString& key : i_Image.textKeys())
+            image.setText(key, i_Image.text(key));
+    }
+    image.setDotsPerMeterX(kDotsPerMeter);
+    image.setDotsPerMeterY(kDotsPerMeter);
+    return image;
+}
+
+QString WritePng(const ExportFolder& i_Folder, const QString& i_Name, const QImage& i_Image, int i_Quality)
+{
+    return i_Folder.write(i_Name, [&](QIODevice& io_Device) {
+        QImageWriter writer(&io_Device, "PNG");
+        writer.setQuality(i_Quality);
+        return writer.write(AtExportResolution(i_Image)) ? QString() : writer.errorString();
+    });
+}
+
+// Why the request cannot be written at all, before anything is: a file name
+// too long for the file system, or a file in the picture's place.
+QString Refusal(const Request& i_Request)
+{
+    QStringList names;
+    for (const Job& job : i_Request.jobs)
+        names.append(job.fileName);
+    names << QLatin1String(Manifest::kFileName) << QLatin1String(ExportFolder::kLockFileName);
+    for (const QString& name : qAsConst(names)) {
+        const int bytes = QFile::encodeName(name).size();
+        if (bytes > kMaxFileNameBytes) {
+            return QStringLiteral("The file name \"%1\" would be %2 bytes long, more than the %3 bytes a file name "
+                                  "may have. Choose a shorter prefix or label. No image was saved.")
+                .arg(name)
+                .arg(bytes)
+                .arg(kMaxFileNameBytes);
+        }
+    }
+    const ExportFolder folder(i_Request.folder);
+    for (const QString& name : qAsConst(names)) {
+        if (!i_Request.picturePath.isEmpty() && IsSameFile(i_Request.picturePath, folder.filePath(name))) {
+            return QStringLiteral("The picture %1 would be replaced by the file %2 of this export. Choose another "
+                                  "folder or prefix. No image was saved.")
+                .arg(QDir::toNativeSeparators(i_Request.picturePath),
+                     QDir::toNativeSeparators(folder.filePath(name)));
+        }
+    }
+    return QString();
 }
 
 } // namespace
+
+QString WaitingText()
+{
+    return QStringLiteral("Waiting for another export into this folder to finish...");
+}
 
 void ForEachIndex(int i_Count, Progress& io_Progress, const std::function<void(int)>& i_Work)
 {
@@ -78,37 +117,88 @@ void ForEachIndex(int i_Count, Progress& io_Progress, const std::function<void(i
         future.waitForFinished();
 }
 
-Outcome WriteAll(const QVector<Job>& i_Jobs, int i_Quality, Progress* io_Progress)
+ExportReport Export(const Request& i_Request, Progress* io_Progress)
 {
     Progress localProgress;
     Progress& progress = io_Progress ? *io_Progress : localProgress;
-    QVector<State> states(i_Jobs.size(), State::Pending);
+    ExportReport report;
+    report.refusals = i_Request.refusals;
+    report.noImages = i_Request.noImages;
+    if (i_Request.jobs.isEmpty())
+        return report;
+    const QString refusal = Refusal(i_Request);
+    if (!refusal.isEmpty()) {
+        report.refusals.append(refusal);
+        return report;
+    }
+
+    ExportFolder folder(i_Request.folder);
+    QString problem;
+    if (!folder.lock(progress.cancel, progress.waiting, &problem)) {
+        if (!problem.isEmpty()) {
+            report.refusals.append(problem);
+        } else {
+            report.cancelled = true;
+            for (const Job& job : i_Request.jobs)
+                report.skippedFiles.append(folder.filePath(job.fileName));
+        }
+        return report;
+    }
+    if (!folder.removeLeftovers(QLatin1String(Manifest::kFileName), i_Request.picturePath, &problem)) {
+        report.refusals.append(problem);
+        return report;
+    }
 
     // The files are started in job order and a cancel stops the rest at once.
-    ForEachIndex(i_Jobs.size(), progress, [&](int i_Index) {
-        const Job& job = i_Jobs.at(i_Index);
+    QVector<State> states(i_Request.jobs.size(), State::Pending);
+    QVector<QString> reasons(i_Request.jobs.size());
+    ForEachIndex(i_Request.jobs.size(), progress, [&](int i_Index) {
+        const Job& job = i_Request.jobs.at(i_Index);
         const QImage image = job.image ? job.image() : QImage();
-        states[i_Index] = writePng(job.path, image, i_Quality) ? State::Written : State::Failed;
+        if (image.isNull()) {
+            states[i_Index] = State::Unmade;
+            return;
+        }
+        reasons[i_Index] = WritePng(folder, job.fileName, image, i_Request.quality);
+        states[i_Index] = reasons.at(i_Index).isEmpty() ? State::Written : State::Failed;
     });
 
-    Outcome outcome;
-    outcome.cancelled = progress.cancel.load();
-    for (int i = 0; i < i_Jobs.size(); ++i) {
+    for (int i = 0; i < i_Request.jobs.size(); ++i) {
+        const QString path = folder.filePath(i_Request.jobs.at(i).fileName);
         switch (states.at(i)) {
-        case State::Written: outcome.written.append(i_Jobs.at(i).path); break;
-        case State::Failed: outcome.failed.append(i_Jobs.at(i).path); break;
-        case State::Pending: outcome.notAttempted.append(i_Jobs.at(i).path); break;
+        case State::Written: report.writtenFiles.append(path); break;
+        case State::Unmade: report.unmadeFiles.append(path); break;
+        case State::Failed: report.failedFiles.append({path, reasons.at(i)}); break;
+        case State::Pending: report.skippedFiles.append(path); break;
         }
     }
-    return outcome;
+    // A cancel that came after the last file stopped nothing.
+    report.cancelled = !report.skippedFiles.isEmpty();
+
+    // An incomplete set gets no manifest: nothing should take it for a
+    // finished export.
+    if (report.cancelled || !i_Request.manifest)
+        return report;
+    const QByteArray manifest = Manifest::TextForWrittenFiles(*i_Request.manifest, report.writtenFiles);
+    if (manifest.isEmpty())
+        return report;
+    const QString name = QLatin1String(Manifest::kFileName);
+    const QString reason = folder.write(name, [&manifest](QIODevice& io_Device) {
+        io_Device.write(manifest);
+        return QString();
+    });
+    if (reason.isEmpty())
+        report.manifestPath = folder.filePath(name);
+    else
+        report.failedFiles.append({folder.filePath(name), reason});
+    return report;
 }
 
-Outcome RunWithProgressDialog(QWidget* i_Parent, const QString& i_Label, int i_Total, Progress& io_Progress,
-                              const std::function<Outcome()>& i_Work)
+void ShowProgressWhile(QWidget* i_Parent, const QString& i_Label, int i_Total, Progress& io_Progress,
+                       const std::function<void()>& i_Work)
 {
-    Outcome outcome;
     // Not a pool thread: the work itself waits for pool threads.
-    QThread* thread = QThread::create([&] { outcome = i_Work(); });
+    QThread* thread = QThread::create(i_Work);
 
     QProgressDialog dialog(i_Label, QObject::tr("Cancel"), 0, qMax(1, i_Total), i_Parent);
     dialog.setWindowTitle(QStringLiteral("NV Slicora"));
@@ -123,10 +213,14 @@ Outcome RunWithProgressDialog(QWidget* i_Parent, const QString& i_Label, int i_T
     QTimer timer;
     timer.setInterval(50);
     QObject::connect(&timer, &QTimer::timeout, [&] {
-        if (dialog.wasCanceled())
+        if (dialog.wasCanceled()) {
             io_Progress.cancel.store(true);
-        else
-            dialog.setValue(qMin(io_Progress.done.load(), qMax(1, i_Total)));
+            return;
+        }
+        const QString label = io_Progress.waiting.load() ? WaitingText() : i_Label;
+        if (dialog.labelText() != label)
+            dialog.setLabelText(label);
+        dialog.setValue(qMin(io_Progress.done.load(), qMax(1, i_Total)));
     });
     QObject::connect(thread, &QThread::finished, &loop, &QEventLoop::quit);
     timer.start();
@@ -134,7 +228,6 @@ Outcome RunWithProgressDialog(QWidget* i_Parent, const QString& i_Label, int i_T
     loop.exec();
     thread->wait();
     delete thread;
-    return outcome;
 }
 
 } // namespace ParallelExport

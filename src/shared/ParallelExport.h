@@ -1,5 +1,8 @@
 #pragma once
 
+#include "shared/ExportReport.h"
+#include "shared/Manifest.h"
+
 #include <QImage>
 #include <QString>
 #include <QStringList>
@@ -7,6 +10,8 @@
 
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <type_traits>
 
 class QWidget;
 
@@ -15,18 +20,27 @@ class QWidget;
 // be produced in the worker too, so only the images in flight are held.
 namespace ParallelExport {
 
+// The resolution every exported file states: 96 dots per inch, the common
+// desktop's, in dots per meter as Qt rounds it.
+constexpr int kDotsPerMeter = 3780;
+
 struct Job
 {
-    QString path;
-    std::function<QImage()> image; // called in a worker thread; a null image fails the job
+    QString fileName;              // in the request's folder
+    std::function<QImage()> image; // called in a worker thread; a null image could not be made
 };
 
-struct Outcome
+// Everything an export of a page needs, made on the GUI thread and read only
+// by the export.
+struct Request
 {
-    QStringList written;      // in job order
-    QStringList failed;       // in job order: the image was null or could not be written
-    QStringList notAttempted; // in job order: left out because the work was cancelled
-    bool cancelled = false;
+    QString folder;
+    QVector<Job> jobs;   // in writing order
+    int quality = 100;   // PNG compression effort; the pixels are the same
+    QString picturePath; // the picture being sliced, which no file may replace
+    std::optional<Manifest::Document> manifest; // written beside the files unless cancelled
+    QStringList refusals; // what the page refused already; told first
+    bool noImages = false;
 };
 
 // Live counters of a run, for a progress display in another thread.
@@ -34,7 +48,11 @@ struct Progress
 {
     std::atomic<int> done{0};
     std::atomic<bool> cancel{false};
+    std::atomic<bool> waiting{false}; // for the folder that another export holds
 };
+
+// What a progress display says while Progress::waiting is set.
+QString WaitingText();
 
 // Runs i_Work(index) for every index below i_Count on the global thread pool,
 // with one worker per thread the pool allows (so a pool limited to one thread
@@ -43,15 +61,35 @@ struct Progress
 // io_Progress.done. Blocks the calling thread.
 void ForEachIndex(int i_Count, Progress& io_Progress, const std::function<void(int)>& i_Work);
 
-// Writes every job with the given PNG quality, on the global thread pool, and
-// returns when all are done or cancelled. Blocks the calling thread.
-Outcome WriteAll(const QVector<Job>& i_Jobs, int i_Quality, Progress* io_Progress = nullptr);
+// The export of i_Request, in this order: refuses it before anything is
+// written when a file name is too long or a file would replace the picture;
+// holds the folder's lock for the whole export, waiting while another export
+// holds it; removes leftovers of an interrupted export and the old manifest;
+// writes the jobs' files, several at once, each through ExportFolder; then the
+// manifest of the files written. A cancel stops it between files. Blocks the
+// calling thread.
+ExportReport Export(const Request& i_Request, Progress* io_Progress = nullptr);
 
 // Runs i_Work in a thread of its own while a modal progress dialog with a
-// Cancel button shows io_Progress.done out of i_Total; the caller's event loop
-// keeps running meanwhile, so the window repaints. The dialog appears only
-// when the work lasts more than a moment. Returns what i_Work returned.
-Outcome RunWithProgressDialog(QWidget* i_Parent, const QString& i_Label, int i_Total, Progress& io_Progress,
-                              const std::function<Outcome()>& i_Work);
+// Cancel button shows io_Progress.done out of i_Total (or WaitingText() while
+// io_Progress.waiting is set); the caller's event loop keeps running
+// meanwhile, so the window repaints. The dialog appears only when the work
+// lasts more than a moment.
+void ShowProgressWhile(QWidget* i_Parent, const QString& i_Label, int i_Total, Progress& io_Progress,
+                       const std::function<void()>& i_Work);
+
+// The same, returning what i_Work returned.
+template <typename Work>
+auto RunWithProgressDialog(QWidget* i_Parent, const QString& i_Label, int i_Total, Progress& io_Progress,
+                           Work i_Work) -> decltype(i_Work())
+{
+    if constexpr (std::is_void_v<decltype(i_Work())>) {
+        ShowProgressWhile(i_Parent, i_Label, i_Total, io_Progress, i_Work);
+    } else {
+        decltype(i_Work()) result{};
+        ShowProgressWhile(i_Parent, i_Label, i_Total, io_Progress, [&] { result = i_Work(); });
+        return result;
+    }
+}
 
 } // namespace ParallelExport

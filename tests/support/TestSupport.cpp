@@ -158,13 +158,12 @@ FileSizeLimit::~FileSizeLimit()
     std::signal(SIGXFSZ, m_PreviousHandler);
 }
 
-QProcessEnvironment ExportProgramEnvironment(const QString& i_RuntimeDir)
+QStringList FailedPaths(const ExportReport& i_Report)
 {
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
-        environment.remove(QLatin1String(name));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), i_RuntimeDir);
-    return environment;
+    QStringList paths;
+    for (const ExportReport::Failure& failure : i_Report.failedFiles)
+        paths.append(failure.path);
+    return paths;
 }
 
 QImage MakePatternImage(int width, int height)

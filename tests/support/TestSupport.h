@@ -1,8 +1,9 @@
 #pragma once
 
+#include "shared/ExportReport.h"
+
 #include <QImage>
 #include <QMessageBox>
-#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
@@ -110,11 +111,8 @@ private:
     void (*m_PreviousHandler)(int) = nullptr;
 };
 
-// The environment slicora-export gets when a user starts it: no platform
-// chosen and no display. i_RuntimeDir, a private folder, keeps Qt's note
-// about a missing runtime folder (root without a session) off its error
-// stream.
-QProcessEnvironment ExportProgramEnvironment(const QString& i_RuntimeDir);
+// The paths of the files an export could not write, in its order.
+QStringList FailedPaths(const ExportReport& i_Report);
 
 // A picture with distinct pixels everywhere (a gradient with a marker at the
 // origin), so that misplaced copies show up in comparisons.

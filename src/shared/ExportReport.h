@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+// What an export of either page did, in either program: the window shows its
+// problems in the page's message box, slicora-export prints them.
+struct ExportReport
+{
+    struct Failure
+    {
+        QString path;
+        QString reason; // the system's words, such as "No space left on device"
+    };
+
+    QStringList refusals;     // whole sentences: what was not written, and why
+    QStringList writtenFiles; // full paths, in writing order, the manifest not among them
+    QStringList unmadeFiles;  // full paths whose images could not be made for want of memory
+    QList<Failure> failedFiles; // in writing order, the manifest last
+    QStringList skippedFiles; // full paths not attempted because the export was cancelled
+    bool cancelled = false;
+    // The last Refresh made no complete set of output images; it has said why.
+    bool noImages = false;
+    QString manifestPath;     // the manifest written beside the files, if any
+
+    bool succeeded() const
+    {
+        return refusals.isEmpty() && unmadeFiles.isEmpty() && failedFiles.isEmpty() && !cancelled && !noImages;
+    }
+
+    // The sentences the user is told, in the order above; none when all went
+    // well, nor for noImages.
+    QStringList problems() const;
+};

@@ -1,0 +1,54 @@
+#pragma once
+
+#include <QProcess>
+#include <QString>
+#include <QStringList>
+
+namespace TestSupport {
+
+// What one run of slicora-export did.
+struct ExporterRun
+{
+    int exitCode = -1; // -1 when it did not end normally
+    int signal = 0;    // the signal that ended it, if one did
+    QString out;
+    QString err;
+};
+
+// slicora-export as a user starts it: no platform chosen, no display, and a
+// private runtime folder of the test's own, so Qt's note about a missing one
+// (root without a session) stays out of the error stream under test.
+class ExporterProcess : public QProcess
+{
+    Q_OBJECT
+
+public:
+    // With i_OnTerminal, the error stream is a terminal that the test reads
+    // through terminalText(), so the progress line is drawn there.
+    explicit ExporterProcess(bool i_OnTerminal = false);
+    ~ExporterProcess() override;
+
+    void start(const QStringList& i_Arguments);
+    // Starts i_Wrapper with i_WrapperArguments, then the program and
+    // i_Arguments, as further arguments (unshare, for instance).
+    void startWrapped(const QString& i_Wrapper, const QStringList& i_WrapperArguments, const QStringList& i_Arguments);
+    // Sends i_Signal to the program while it runs; false once it has ended.
+    bool signalRunning(int i_Signal);
+    // Everything drawn on the terminal so far, carriage returns as they came.
+    QString terminalText();
+    // Waits for the end and collects what it printed.
+    ExporterRun finish();
+
+protected:
+    void setupChildProcess() override;
+
+private:
+    int m_Terminal = -1; // the terminal's controlling side, read by the test
+    QByteArray m_TerminalName;
+    QByteArray m_TerminalBytes;
+};
+
+// Runs slicora-export with i_Arguments to its end.
+ExporterRun RunExporter(const QStringList& i_Arguments);
+
+} // namespace TestSupport

@@ -1,0 +1,39 @@
+#include "support/LockHolder.h"
+
+#include "shared/ExportFolder.h"
+
+#include <QDir>
+
+namespace TestSupport {
+
+LockHolder::LockHolder(const QString& i_Folder)
+{
+    // It says so once it holds the lock, then holds it until its input ends.
+    m_Process.start(QStringLiteral("flock"),
+                    {QDir(i_Folder).filePath(QLatin1String(ExportFolder::kLockFileName)), QStringLiteral("-c"),
+                     QStringLiteral("echo locked; exec cat")});
+}
+
+LockHolder::~LockHolder()
+{
+    release();
+}
+
+bool LockHolder::waitUntilLocked()
+{
+    while (!m_Process.canReadLine()) {
+        if (!m_Process.waitForReadyRead(60000))
+            return false;
+    }
+    return m_Process.readLine() == "locked\n";
+}
+
+void LockHolder::release()
+{
+    if (m_Process.state() == QProcess::NotRunning)
+        return;
+    m_Process.closeWriteChannel();
+    m_Process.waitForFinished();
+}
+
+} // namespace TestSupport
