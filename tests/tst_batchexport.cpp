@@ -565,5 +565,15 @@ private Q_SLOTS:
     }
 };
 
-QTEST_MAIN(TestBatchExport)
+// The window's files must not depend on the screen: the test's screen is
+// given a resolution other than 96 dots per inch (the program's children
+// inherit it too).
+int main(int argc, char** argv)
+{
+    qputenv("QT_FONT_DPI", "144");
+    QApplication app(argc, argv);
+    TestBatchExport test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_batchexport.moc"
