@@ -4,6 +4,7 @@
 #include "covering/BusyInputGuard.h"
 #include "covering/LayoutItem.h"
 #include "covering/PlacedPicture.h"
+#include "shared/PictureLoader.h"
 #include "shared/MessageBox.h"
 
 #include <QGraphicsGridLayout>
@@ -181,7 +182,7 @@ void PAGE_COVERING_OPTION::refresfSourcePreview()
         const int width = m_ImgW - m_CropLeft - m_CropRight;
         const int height = m_ImgH - m_CropTop - m_CropBottom;
         m_WorkingImage = width > 0 && height > 0
-            ? m_SourceImage.copy(m_CropLeft, m_CropTop, width, height)
+            ? PictureLoader::CroppedPart(m_SourceImage, QRect(m_CropLeft, m_CropTop, width, height))
             : QImage();
     }
 
