@@ -9,9 +9,13 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QStringList>
+#include <QVector>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+
+#include <unistd.h>
 
 namespace PictureLoader {
 
@@ -32,6 +36,10 @@ bool cancelled(const ParallelExport::Progress* i_Progress)
 // The picture file as the decoder reads it: each read counts towards the
 // progress and fails once the load is cancelled, so that a decoder stops at
 // its next read (a JPEG decoder then takes the end of its data as reached).
+// A read also ends where a JPEG scan starts: a JPEG decoder works through all
+// the scans that its buffer holds before it reads again, and small scans that
+// each take a pass over the whole picture would otherwise keep it from
+// noticing a cancel for seconds.
 class LoadingFile : public QFile
 {
 public:
@@ -42,6 +50,8 @@ public:
     }
 
     void setCountsProgress(bool i_Counts) { m_CountsProgress = i_Counts; }
+    // Offsets a read does not cross, in ascending order.
+    void setReadBoundaries(const QVector<qint64>& i_Offsets) { m_Boundaries = i_Offsets; }
 
 protected:
     qint64 readData(char* o_Data, qint64 i_MaxSize) override
@@ -50,16 +60,22 @@ protected:
             setErrorString(QStringLiteral("The load was cancelled."));
             return -1;
         }
+        // Where the file really is, whatever the device has buffered.
+        const qint64 at = ::lseek(handle(), 0, SEEK_CUR);
+        const auto next = std::upper_bound(m_Boundaries.cbegin(), m_Boundaries.cend(), at);
+        if (at >= 0 && next != m_Boundaries.cend())
+            i_MaxSize = qMin(i_MaxSize, *next - at);
         const qint64 read = QFile::readData(o_Data, i_MaxSize);
         const qint64 total = size();
-        if (m_Progress && m_CountsProgress && read > 0 && total > 0)
-            m_Progress->done.store(int(qMin<qint64>(1000, (pos() + read) * 1000 / total)));
+        if (m_Progress && m_CountsProgress && read > 0 && total > 0 && at >= 0)
+            m_Progress->done.store(int(qMin<qint64>(1000, (at + read) * 1000 / total)));
         return read;
     }
 
 private:
     ParallelExport::Progress* m_Progress;
     bool m_CountsProgress = false;
+    QVector<qint64> m_Boundaries;
 };
 
 // A GIF is decoded onto its logical screen, whose size comes before the first
@@ -122,7 +138,8 @@ struct JpegLayout
     // them and only then turned into pixels.
     qint64 coefficientBytes = 0;
     bool progressive = false;
-    bool hasProfile = false; // an ICC profile segment
+    bool hasProfile = false;      // an ICC profile segment
+    QVector<qint64> scanStarts;   // where each scan's marker starts
 };
 
 // Reads a file a buffer at a time for the marker walk, which looks at every
@@ -152,6 +169,8 @@ public:
             return true;
         return m_File.seek(m_File.pos() + i_Count) && m_File.pos() <= m_File.size();
     }
+    // The offset in the file of the next byte.
+    qint64 offset() const { return m_File.pos() - (m_Size - m_At); }
     // Moves to the byte after the next 0xFF, or to the end of the file.
     bool skipToMarkerByte()
     {
@@ -210,6 +229,8 @@ JpegLayout walkJpeg(QFile& io_File, const ParallelExport::Progress* i_Progress)
         }
         if (marker < 0 || marker == 0xD9)
             return layout;
+        if (marker == 0xDA)
+            layout.scanStarts.append(in.offset() - 2);
         if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7))
             continue; // no length follows
         const int high = in.next();
@@ -376,6 +397,7 @@ Result Load(const QString& i_FileName, ParallelExport::Progress* io_Progress)
             return stop(Problem::TooManyScans);
         if (!file.seek(0))
             return stop(Problem::Unreadable);
+        file.setReadBoundaries(jpeg.scanStarts);
     }
 
     QImageReader reader(&file);
