@@ -188,6 +188,9 @@ private Q_SLOTS:
         SetUp(p, {{"spinBoxScreenW", 4}, {"spinBoxScreenH", 2}, {"spinBoxOutputWidth", 192},
                   {"spinBoxOutputHeight", 108}}, {});
         p.click("radioButtonTransparency");
+        // The preview is made for the view's size: the page's own layout
+        // settles first.
+        QCoreApplication::sendPostedEvents();
         TestSupport::MessageBoxCatcher boxes;
         p.page.RefreshResult();
         QVERIFY(boxes.seen().isEmpty());
