@@ -4,7 +4,6 @@
 
 #include <QPainter>
 
-
 bool s_imgSizePosOnScreen::operator==(const s_imgSizePosOnScreen& i_Other) const
 {
     return outX1 == i_Other.outX1 && outY1 == i_Other.outY1 && outX2 == i_Other.outX2

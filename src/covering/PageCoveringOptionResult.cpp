@@ -4,8 +4,8 @@
 #include "covering/BusyInputGuard.h"
 #include "covering/LayoutItem.h"
 #include "covering/PlacedPicture.h"
-#include "shared/PictureLoader.h"
 #include "shared/MessageBox.h"
+#include "shared/PictureLoader.h"
 
 #include <QGraphicsGridLayout>
 #include <QGraphicsLinearLayout>
