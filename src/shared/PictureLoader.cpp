@@ -15,8 +15,6 @@
 #include <cmath>
 #include <cstring>
 
-#include <unistd.h>
-
 namespace PictureLoader {
 
 namespace {
@@ -53,6 +51,14 @@ public:
     // Offsets a read does not cross, in ascending order.
     void setReadBoundaries(const QVector<qint64>& i_Offsets) { m_Boundaries = i_Offsets; }
 
+    bool seek(qint64 i_Offset) override
+    {
+        if (!QFile::seek(i_Offset))
+            return false;
+        m_FileOffset = i_Offset;
+        return true;
+    }
+
 protected:
     qint64 readData(char* o_Data, qint64 i_MaxSize) override
     {
@@ -60,15 +66,15 @@ protected:
             setErrorString(QStringLiteral("The load was cancelled."));
             return -1;
         }
-        // Where the file really is, whatever the device has buffered.
-        const qint64 at = ::lseek(handle(), 0, SEEK_CUR);
-        const auto next = std::upper_bound(m_Boundaries.cbegin(), m_Boundaries.cend(), at);
-        if (at >= 0 && next != m_Boundaries.cend())
-            i_MaxSize = qMin(i_MaxSize, *next - at);
+        const auto next = std::upper_bound(m_Boundaries.cbegin(), m_Boundaries.cend(), m_FileOffset);
+        if (next != m_Boundaries.cend())
+            i_MaxSize = qMin(i_MaxSize, *next - m_FileOffset);
         const qint64 read = QFile::readData(o_Data, i_MaxSize);
+        if (read > 0)
+            m_FileOffset += read;
         const qint64 total = size();
-        if (m_Progress && m_CountsProgress && read > 0 && total > 0 && at >= 0)
-            m_Progress->done.store(int(qMin<qint64>(1000, (at + read) * 1000 / total)));
+        if (m_Progress && m_CountsProgress && read > 0 && total > 0)
+            m_Progress->done.store(int(qMin<qint64>(1000, m_FileOffset * 1000 / total)));
         return read;
     }
 
@@ -76,6 +82,9 @@ private:
     ParallelExport::Progress* m_Progress;
     bool m_CountsProgress = false;
     QVector<qint64> m_Boundaries;
+    // Where the file itself is, whatever the device has buffered: a seek
+    // moves it, and so does every read from it.
+    qint64 m_FileOffset = 0;
 };
 
 // A GIF is decoded onto its logical screen, whose size comes before the first
