@@ -4,6 +4,8 @@
 #include "shell/MainWindow.h"
 #include "support/ConfigurationRoots.h"
 #include "support/ExporterProcess.h"
+#include "support/HostilePictures.h"
+#include "support/TestPictures.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -390,6 +392,13 @@ private Q_SLOTS:
             << QStringList{"--image", "%DIR%/note.txt", "%DIR%/wall.dat", "%DIR%/out"} << "" << 4
             << QStringList{"slicora-export: %DIR%/note.txt: Error while loading image file in Covering menu."}
             << QStringList() << true;
+        QTest::addRow("picture of too many scans")
+            << QStringList{"--image", "%DIR%/scans.jpg", "%DIR%/wall.dat", "%DIR%/out"} << "scans.jpg of 101 scans"
+            << 4
+            << QStringList{"slicora-export: %DIR%/scans.jpg: Error while loading image file in Covering menu.",
+                           "  The picture is a JPEG of more than 100 scans, which no camera or program writes; "
+                           "decoding it could take minutes."}
+            << QStringList() << true;
         QTest::addRow("no picture named")
             << QStringList{"--canvas", "%DIR%/wall.dat", "%DIR%/out"} << "" << 4
             << QStringList{"slicora-export: The configuration %DIR%/wall.dat names no picture for the canvas page: "
@@ -454,6 +463,9 @@ private Q_SLOTS:
         else if (prepare.startsWith("label.dat"))
             WriteText(dir.filePath("label.dat"), Json(CanvasRoot(picture, {CanvasOutput(0, "a/b", {0, 0, 40, 30}),
                                                                            CanvasOutput(1, "ok", {0, 0, 40, 30})})));
+        else if (prepare.startsWith("scans.jpg"))
+            QVERIFY(HostilePictures::WriteFile(dir.filePath("scans.jpg"),
+                                               TestPictures::JpegWithScans(TestSupport::MakePatternImage(16, 16), 101)));
         else if (prepare.startsWith("empty.dat"))
             WriteText(dir.filePath("empty.dat"), Json(CanvasRoot(picture, {})));
 

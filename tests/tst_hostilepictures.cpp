@@ -6,6 +6,7 @@
 #include "shell/MainWindow.h"
 #include "support/DialogDriver.h"
 #include "support/HostilePictures.h"
+#include "support/TestPictures.h"
 #include "support/TestSupport.h"
 
 #include <QFileDialog>
@@ -115,6 +116,14 @@ private Q_SLOTS:
         QTest::addRow("gif screen of 30000 x 30000 around one pixel")
             << Kind::File << HostilePictures::GifClaiming(QSize(30000, 30000), QSize(1, 1))
             << tooLarge(30000, 30000);
+        QTest::addRow("jpeg of 101 scans")
+            << Kind::File << TestPictures::JpegWithScans(TestSupport::MakePatternImage(16, 16), 101)
+            << QStringLiteral("The picture is a JPEG of more than 100 scans, which no camera or program writes; "
+                              "decoding it could take minutes.");
+        QTest::addRow("16-bit png of 16000 x 16000")
+            << Kind::File << HostilePictures::PngClaiming(16000, 16000, 16, 6)
+            << QStringLiteral("Decoding this picture of 16000 x 16000 pixels needs 2930 MiB at once (it has 16 bits "
+                              "per channel), more than the 1280 MiB NV Slicora allows for loading a picture.");
         QTest::addRow("directory") << Kind::Directory << QByteArray() << QString();
         QTest::addRow("pipe") << Kind::Pipe << QByteArray() << QString();
         QTest::addRow("device") << Kind::Device << QByteArray() << QString();

@@ -1,9 +1,13 @@
 #include "shared/PictureLoader.h"
 #include "support/HostilePictures.h"
+#include "support/TestPictures.h"
 #include "support/TestSupport.h"
 
+#include <QColorSpace>
 #include <QTemporaryDir>
 #include <QtTest>
+
+#include <cmath>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,6 +17,66 @@ Q_DECLARE_METATYPE(PictureLoader::Problem)
 
 using HostilePictures::Encoded;
 using HostilePictures::PngClaiming;
+
+namespace {
+
+PictureLoader::Result LoadBytes(const QByteArray& i_Content)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture"));
+    if (!HostilePictures::WriteFile(path, i_Content))
+        return PictureLoader::Result();
+    return PictureLoader::Load(path);
+}
+
+// Which quadrant colour (R, G, B or W) each corner of i_Image shows, clockwise
+// from the top left.
+QString Corners(const QImage& i_Image)
+{
+    const int w = i_Image.width();
+    const int h = i_Image.height();
+    QString corners;
+    for (const QPoint& at : {QPoint(2, 2), QPoint(w - 3, 2), QPoint(w - 3, h - 3), QPoint(2, h - 3)}) {
+        const QRgb pixel = i_Image.pixel(at);
+        const bool r = qRed(pixel) > 128;
+        const bool g = qGreen(pixel) > 128;
+        const bool b = qBlue(pixel) > 128;
+        corners += r && g && b ? 'W' : r ? 'R' : g ? 'G' : b ? 'B' : '?';
+    }
+    return corners;
+}
+
+// i_Colour (8 bits per channel) in a colour space of i_Primaries to sRGB,
+// worked out here from the published matrices: linear light, the matrix,
+// clipped, sRGB's curve.
+QRgb ToSRgb(QRgb i_Colour, const double (&i_Matrix)[3][3], double i_Gamma)
+{
+    const auto linear = [i_Gamma](int i_Value) {
+        const double v = i_Value / 255.0;
+        if (i_Gamma > 0)
+            return std::pow(v, i_Gamma);
+        return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+    };
+    const double in[3] = {linear(qRed(i_Colour)), linear(qGreen(i_Colour)), linear(qBlue(i_Colour))};
+    int out[3];
+    for (int row = 0; row < 3; ++row) {
+        const double l = qBound(0.0, i_Matrix[row][0] * in[0] + i_Matrix[row][1] * in[1] + i_Matrix[row][2] * in[2], 1.0);
+        const double e = l <= 0.0031308 ? l * 12.92 : 1.055 * std::pow(l, 1 / 2.4) - 0.055;
+        out[row] = int(std::lround(e * 255));
+    }
+    return qRgb(out[0], out[1], out[2]);
+}
+
+constexpr double kDisplayP3ToSRgb[3][3] = {
+    {1.2249401, -0.2249404, 0.0}, {-0.0420569, 1.0420571, 0.0}, {-0.0196376, -0.0786361, 1.0982735}};
+constexpr double kAdobeRgbToSRgb[3][3] = {{1.3982832, -0.3982831, 0.0}, {0.0, 1.0, 0.0}, {0.0, -0.0429383, 1.0429383}};
+
+int Distance(QRgb i_A, QRgb i_B)
+{
+    return qMax(qAbs(qRed(i_A) - qRed(i_B)), qMax(qAbs(qGreen(i_A) - qGreen(i_B)), qAbs(qBlue(i_A) - qBlue(i_B))));
+}
+
+} // namespace
 
 class TestPictureLoader : public QObject
 {
@@ -78,8 +142,8 @@ private Q_SLOTS:
         file.close();
         const PictureLoader::Result result = PictureLoader::Load(path);
         QCOMPARE(result.declaredSize, QSize(100000, 100000));
-        QVERIFY(PictureLoader::TooLargeMessage(result).contains(QStringLiteral("100000 x 100000")));
-        QVERIFY(PictureLoader::TooLargeMessage(PictureLoader::Result()).isEmpty());
+        QVERIFY(PictureLoader::RefusalReason(result).contains(QStringLiteral("100000 x 100000")));
+        QVERIFY(PictureLoader::RefusalReason(PictureLoader::Result()).isEmpty());
     }
 
     void thingsThatAreNotFiles()
@@ -104,6 +168,211 @@ private Q_SLOTS:
                                                     TestSupport::MakePatternImage(8, 8));
         QVERIFY(QFile::setPermissions(path, QFileDevice::WriteOwner));
         QCOMPARE(PictureLoader::Load(path).problem, Problem::Unreadable);
+    }
+
+    // A JPEG is whole when its decoder reaches the end-of-image marker,
+    // whatever follows it; one cut short is refused.
+    void jpegEnd_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<Problem>("problem");
+        const QImage picture = TestSupport::MakePatternImage(64, 48);
+        const QByteArray jpeg = Encoded(picture, "JPEG");
+        const QByteArray progressive = TestPictures::Jpeg(picture, true);
+        // A phone's video after the picture: its first bytes look like
+        // hundreds of scan and end markers, the last 64 KiB hold none.
+        QByteArray video;
+        for (int i = 0; i < 300; ++i)
+            video += QByteArray("\xFF\xDA\x00\x02\x11\xFF\xD9", 7);
+        for (int i = video.size(); i < 200 * 1024; ++i)
+            video += char((i * 37 + 11) % 255);
+        QTest::addRow("motion photo") << jpeg + video << Problem::None;
+        QTest::addRow("progressive motion photo") << progressive + video << Problem::None;
+        QTest::addRow("padded after its end") << jpeg + QByteArray(100, '\0') << Problem::None;
+        QTest::addRow("cut just before its end marker") << jpeg.left(jpeg.size() - 2) << Problem::Damaged;
+        QTest::addRow("progressive, cut short") << progressive.left(progressive.size() * 6 / 10) << Problem::Damaged;
+    }
+    void jpegEnd()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(Problem, problem);
+        const PictureLoader::Result result = LoadBytes(content);
+        QCOMPARE(result.problem, problem);
+        if (problem == Problem::None)
+            QCOMPARE(result.image.size(), QSize(64, 48));
+    }
+
+    // Each scan is a pass over the whole picture: more than any encoder
+    // writes are refused before decoding, with the reason.
+    void scans_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<Problem>("problem");
+        const QImage picture = TestSupport::MakePatternImage(16, 16);
+        QTest::addRow("progressive as encoded") << TestPictures::Jpeg(picture, true) << Problem::None;
+        QTest::addRow("100 scans") << TestPictures::JpegWithScans(picture, 100) << Problem::None;
+        QTest::addRow("101 scans") << TestPictures::JpegWithScans(picture, 101) << Problem::TooManyScans;
+        QTest::addRow("1000 scans") << TestPictures::JpegWithScans(picture, 1000) << Problem::TooManyScans;
+    }
+    void scans()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(Problem, problem);
+        const PictureLoader::Result result = LoadBytes(content);
+        QCOMPARE(result.problem, problem);
+        if (problem == Problem::TooManyScans) {
+            QCOMPARE(PictureLoader::RefusalReason(result),
+                     QStringLiteral("The picture is a JPEG of more than 100 scans, which no camera or program "
+                                    "writes; decoding it could take minutes."));
+        }
+    }
+
+    // The picture is what a viewer shows: turned as its EXIF orientation
+    // says (the stored picture has red, green, blue and white quadrants
+    // clockwise from the top left).
+    void exifOrientation_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("corners");
+        QTest::addRow("1 as stored") << 1 << QSize(64, 32) << "RGBW";
+        QTest::addRow("2 mirrored") << 2 << QSize(64, 32) << "GRWB";
+        QTest::addRow("3 upside down") << 3 << QSize(64, 32) << "BWRG";
+        QTest::addRow("4 flipped") << 4 << QSize(64, 32) << "WBGR";
+        QTest::addRow("5 transposed") << 5 << QSize(32, 64) << "RWBG";
+        QTest::addRow("6 turned right") << 6 << QSize(32, 64) << "WRGB";
+        QTest::addRow("7 transversed") << 7 << QSize(32, 64) << "BGRW";
+        QTest::addRow("8 turned left") << 8 << QSize(32, 64) << "GBWR";
+    }
+    void exifOrientation()
+    {
+        QFETCH(int, orientation);
+        QFETCH(QSize, size);
+        QFETCH(QString, corners);
+        const QByteArray jpeg = TestPictures::Jpeg(TestPictures::Quadrants(64, 32));
+        const PictureLoader::Result result = LoadBytes(TestPictures::WithExifOrientation(jpeg, orientation));
+        QCOMPARE(result.problem, Problem::None);
+        QCOMPARE(result.image.size(), size);
+        QCOMPARE(Corners(result.image), corners);
+    }
+
+    // A picture with a colour profile is converted to sRGB; one without
+    // (or with a PNG gamma value only, or with an sRGB profile of its own)
+    // keeps its numbers.
+    void colourProfiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QRgb>("expected");
+        QTest::addColumn<int>("tolerance");
+        const QRgb colour = qRgb(200, 100, 50);
+        QImage flat(16, 16, QImage::Format_RGB32);
+        flat.fill(colour);
+        QImage p3 = flat;
+        p3.setColorSpace(QColorSpace::DisplayP3);
+        QImage adobe = flat;
+        adobe.setColorSpace(QColorSpace::AdobeRgb);
+        const QRgb fromP3 = ToSRgb(colour, kDisplayP3ToSRgb, 0);
+        const QRgb fromAdobe = ToSRgb(colour, kAdobeRgbToSRgb, 563.0 / 256.0);
+        QTest::addRow("PNG in Display P3") << Encoded(p3, "PNG") << fromP3 << 1;
+        QTest::addRow("JPEG in Display P3") << TestPictures::Jpeg(p3) << fromP3 << 3;
+        QTest::addRow("JPEG in Adobe RGB") << TestPictures::Jpeg(adobe) << fromAdobe << 3;
+        QTest::addRow("untagged PNG") << Encoded(flat, "PNG") << colour << 0;
+        QTest::addRow("PNG with a gamma value only") << TestPictures::WithPngGamma(Encoded(flat, "PNG")) << colour << 0;
+    }
+    void colourProfiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QRgb, expected);
+        QFETCH(int, tolerance);
+        const PictureLoader::Result result = LoadBytes(content);
+        QCOMPARE(result.problem, Problem::None);
+        const QRgb pixel = result.image.pixel(8, 8);
+        QVERIFY2(Distance(pixel, expected) <= tolerance,
+                 qPrintable(QStringLiteral("%1 instead of %2").arg(pixel, 8, 16).arg(expected, 8, 16)));
+    }
+
+    // Cameras embed sRGB profiles whose curves are tables; converting
+    // through them would move some values by one.
+    void sRgbProfileKeepsThePixels()
+    {
+        const QByteArray jpeg = TestPictures::Jpeg(TestSupport::MakePatternImage(64, 48));
+        const QByteArray tagged = TestPictures::WithIccProfile(jpeg, TestPictures::SRgbProfileWithCurveTables());
+        QVERIFY(QImage::fromData(tagged).colorSpace().isValid());
+        const PictureLoader::Result result = LoadBytes(tagged);
+        QCOMPARE(result.problem, Problem::None);
+        QCOMPARE(result.image, QImage::fromData(jpeg).convertToFormat(result.image.format()));
+    }
+
+    // What decoding would hold at once is checked before decoding: the
+    // decoded picture at its own depth and what a decoder, a turn or the
+    // reduction to 8 bits per channel needs beside it.
+    void memory_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<Problem>("problem");
+        QTest::addColumn<QSize>("declared");
+        QTest::addColumn<QString>("cause");
+        QTest::addRow("16-bit PNG of 16000 x 16000")
+            << PngClaiming(16000, 16000, 16, 6) << Problem::TooMuchMemory << QSize(16000, 16000)
+            << "it has 16 bits per channel";
+        QTest::addRow("16-bit PNG of 4000 x 4000") << PngClaiming(4000, 4000, 16, 6) << Problem::Damaged
+                                                   << QSize(4000, 4000) << QString();
+        QTest::addRow("1-bit PNG of 16000 x 16000") << PngClaiming(16000, 16000, 1, 0) << Problem::Damaged
+                                                    << QSize(16000, 16000) << QString();
+        QTest::addRow("progressive JPEG of 16384 x 16384")
+            << HostilePictures::JpegClaiming(16384, 16384, true) << Problem::TooMuchMemory << QSize(16384, 16384)
+            << "it is a progressive JPEG";
+        QTest::addRow("JPEG of 15000 x 12000 turned right")
+            << TestPictures::WithExifOrientation(HostilePictures::JpegClaiming(15000, 12000), 6)
+            << Problem::TooMuchMemory << QSize(12000, 15000) << "it has to be turned upright";
+    }
+    void memory()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(Problem, problem);
+        QFETCH(QSize, declared);
+        QFETCH(QString, cause);
+        const PictureLoader::Result result = LoadBytes(content);
+        QCOMPARE(result.problem, problem);
+        QCOMPARE(result.declaredSize, declared);
+        if (problem == Problem::TooMuchMemory) {
+            const QString reason = PictureLoader::RefusalReason(result);
+            QVERIFY2(reason.startsWith(QStringLiteral("Decoding this picture of %1 x %2 pixels needs ")
+                                           .arg(declared.width())
+                                           .arg(declared.height())),
+                     qPrintable(reason));
+            QVERIFY2(reason.endsWith(QStringLiteral(" MiB at once (%1), more than the 1280 MiB NV Slicora allows "
+                                                    "for loading a picture.")
+                                         .arg(cause)),
+                     qPrintable(reason));
+        }
+    }
+
+    // A 16-bit picture is held at 8 bits per channel, as Qt converts it.
+    void sixteenBitsPerChannel()
+    {
+        QImage deep(40, 30, QImage::Format_RGBA64);
+        const QRgba64 colour = QRgba64::fromRgba64(0x1234, 0x89ab, 0xfedc, 0x8000);
+        deep.fill(QColor::fromRgba64(colour));
+        const PictureLoader::Result result = LoadBytes(Encoded(deep, "PNG"));
+        QCOMPARE(result.problem, Problem::None);
+        QCOMPARE(result.image.format(), QImage::Format_ARGB32);
+        QCOMPARE(result.image.pixel(20, 15), colour.toArgb32());
+    }
+
+    // A cropped part shares the picture's pixels and outlives it.
+    void croppedPartSharesThePixels()
+    {
+        QImage picture = TestSupport::MakePatternImage(100, 80);
+        const QRect rect(40, 20, 30, 50);
+        const QImage copy = picture.copy(rect);
+        const QImage part = PictureLoader::CroppedPart(picture, rect);
+        QCOMPARE(part.constBits(), picture.constBits() + 20 * picture.bytesPerLine() + 40 * 4);
+        picture = QImage();
+        QCOMPARE(part, copy);
+        QImage written = part;
+        written.setPixel(0, 0, 0);
+        QCOMPARE(part, copy);
     }
 };
 

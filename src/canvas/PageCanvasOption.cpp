@@ -49,6 +49,9 @@ QString QuotedLabel(const QString& i_Label)
     return QLatin1Char('"') + shown + QLatin1Char('"');
 }
 
+// The longest side of the source view's pixmap.
+constexpr int kSourcePreviewSide = 2048;
+
 } // namespace
 
 // Reports an impossible case with the place it was found at.
@@ -674,17 +677,24 @@ void PAGE_CANVAS_OPTION::on_pushButtonLoadSource_clicked()
     const QString path = AskPictureFile();
     if (path.isEmpty())
         return;
-    if (!LoadSourceImage(path))
+    if (!LoadSourceImage(path) && !m_PictureLoadError.isEmpty())
         ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
 }
 
 bool PAGE_CANVAS_OPTION::LoadSourceImage(const QString& i_FileName)
 {
     // The shared loader refuses what is not a regular file and pictures too
-    // large to hold before decoding them.
-    const PictureLoader::Result loaded = PictureLoader::Load(i_FileName);
+    // large to hold before decoding them. It runs behind a progress dialog,
+    // so the window keeps repainting.
+    PictureLoader::Result loaded = PictureLoader::LoadWithProgressDialog(this, i_FileName);
     m_PictureLoadError = PictureLoader::PageErrorText(tr("Error while loading image file in Canvas menu."), loaded);
-    m_SourceImage = loaded.image;
+    // A cancelled load leaves the page as it was.
+    if (loaded.problem == PictureLoader::Problem::Cancelled)
+        return false;
+    // Held as the screen is composed from it, converted in place: the
+    // cropped part and the screen picture then share its pixels.
+    m_SourceImage = std::move(loaded.image);
+    m_SourceImage.convertTo(QImage::Format_ARGB32);
     if (m_SourceImage.isNull()) {
         m_PicturePath.clear();
         m_SourceImageWidth = 0;
@@ -779,12 +789,20 @@ void PAGE_CANVAS_OPTION::RefreshSourcePreview(int i_CropLeft, int i_CropTop, int
     if (i_CropLeft == 0 && i_CropTop == 0 && i_CropRight == 0 && i_CropBottom == 0)
         m_CroppedSourceImage = m_SourceImage;
     else
-        m_CroppedSourceImage = m_SourceImage.copy(i_CropLeft, i_CropTop,
-                                                  m_SourceImageWidth - i_CropRight - i_CropLeft,
-                                                  m_SourceImageHeight - i_CropBottom - i_CropTop);
-    // Converted once here rather than at every recomposition.
+        m_CroppedSourceImage = PictureLoader::CroppedPart(
+            m_SourceImage, QRect(i_CropLeft, i_CropTop, m_SourceImageWidth - i_CropRight - i_CropLeft,
+                                 m_SourceImageHeight - i_CropBottom - i_CropTop));
     m_ScreenPicture = CanvasRendering::ScreenPicture(m_CroppedSourceImage);
-    m_SourcePixmapItem.setPixmap(QPixmap::fromImage(m_CroppedSourceImage));
+    // The view fits the picture into a few hundred pixels; a pixmap of the
+    // whole picture would hold a second copy of it. The reduced pixmap is
+    // stretched back over the picture's own rectangle of the scene.
+    QImage preview = m_CroppedSourceImage;
+    if (preview.width() > kSourcePreviewSide || preview.height() > kSourcePreviewSide)
+        preview = preview.scaled(kSourcePreviewSide, kSourcePreviewSide, Qt::KeepAspectRatio, Qt::FastTransformation);
+    m_SourcePixmapItem.setPixmap(QPixmap::fromImage(preview));
+    m_SourcePixmapItem.setTransform(
+        QTransform::fromScale(preview.isNull() ? 1.0 : qreal(m_CroppedSourceImage.width()) / preview.width(),
+                              preview.isNull() ? 1.0 : qreal(m_CroppedSourceImage.height()) / preview.height()));
     m_SourceScene.setSceneRect(0, 0, m_CroppedSourceImage.width(), m_CroppedSourceImage.height());
     graphicsViewSource->fitInView(m_SourceScene.sceneRect(), Qt::KeepAspectRatio);
 }
@@ -1173,7 +1191,8 @@ void PAGE_CANVAS_OPTION::ReadConfiguration(const QJsonObject& i_Config)
     const QString picturePath = text("PicturePath");
     if (!LoadSourceImage(picturePath)) {
         ApplyModeControls();
-        if (picturePath.isEmpty())
+        // A cancelled load keeps the picture and its outputs.
+        if (picturePath.isEmpty() || m_PictureLoadError.isEmpty())
             return;
         ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
         DeleteAllOutputs();

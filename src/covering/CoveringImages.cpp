@@ -4,8 +4,6 @@
 
 #include <QPainter>
 
-#include <cstring>
-
 bool s_imgSizePosOnScreen::operator==(const s_imgSizePosOnScreen& i_Other) const
 {
     return outX1 == i_Other.outX1 && outY1 == i_Other.outY1 && outX2 == i_Other.outX2
@@ -168,12 +166,13 @@ QImage ProduceOutputImage(const s_imgSizePosOnScreen& i_Record, const QImage& i_
     if (qAlpha(i_Background) == 0) {
         // Source-over on a fully transparent pixel gives the source pixel; a
         // plain copy keeps half-transparent pixels exact, where the painter's
-        // premultiplied round trip would round them.
-        const int bytes = source.width() * 4;
+        // premultiplied round trip would round them. Fully transparent pixels
+        // are written as 0, whatever colour they hid.
         for (int y = 0; y < source.height(); ++y) {
-            const uchar* from = placed.constScanLine(source.y() + y) + source.x() * 4;
-            uchar* to = output.scanLine(target.y() + y) + target.x() * 4;
-            std::memcpy(to, from, size_t(bytes));
+            const QRgb* from = reinterpret_cast<const QRgb*>(placed.constScanLine(source.y() + y)) + source.x();
+            QRgb* to = reinterpret_cast<QRgb*>(output.scanLine(target.y() + y)) + target.x();
+            for (int x = 0; x < source.width(); ++x)
+                to[x] = qAlpha(from[x]) == 0 ? 0u : from[x];
         }
         return output;
     }

@@ -70,18 +70,24 @@ void PAGE_COVERING_OPTION::on_pushButtonLoadImg_clicked()
     const QString fileName = askPictureFile();
     if (fileName.isEmpty())
         return;
-    if (!loadImage(fileName))
+    if (!loadImage(fileName) && !m_PictureLoadError.isEmpty())
         ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
 }
 
 bool PAGE_COVERING_OPTION::loadImage(QString fileName)
 {
     // The shared loader refuses what is not a regular file and pictures too
-    // large to hold before decoding them.
-    const PictureLoader::Result loaded = PictureLoader::Load(fileName);
+    // large to hold before decoding them. It runs behind a progress dialog,
+    // so the window keeps repainting; meanwhile nothing may refresh or export.
+    PictureLoader::Result loaded;
+    {
+        const BusyFlag busy(m_Busy);
+        loaded = PictureLoader::LoadWithProgressDialog(this, fileName);
+    }
     m_PictureLoadError = PictureLoader::PageErrorText(
         QStringLiteral("Error while loading image file in Covering menu."), loaded);
-    if (loaded.problem == PictureLoader::Problem::Missing)
+    // A cancelled load leaves the page as it was, as a missing file does.
+    if (loaded.problem == PictureLoader::Problem::Missing || loaded.problem == PictureLoader::Problem::Cancelled)
         return false;
 
     if (loaded.ok()) {

@@ -5,6 +5,7 @@
 #include "covering/LayoutItem.h"
 #include "covering/PlacedPicture.h"
 #include "shared/MessageBox.h"
+#include "shared/PictureLoader.h"
 
 #include <QGraphicsGridLayout>
 #include <QGraphicsLinearLayout>
@@ -194,7 +195,7 @@ void PAGE_COVERING_OPTION::refresfSourcePreview()
         const int width = m_ImgW - m_CropLeft - m_CropRight;
         const int height = m_ImgH - m_CropTop - m_CropBottom;
         m_WorkingImage = width > 0 && height > 0
-            ? m_SourceImage.copy(m_CropLeft, m_CropTop, width, height)
+            ? PictureLoader::CroppedPart(m_SourceImage, QRect(m_CropLeft, m_CropTop, width, height))
             : QImage();
     }
 

@@ -137,7 +137,7 @@ void PAGE_COVERING_OPTION::ReadConfiguration(const QJsonObject& i_Config)
 
     const QString picturePath = ReadText(i_Config, "PicturePath");
     if (!loadImage(picturePath)) {
-        if (!picturePath.isEmpty())
+        if (!picturePath.isEmpty() && !m_PictureLoadError.isEmpty())
             ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
         return;
     }

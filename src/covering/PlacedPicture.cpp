@@ -166,7 +166,10 @@ void PlacedPicture::renderIdentity(const QRect& i_Part, QImage& o_Target, const 
             for (int x = 0; x < i_Part.width(); ++x)
                 to[x] = from[x] | 0xff000000u;
         } else {
-            std::memcpy(to, from, size_t(i_Part.width()) * sizeof(QRgb));
+            // A fully transparent pixel may still hold a colour, which a
+            // player that ignores alpha would show; it is written as 0.
+            for (int x = 0; x < i_Part.width(); ++x)
+                to[x] = qAlpha(from[x]) == 0 ? 0u : from[x];
         }
     }
 }

@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFile>
+#include <QImageWriter>
 #include <QtEndian>
 
 namespace HostilePictures {
@@ -21,7 +22,9 @@ quint32 crc32Of(const QByteArray& i_Bytes)
     return ~crc;
 }
 
-QByteArray pngChunk(const QByteArray& i_TypeAndData)
+} // namespace
+
+QByteArray PngChunk(const QByteArray& i_TypeAndData)
 {
     char word[4];
     QByteArray chunk;
@@ -32,6 +35,8 @@ QByteArray pngChunk(const QByteArray& i_TypeAndData)
     chunk.append(word, 4);
     return chunk;
 }
+
+namespace {
 
 QImage picture()
 {
@@ -67,22 +72,29 @@ QByteArray Encoded(const QImage& i_Image, const char* i_Format)
     return bytes;
 }
 
-QByteArray PngClaiming(quint32 i_Width, quint32 i_Height)
+QByteArray PngClaiming(quint32 i_Width, quint32 i_Height, quint8 i_BitDepth, quint8 i_ColourType)
 {
     QByteArray ihdr("IHDR");
     char words[8];
     qToBigEndian(i_Width, words);
     qToBigEndian(i_Height, words + 4);
     ihdr.append(words, 8);
-    ihdr.append("\x08\x06\x00\x00\x00", 5);
-    return QByteArray("\x89PNG\r\n\x1a\n", 8) + pngChunk(ihdr) + pngChunk("IDAT") + pngChunk("IEND");
+    ihdr.append(char(i_BitDepth));
+    ihdr.append(char(i_ColourType));
+    ihdr.append("\x00\x00\x00", 3);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + PngChunk(ihdr) + PngChunk("IDAT") + PngChunk("IEND");
 }
 
-QByteArray JpegClaiming(quint16 i_Width, quint16 i_Height)
+QByteArray JpegClaiming(quint16 i_Width, quint16 i_Height, bool i_Progressive)
 {
-    QByteArray jpeg = Encoded(picture(), "JPEG");
-    // Baseline frame header: marker, length (2), precision (1), height, width.
-    const int frame = jpegMarker(jpeg, '\xC0');
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "JPEG");
+    writer.setProgressiveScanWrite(i_Progressive);
+    writer.write(picture());
+    // Frame header: marker, length (2), precision (1), height, width.
+    const int frame = jpegMarker(jpeg, i_Progressive ? '\xC2' : '\xC0');
     if (frame < 0)
         return QByteArray();
     putBigEndian16(jpeg, frame + 5, i_Height);

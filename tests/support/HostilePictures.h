@@ -13,12 +13,18 @@ namespace HostilePictures {
 // i_Image encoded in i_Format ("PNG", "JPEG", "BMP", ...).
 QByteArray Encoded(const QImage& i_Image, const char* i_Format);
 
-// A PNG of a few dozen bytes whose header claims i_Width x i_Height; its
-// pixel data is empty.
-QByteArray PngClaiming(quint32 i_Width, quint32 i_Height);
+// A PNG of a few dozen bytes whose header claims i_Width x i_Height at
+// i_BitDepth bits per sample of i_ColourType (6: RGBA, 0: grey); its pixel
+// data is empty.
+QByteArray PngClaiming(quint32 i_Width, quint32 i_Height, quint8 i_BitDepth = 8, quint8 i_ColourType = 6);
 
-// A real JPEG whose frame header is changed to claim i_Width x i_Height.
-QByteArray JpegClaiming(quint16 i_Width, quint16 i_Height);
+// A PNG chunk of i_TypeAndData (the four letters of its type, then its data)
+// with its length and checksum.
+QByteArray PngChunk(const QByteArray& i_TypeAndData);
+
+// A real JPEG whose frame header is changed to claim i_Width x i_Height;
+// progressive when asked.
+QByteArray JpegClaiming(quint16 i_Width, quint16 i_Height, bool i_Progressive = false);
 
 // A GIF of one colour whose logical screen claims i_Screen and whose one
 // frame claims i_Frame at i_FramePosition.

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QByteArray>
+#include <QImage>
+
+// Picture files as cameras, phones and editors write them, made from Qt's own
+// encoders: motion photos, EXIF orientations, colour profiles and progressive
+// JPEGs with many scans.
+namespace TestPictures {
+
+// A picture of four flat quadrants (red, green, blue, white from the top left,
+// clockwise), so where each corner went survives JPEG compression.
+QImage Quadrants(int i_Width, int i_Height);
+
+// i_Image as a JPEG; progressive when asked.
+QByteArray Jpeg(const QImage& i_Image, bool i_Progressive = false);
+
+// i_Jpeg with an EXIF segment whose orientation tag is i_Orientation (1 to 8).
+QByteArray WithExifOrientation(const QByteArray& i_Jpeg, int i_Orientation);
+
+// A progressive JPEG of i_Image whose last scan is repeated until it has
+// i_Scans scans (at least as many as the encoder wrote).
+QByteArray JpegWithScans(const QImage& i_Image, int i_Scans);
+
+// An ICC profile of sRGB as cameras embed it: colorants, white point and
+// tone curves as 1024-entry tables rather than formulas.
+QByteArray SRgbProfileWithCurveTables();
+
+// i_Jpeg with an ICC profile segment (APP2) holding i_Profile.
+QByteArray WithIccProfile(const QByteArray& i_Jpeg, const QByteArray& i_Profile);
+
+// i_Png with a gAMA chunk of 1/2.2 and nothing else about its colours.
+QByteArray WithPngGamma(const QByteArray& i_Png);
+
+} // namespace TestPictures
