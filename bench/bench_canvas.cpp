@@ -7,9 +7,9 @@
 //
 // QT_QPA_PLATFORM=offscreen build/bench/bench_canvas
 
-#include "canvas/CanvasPlacement.h"
-#include "canvas/PageCanvasOption.h"
-#include "shared/Types.h"
+#include "engine/canvas/CanvasPlacement.h"
+#include "engine/shared/Types.h"
+#include "pages/canvas/PageCanvasOption.h"
 
 #include <QApplication>
 #include <QDir>

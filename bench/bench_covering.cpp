@@ -11,9 +11,9 @@
 // --large also runs walls of 4096 x 4096 outputs (8 x 4 and 6 x 6; several GB
 // of disk for the files), the page in full and, of the baseline, only the
 // placed picture it would need.
-#include "covering/CoveringGeometry.h"
-#include "covering/ImageDifference.h"
-#include "covering/PageCoveringOption.h"
+#include "engine/covering/CoveringGeometry.h"
+#include "pages/covering/PageCoveringOption.h"
+#include "support/ImageDifference.h"
 
 #include <QApplication>
 #include <QDir>

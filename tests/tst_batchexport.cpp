@@ -1,6 +1,6 @@
 // slicora-export, run as a program on small set-ups saved by the window.
 #include "cli/PictureFolders.h"
-#include "shared/ParallelExport.h"
+#include "engine/export/ParallelExport.h"
 #include "shell/MainWindow.h"
 #include "support/ConfigurationRoots.h"
 #include "support/ExporterProcess.h"

@@ -1,4 +1,4 @@
-#include "canvas/CanvasExport.h"
+#include "engine/canvas/CanvasExport.h"
 #include "support/TestSupport.h"
 
 #include <QDir>

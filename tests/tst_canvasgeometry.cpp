@@ -1,4 +1,4 @@
-#include "canvas/CanvasGeometry.h"
+#include "engine/canvas/CanvasGeometry.h"
 
 #include <QtTest>
 

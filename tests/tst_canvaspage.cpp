@@ -1,5 +1,5 @@
 #include "canvaspage/PageDriver.h"
-#include "trace/Trace.h"
+#include "engine/trace/Trace.h"
 
 #include <QFile>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
-#include "canvaspage/PageDriver.h"
-#include "canvas/CanvasGeometry.h"
 #include "canvas_items/ClassNvGraphicsItemScreen.h"
+#include "canvaspage/PageDriver.h"
+#include "engine/canvas/CanvasGeometry.h"
 
 #include <QBuffer>
 #include <QCheckBox>

@@ -1,4 +1,4 @@
-#include "canvas/CanvasPlacement.h"
+#include "engine/canvas/CanvasPlacement.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
-#include "canvas/CanvasPlacement.h"
-#include "canvas/CanvasRendering.h"
 #include "canvaspage/CanvasPictures.h"
+#include "engine/canvas/CanvasPlacement.h"
+#include "engine/canvas/CanvasRendering.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 #include "canvaspage/CanvasPictures.h"
 #include "canvaspage/PageDriver.h"
-#include "canvas/CanvasPlacement.h"
+#include "engine/canvas/CanvasPlacement.h"
 #include "support/DialogDriver.h"
 
 #include <QDesktopServices>

@@ -1,4 +1,4 @@
-#include "shell/ConfigurationFile.h"
+#include "engine/configuration/ConfigurationFile.h"
 #include "shell/MainWindow.h"
 #include "support/TestSupport.h"
 

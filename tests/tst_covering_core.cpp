@@ -1,8 +1,8 @@
 // The covering page's arithmetic, tested without widgets.
-#include "covering/CoveringExport.h"
-#include "covering/CoveringGeometry.h"
-#include "covering/CoveringImages.h"
 #include "covering/CoveringFixture.h"
+#include "engine/covering/CoveringExport.h"
+#include "engine/covering/CoveringGeometry.h"
+#include "engine/covering/CoveringImages.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>

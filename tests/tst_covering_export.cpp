@@ -1,9 +1,9 @@
 // Export: the PNG files, their names, their pixels and the failures.
 #include "covering/CoveringFixture.h"
 
-#include "covering/ImageDifference.h"
-#include "shared/Manifest.h"
+#include "engine/export/Manifest.h"
 #include "support/DialogDriver.h"
+#include "support/ImageDifference.h"
 
 #include <QDesktopServices>
 #include <QLineEdit>

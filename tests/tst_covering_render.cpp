@@ -1,8 +1,8 @@
 // Output images rendered from the working picture for their own rectangle,
 // against the same outputs cut from a placed picture held in full.
-#include "covering/CoveringGeometry.h"
-#include "covering/ImageDifference.h"
-#include "covering/PlacedPicture.h"
+#include "engine/covering/CoveringGeometry.h"
+#include "engine/covering/PlacedPicture.h"
+#include "support/ImageDifference.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>

@@ -1,6 +1,6 @@
 // Refresh: placement records, output images and the result preview.
 #include "covering/CoveringFixture.h"
-#include "covering/LayoutItem.h"
+#include "pages/covering/LayoutItem.h"
 
 #include <QGraphicsView>
 #include <QGraphicsWidget>

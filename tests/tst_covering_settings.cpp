@@ -1,6 +1,6 @@
 // The covering page's members in the configuration file.
 #include "covering/CoveringFixture.h"
-#include "covering/LayoutItem.h"
+#include "pages/covering/LayoutItem.h"
 
 #include <QComboBox>
 #include <QJsonDocument>

@@ -1,7 +1,7 @@
 // What an export does to its folder, whatever it holds: planted links, the
 // picture itself, another export's lock, leftovers of an interrupted one.
-#include "shared/ExportFolder.h"
-#include "shared/ParallelExport.h"
+#include "engine/export/ExportFolder.h"
+#include "engine/export/ParallelExport.h"
 #include "support/LockHolder.h"
 #include "support/TestSupport.h"
 

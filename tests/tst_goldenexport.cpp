@@ -3,7 +3,7 @@
 // tree; and the state both pages take from hand-written documents, held to a
 // second record. With SLICORA_GOLDEN_UPDATE=1 the test rewrites both records
 // instead of comparing: only for a change of the files that is meant.
-#include "shell/ConfigurationFile.h"
+#include "engine/configuration/ConfigurationFile.h"
 #include "shell/MainWindow.h"
 #include "support/ExporterProcess.h"
 #include "support/TestSupport.h"

@@ -2,7 +2,7 @@
 // slicora-export run as real programs: a planted link, the picture itself in
 // the folder, names too long, a second export, a kill, a full disk.
 #include "covering/CoveringFixture.h"
-#include "shared/ParallelExport.h"
+#include "engine/export/ParallelExport.h"
 #include "shell/MainWindow.h"
 #include "support/ConfigurationRoots.h"
 #include "support/ExporterProcess.h"

@@ -1,8 +1,8 @@
 // Pictures that are broken, lie about their size or are no files at all,
 // reaching both pages through a configuration and through the load buttons.
-#include "canvas/PageCanvasOption.h"
 #include "covering/CoveringFixture.h"
-#include "covering/PageCoveringOption.h"
+#include "pages/canvas/PageCanvasOption.h"
+#include "pages/covering/PageCoveringOption.h"
 #include "shell/MainWindow.h"
 #include "support/DialogDriver.h"
 #include "support/HostilePictures.h"

@@ -3,12 +3,12 @@
 // on both pages of one window. The heap in use at the end must be what it was
 // after the first round. tests/sanitize.sh runs this under AddressSanitizer and
 // LeakSanitizer as well.
-#include "canvas/PageCanvasOption.h"
-#include "covering/PageCoveringOption.h"
-#include "shared/MessageBox.h"
+#include "pages/canvas/PageCanvasOption.h"
+#include "pages/covering/PageCoveringOption.h"
 #include "shell/MainWindow.h"
 #include "support/HostilePictures.h"
 #include "support/TestSupport.h"
+#include "widgets/MessageBox.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,6 +1,7 @@
-#include "shared/ParallelExport.h"
+#include "engine/export/ParallelExport.h"
 #include "support/DialogDriver.h"
 #include "support/TestSupport.h"
+#include "widgets/ProgressDialog.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -150,7 +151,7 @@ private Q_SLOTS:
             },
             [&] { return started.load(); });
         ParallelExport::Progress progress;
-        const ExportReport report = ParallelExport::RunWithProgressDialog(
+        const ExportReport report = ProgressDialog::Run(
             &window, QStringLiteral("Saving"), request.jobs.size(), progress,
             [&] { return ParallelExport::Export(request, &progress); });
         QThreadPool::globalInstance()->setMaxThreadCount(previous);

@@ -1,4 +1,4 @@
-#include "shared/PictureLoader.h"
+#include "engine/picture/PictureLoader.h"
 #include "support/HostilePictures.h"
 #include "support/TestPictures.h"
 #include "support/TestSupport.h"

@@ -1,9 +1,9 @@
 // Pictures as cameras and editors write them, through both pages of the
 // window: what the user sees and what the export writes, the memory a page
 // holds, and loading in the background while the window goes on.
-#include "canvas/PageCanvasOption.h"
 #include "covering/CoveringFixture.h"
-#include "covering/PageCoveringOption.h"
+#include "pages/canvas/PageCanvasOption.h"
+#include "pages/covering/PageCoveringOption.h"
 #include "shell/MainWindow.h"
 #include "support/HostilePictures.h"
 #include "support/OpenGate.h"

@@ -1,7 +1,7 @@
-#include "platform/SymbolicLink.h"
-#include "trace/ClassWorkerDeport.h"
-#include "trace/Trace.h"
-#include "trace/TraceFormat.h"
+#include "engine/platform/SymbolicLink.h"
+#include "engine/trace/ClassWorkerDeport.h"
+#include "engine/trace/Trace.h"
+#include "engine/trace/TraceFormat.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/Types.h"
+#include "engine/shared/Types.h"
 
 #include <QColor>
 #include <QPushButton>

@@ -3,7 +3,7 @@
 // The arithmetic of an output rectangle's eight resize handles, kept apart
 // from the item so that every handle can be checked without a scene.
 
-#include "shared/Types.h"
+#include "engine/shared/Types.h"
 
 #include <QPointF>
 

@@ -1,12 +1,12 @@
 #include "cli/BatchExporter.h"
 
 #include "BuildSettings.h"
-#include "canvas/PageCanvasOption.h"
 #include "cli/PictureFolders.h"
-#include "covering/PageCoveringOption.h"
-#include "platform/StopSignals.h"
-#include "shared/MessageBox.h"
-#include "shell/ConfigurationFile.h"
+#include "engine/configuration/ConfigurationFile.h"
+#include "engine/platform/StopSignals.h"
+#include "pages/canvas/PageCanvasOption.h"
+#include "pages/covering/PageCoveringOption.h"
+#include "widgets/MessageBox.h"
 
 #include <QDir>
 #include <QFileInfo>

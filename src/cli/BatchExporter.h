@@ -2,8 +2,8 @@
 
 #include "cli/BatchOptions.h"
 #include "cli/TerminalProgress.h"
-#include "shared/ExportReport.h"
-#include "shared/ParallelExport.h"
+#include "engine/export/ExportReport.h"
+#include "engine/export/ParallelExport.h"
 
 #include <QJsonObject>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "cli/PictureFolders.h"
 
-#include "shared/FileNames.h"
+#include "engine/export/FileNames.h"
 
 #include <QSet>
 

@@ -1,6 +1,6 @@
 #include "cli/TerminalProgress.h"
 
-#include "platform/Terminal.h"
+#include "engine/platform/Terminal.h"
 
 namespace BatchExport {
 

@@ -1,5 +1,5 @@
 #include "cli/BatchExporter.h"
-#include "shared/Types.h"
+#include "engine/shared/Types.h"
 
 #include <QApplication>
 

@@ -4,7 +4,7 @@
 
 #include "BuildSettings.h"
 
-#include "shared/MessageBox.h"
+#include "widgets/MessageBox.h"
 
 #include <QDesktopServices>
 #include <QDir>

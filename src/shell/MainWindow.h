@@ -2,9 +2,9 @@
 
 #include "ui_MainWindow.h"
 
-#include "canvas/PageCanvasOption.h"
-#include "covering/PageCoveringOption.h"
-#include "shared/Types.h"
+#include "engine/shared/Types.h"
+#include "pages/canvas/PageCanvasOption.h"
+#include "pages/covering/PageCoveringOption.h"
 
 #include <QButtonGroup>
 #include <QMainWindow>

@@ -1,7 +1,7 @@
 // "Load configuration..." and "Save configuration...".
 #include "shell/MainWindow.h"
 
-#include "shell/ConfigurationFile.h"
+#include "engine/configuration/ConfigurationFile.h"
 
 #include <QDir>
 #include <QFileDialog>

@@ -1,5 +1,5 @@
-#include "platform/NamedMutex.h"
-#include "shared/Types.h"
+#include "engine/platform/NamedMutex.h"
+#include "engine/shared/Types.h"
 #include "shell/MainWindow.h"
 
 #include <QApplication>

@@ -2,10 +2,10 @@
 
 // Drives a canvas page the way a user does, for the canvas page's tests.
 
-#include "canvas/PageCanvasOption.h"
 #include "canvas_items/ClassNvOutputSettingsWidget.h"
 #include "canvas_items/ClassNvPushOutputButton.h"
 #include "canvas_items/ClassSourceItem.h"
+#include "pages/canvas/PageCanvasOption.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>

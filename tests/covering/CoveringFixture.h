@@ -1,6 +1,6 @@
 #pragma once
 
-#include "covering/PageCoveringOption.h"
+#include "pages/covering/PageCoveringOption.h"
 #include "support/TestSupport.h"
 
 #include <QApplication>

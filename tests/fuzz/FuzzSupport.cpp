@@ -1,7 +1,7 @@
 #include "FuzzSupport.h"
 
-#include "shared/MessageBox.h"
-#include "shared/Types.h"
+#include "engine/shared/Types.h"
+#include "widgets/MessageBox.h"
 
 #include <QApplication>
 #include <QEvent>

@@ -2,10 +2,10 @@
 // pages as "Load configuration..." does, then save and read the result again.
 #include "FuzzSupport.h"
 
-#include "canvas/PageCanvasOption.h"
-#include "covering/PageCoveringOption.h"
-#include "shared/PictureLoader.h"
-#include "shell/ConfigurationFile.h"
+#include "engine/configuration/ConfigurationFile.h"
+#include "engine/picture/PictureLoader.h"
+#include "pages/canvas/PageCanvasOption.h"
+#include "pages/covering/PageCoveringOption.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -2,9 +2,9 @@
 // bytes through both pages' loading code.
 #include "FuzzSupport.h"
 
-#include "canvas/PageCanvasOption.h"
-#include "covering/PageCoveringOption.h"
-#include "shared/PictureLoader.h"
+#include "engine/picture/PictureLoader.h"
+#include "pages/canvas/PageCanvasOption.h"
+#include "pages/covering/PageCoveringOption.h"
 
 #include <QFile>
 #include <QImage>

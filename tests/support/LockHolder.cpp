@@ -1,6 +1,6 @@
 #include "support/LockHolder.h"
 
-#include "shared/ExportFolder.h"
+#include "engine/export/ExportFolder.h"
 
 #include <QDir>
 

@@ -1,6 +1,6 @@
 #include "support/TestSupport.h"
 
-#include "shared/Types.h"
+#include "engine/shared/Types.h"
 #include "shell/MainWindow.h"
 
 #include <QApplication>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shared/ExportReport.h"
+#include "engine/export/ExportReport.h"
 
 #include <QImage>
 #include <QMessageBox>

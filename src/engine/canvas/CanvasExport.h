@@ -1,0 +1,46 @@
+#pragma once
+
+#include "engine/export/ParallelExport.h"
+
+#include <QImage>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <functional>
+
+// Writing the canvas outputs' images: one prefix_label.png per output in one
+// folder. A label or prefix becomes part of a file name, so names are checked
+// before anything is written, and nothing is replaced by a sibling output.
+namespace CanvasExport {
+
+QString OutputFileName(const QString& i_Prefix, const QString& i_Label);
+
+struct OutputFile
+{
+    int output = 0;
+    QString fileName;
+};
+
+struct OutputFilePlan
+{
+    QList<OutputFile> files;   // to be written, in output order
+    QStringList problems;      // one sentence per refused output or clash
+};
+
+// Decides the files of the outputs labelled i_Labels. i_Prefix is the text of
+// the prefix field; when it is empty i_PictureBaseName is used, which comes
+// from an existing file's name and so is already one name without folders.
+// Labels and a typed prefix must keep to the file name part characters;
+// outputs whose names differ only in case would replace each other on the
+// file systems the program is mostly used on, so they clash too.
+OutputFilePlan PlanOutputFiles(const QString& i_Prefix, const QString& i_PictureBaseName,
+                               const QStringList& i_Labels);
+
+// The jobs that write the planned files, output i's image made by
+// i_Image(i) when its file is written, so that only the images being written
+// are held; a null image is one that could not be made for want of memory.
+QVector<ParallelExport::Job> MakeOutputJobs(const OutputFilePlan& i_Plan, const std::function<QImage(int)>& i_Image);
+
+} // namespace CanvasExport

@@ -1,0 +1,32 @@
+#include "engine/covering/CoveringExport.h"
+
+#include "engine/export/FileNames.h"
+
+namespace Covering {
+
+QString OutputFileName(const QString& i_Prefix, int i_Column, int i_Row)
+{
+    return i_Prefix + QStringLiteral("_%1_%2.png").arg(i_Column).arg(i_Row);
+}
+
+QString ExportPrefix(const QString& i_FieldText, const QString& i_PicturePath)
+{
+    return i_FieldText.isEmpty() ? PictureBaseName(i_PicturePath) : i_FieldText;
+}
+
+QVector<ParallelExport::Job> ExportJobs(const QString& i_Prefix, const ImageTable& i_Images, int i_Columns,
+                                        int i_Rows)
+{
+    QVector<ParallelExport::Job> jobs;
+    jobs.reserve(qMax(0, i_Columns * i_Rows));
+    for (int column = 0; column < i_Columns; ++column) {
+        for (int row = 0; row < i_Rows; ++row) {
+            // A copy shares the pixels; the writer only reads them.
+            const QImage image = i_Images.value(column).value(row);
+            jobs.append({OutputFileName(i_Prefix, column, row), [image] { return image; }});
+        }
+    }
+    return jobs;
+}
+
+} // namespace Covering

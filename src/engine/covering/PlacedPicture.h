@@ -1,0 +1,97 @@
+#pragma once
+
+#include "engine/covering/CoveringImages.h"
+
+#include <QImage>
+#include <QPoint>
+#include <QRect>
+#include <QSize>
+#include <QVector>
+
+namespace Covering {
+
+// The working picture as it looks stretched to its placed size, without ever
+// holding the stretched picture: any rectangle of it is computed on demand,
+// so each output costs only its own pixels, however large the covered screen.
+// The pixels are those of QImage::scaled with smooth filtering (bilinear where
+// a side grows, the average of the covered pixels where it shrinks, both on
+// premultiplied pixels), and exactly the working picture's own when the placed
+// size is its size.
+class PlacedPicture
+{
+public:
+    PlacedPicture() = default;
+    // Null when the picture is null or a placed side is 0 or less; also null
+    // when a picture of an unusual format cannot be converted (no memory).
+    PlacedPicture(const QImage& i_Working, const QSize& i_PlacedSize);
+
+    bool isNull() const { return m_Source.isNull(); }
+    QSize size() const { return m_Size; }
+    // Whether the placed pixels can be less than opaque.
+    bool hasAlpha() const { return m_Source.hasAlphaChannel(); }
+
+    // Writes the placed pixels of i_Part, which lies inside the placed
+    // picture, into the 32-bit ARGB o_Target with their top-left corner at
+    // i_At, replacing what was there. Reads shared data only, so several
+    // threads may render (into different images) at once.
+    void render(const QRect& i_Part, QImage& o_Target, const QPoint& i_At) const;
+
+private:
+    // Which source pixels make one placed pixel along one side.
+    struct Axis
+    {
+        bool identity = true;
+        bool grows = true; // bilinear: first[i] and first[i] + 1 with weight fraction[i] / 256
+        QVector<int> first;
+        QVector<int> fraction;
+        // Shrinking: count[i] pixels from first[i], with weights from
+        // weightStart[i] that add up to one (1 << 14).
+        QVector<int> count;
+        QVector<int> weightStart;
+        QVector<quint16> weights;
+
+        void build(int i_Source, int i_Placed);
+    };
+
+    void renderGrowing(const QRect& i_Part, QImage& o_Target, const QPoint& i_At) const;
+    void renderIdentity(const QRect& i_Part, QImage& o_Target, const QPoint& i_At) const;
+    void resampleRow(int i_SourceRow, int i_X1, int i_X2, quint32* o_Row, QRgb* io_Scratch) const;
+
+    QImage m_Source; // RGB32, ARGB32 or ARGB32_Premultiplied
+    QSize m_Size;
+    Axis m_X;
+    Axis m_Y;
+};
+
+// One output image: the output's size filled with i_Background and the part
+// of the placed picture the record names drawn over it (source-over), as
+// ProduceOutputImage does with a placed picture held in full. Null when the
+// image cannot be allocated.
+QImage RenderOutputImage(const s_imgSizePosOnScreen& i_Record, const PlacedPicture& i_Picture,
+                         QRgb i_Background);
+
+} // namespace Covering
+
+namespace ParallelExport {
+struct Progress;
+}
+
+namespace Covering {
+
+// Output images and their preview cells, in the order of the records.
+struct RenderedOutputs
+{
+    QVector<QImage> images;   // null where an image could not be allocated
+    QVector<QImage> previews; // each image fitted to the preview cell; null for an empty cell
+    bool cancelled = false;   // io_Progress asked to stop; what is missing stays null
+};
+
+// Renders one output image per record on the global thread pool (as many
+// at once as it allows) and scales each to i_PreviewCell with fast
+// filtering. io_Progress, when given, counts the finished outputs and can
+// cancel the rest. Blocks the calling thread, which must not be a pool thread.
+RenderedOutputs RenderOutputImages(const QVector<s_imgSizePosOnScreen>& i_Records,
+                                   const PlacedPicture& i_Picture, QRgb i_Background,
+                                   const QSize& i_PreviewCell, ParallelExport::Progress* io_Progress);
+
+} // namespace Covering

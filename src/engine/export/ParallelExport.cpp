@@ -1,0 +1,195 @@
+#include "engine/export/ParallelExport.h"
+
+#include "engine/export/ExportFolder.h"
+#include "engine/platform/SameFile.h"
+
+#include <QDir>
+#include <QColorSpace>
+#include <QFile>
+#include <QImageWriter>
+#include <QThread>
+#include <QSemaphore>
+#include <QThreadPool>
+
+namespace ParallelExport {
+
+namespace {
+
+enum class State { Pending, Written, Unmade, Failed };
+
+// The longest file name, in bytes, that the common file systems take.
+constexpr int kMaxFileNameBytes = 255;
+
+// The same pixels stating the export's resolution, so the files are the same
+// whatever screen the image was made for. An image shared with the page would
+// be copied whole by a change of its resolution; a second image over the same
+// pixels is relabelled instead.
+QImage AtExportResolution(const QImage& i_Image)
+{
+    if (i_Image.dotsPerMeterX() == kDotsPerMeter && i_Image.dotsPerMeterY() == kDotsPerMeter)
+        return i_Image;
+    QImage image = i_Image;
+    if (!image.isDetached()) {
+        // Only read by the writer while i_Image keeps the pixels alive.
+        image = QImage(const_cast<uchar*>(i_Image.constBits()), i_Image.width(), i_Image.height(),
+                       i_Image.bytesPerLine(), i_Image.format());
+        image.setColorTable(i_Image.colorTable());
+        image.setColorSpace(i_Image.colorSpace());
+        image.setOffset(i_Image.offset());
+        for (const QString& key : i_Image.textKeys())
+            image.setText(key, i_Image.text(key));
+    }
+    image.setDotsPerMeterX(kDotsPerMeter);
+    image.setDotsPerMeterY(kDotsPerMeter);
+    return image;
+}
+
+QString WritePng(const ExportFolder& i_Folder, const QString& i_Name, const QImage& i_Image, int i_Quality)
+{
+    return i_Folder.write(i_Name, [&](QIODevice& io_Device) {
+        QImageWriter writer(&io_Device, "PNG");
+        writer.setQuality(i_Quality);
+        return writer.write(AtExportResolution(i_Image)) ? QString() : writer.errorString();
+    });
+}
+
+// Why the request cannot be written at all, before anything is: a file name
+// too long for the file system, or a file in the picture's place.
+QString Refusal(const Request& i_Request)
+{
+    QStringList names;
+    for (const Job& job : i_Request.jobs)
+        names.append(job.fileName);
+    names << QLatin1String(Manifest::kFileName) << QLatin1String(ExportFolder::kLockFileName);
+    for (const QString& name : qAsConst(names)) {
+        const int bytes = QFile::encodeName(name).size();
+        if (bytes > kMaxFileNameBytes) {
+            return QStringLiteral("The file name \"%1\" would be %2 bytes long, more than the %3 bytes a file name "
+                                  "may have. Choose a shorter prefix or label. No image was saved.")
+                .arg(name)
+                .arg(bytes)
+                .arg(kMaxFileNameBytes);
+        }
+    }
+    const ExportFolder folder(i_Request.folder);
+    for (const QString& name : qAsConst(names)) {
+        if (!i_Request.picturePath.isEmpty() && IsSameFile(i_Request.picturePath, folder.filePath(name))) {
+            return QStringLiteral("The picture %1 would be replaced by the file %2 of this export. Choose another "
+                                  "folder or prefix. No image was saved.")
+                .arg(QDir::toNativeSeparators(i_Request.picturePath),
+                     QDir::toNativeSeparators(folder.filePath(name)));
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+QString WaitingText()
+{
+    return QStringLiteral("Waiting for another export into this folder to finish...");
+}
+
+void ForEachIndex(int i_Count, Progress& io_Progress, const std::function<void(int)>& i_Work)
+{
+    std::atomic<int> next{0};
+    auto worker = [&] {
+        for (;;) {
+            if (io_Progress.cancel.load())
+                return;
+            const int index = next.fetch_add(1);
+            if (index >= i_Count)
+                return;
+            i_Work(index);
+            io_Progress.done.fetch_add(1);
+        }
+    };
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int workers = qMax(1, qMin(pool->maxThreadCount(), i_Count));
+    QSemaphore finished;
+    for (int i = 0; i < workers; ++i)
+        pool->start([&] {
+            worker();
+            finished.release();
+        });
+    finished.acquire(workers);
+}
+
+ExportReport Export(const Request& i_Request, Progress* io_Progress)
+{
+    Progress localProgress;
+    Progress& progress = io_Progress ? *io_Progress : localProgress;
+    ExportReport report;
+    report.refusals = i_Request.refusals;
+    report.noImages = i_Request.noImages;
+    if (i_Request.jobs.isEmpty())
+        return report;
+    const QString refusal = Refusal(i_Request);
+    if (!refusal.isEmpty()) {
+        report.refusals.append(refusal);
+        return report;
+    }
+
+    ExportFolder folder(i_Request.folder);
+    QString problem;
+    if (!folder.lock(progress.cancel, progress.waiting, &problem)) {
+        if (!problem.isEmpty()) {
+            report.refusals.append(problem);
+        } else {
+            report.cancelled = true;
+            for (const Job& job : i_Request.jobs)
+                report.skippedFiles.append(folder.filePath(job.fileName));
+        }
+        return report;
+    }
+    if (!folder.removeLeftovers(QLatin1String(Manifest::kFileName), i_Request.picturePath, &problem)) {
+        report.refusals.append(problem);
+        return report;
+    }
+
+    // The files are started in job order and a cancel stops the rest at once.
+    QVector<State> states(i_Request.jobs.size(), State::Pending);
+    QVector<QString> reasons(i_Request.jobs.size());
+    ForEachIndex(i_Request.jobs.size(), progress, [&](int i_Index) {
+        const Job& job = i_Request.jobs.at(i_Index);
+        const QImage image = job.image ? job.image() : QImage();
+        if (image.isNull()) {
+            states[i_Index] = State::Unmade;
+            return;
+        }
+        reasons[i_Index] = WritePng(folder, job.fileName, image, i_Request.quality);
+        states[i_Index] = reasons.at(i_Index).isEmpty() ? State::Written : State::Failed;
+    });
+
+    for (int i = 0; i < i_Request.jobs.size(); ++i) {
+        const QString path = folder.filePath(i_Request.jobs.at(i).fileName);
+        switch (states.at(i)) {
+        case State::Written: report.writtenFiles.append(path); break;
+        case State::Unmade: report.unmadeFiles.append(path); break;
+        case State::Failed: report.failedFiles.append({path, reasons.at(i)}); break;
+        case State::Pending: report.skippedFiles.append(path); break;
+        }
+    }
+    // A cancel that came after the last file stopped nothing.
+    report.cancelled = !report.skippedFiles.isEmpty();
+
+    // An incomplete set gets no manifest: nothing should take it for a
+    // finished export.
+    if (report.cancelled || !i_Request.manifest)
+        return report;
+    const QByteArray manifest = Manifest::TextForWrittenFiles(*i_Request.manifest, report.writtenFiles);
+    if (manifest.isEmpty())
+        return report;
+    const QString name = QLatin1String(Manifest::kFileName);
+    const QString reason = folder.write(name, [&manifest](QIODevice& io_Device) {
+        io_Device.write(manifest);
+        return QString();
+    });
+    if (reason.isEmpty())
+        report.manifestPath = folder.filePath(name);
+    else
+        report.failedFiles.append({folder.filePath(name), reason});
+    return report;
+}
+
+} // namespace ParallelExport

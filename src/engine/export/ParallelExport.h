@@ -1,0 +1,70 @@
+#pragma once
+
+#include "engine/export/ExportReport.h"
+#include "engine/export/Manifest.h"
+
+#include <QImage>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+#include <atomic>
+#include <functional>
+#include <optional>
+
+// Writing many PNG files at once. PNG encoding is most of an export's time and
+// each file is independent, so the files are encoded on all cores; images can
+// be produced in the worker too, so only the images in flight are held.
+namespace ParallelExport {
+
+// The resolution every exported file states: 96 dots per inch, the common
+// desktop's, in dots per meter as Qt rounds it.
+constexpr int kDotsPerMeter = 3780;
+
+struct Job
+{
+    QString fileName;              // in the request's folder
+    std::function<QImage()> image; // called in a worker thread; a null image could not be made
+};
+
+// Everything an export of a page needs, made on the GUI thread and read only
+// by the export.
+struct Request
+{
+    QString folder;
+    QVector<Job> jobs;   // in writing order
+    int quality = 100;   // PNG compression effort; the pixels are the same
+    QString picturePath; // the picture being sliced, which no file may replace
+    std::optional<Manifest::Document> manifest; // written beside the files unless cancelled
+    QStringList refusals; // what the page refused already; told first
+    bool noImages = false;
+};
+
+// Live counters of a run, for a progress display in another thread.
+struct Progress
+{
+    std::atomic<int> done{0};
+    std::atomic<bool> cancel{false};
+    std::atomic<bool> waiting{false}; // for the folder that another export holds
+};
+
+// What a progress display says while Progress::waiting is set.
+QString WaitingText();
+
+// Runs i_Work(index) for every index below i_Count on the global thread pool,
+// with one worker per thread the pool allows (so a pool limited to one thread
+// uses exactly one), each taking the next index in order; stops taking new
+// indices once io_Progress.cancel is set. Counts finished indices in
+// io_Progress.done. Blocks the calling thread.
+void ForEachIndex(int i_Count, Progress& io_Progress, const std::function<void(int)>& i_Work);
+
+// The export of i_Request, in this order: refuses it before anything is
+// written when a file name is too long or a file would replace the picture;
+// holds the folder's lock for the whole export, waiting while another export
+// holds it; removes leftovers of an interrupted export and the old manifest;
+// writes the jobs' files, several at once, each through ExportFolder; then the
+// manifest of the files written. A cancel stops it between files. Blocks the
+// calling thread.
+ExportReport Export(const Request& i_Request, Progress* io_Progress = nullptr);
+
+} // namespace ParallelExport

@@ -1,0 +1,548 @@
+#include "engine/picture/PictureLoader.h"
+
+#include "engine/export/ParallelExport.h"
+
+#include <QColorSpace>
+#include <QCoreApplication>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QStringList>
+#include <QVector>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+namespace PictureLoader {
+
+namespace {
+
+qint64 s_MaximumPixels = kMaximumPixels;
+
+qint64 decodingBudget()
+{
+    return s_MaximumPixels * kDecodingBytesPerPixel;
+}
+
+bool cancelled(const ParallelExport::Progress* i_Progress)
+{
+    return i_Progress && i_Progress->cancel.load();
+}
+
+// The picture file as the decoder reads it: each read counts towards the
+// progress and fails once the load is cancelled, so that a decoder stops at
+// its next read (a JPEG decoder then takes the end of its data as reached).
+// A read also ends where a JPEG scan starts: a JPEG decoder works through all
+// the scans that its buffer holds before it reads again, and small scans that
+// each take a pass over the whole picture would otherwise keep it from
+// noticing a cancel for seconds.
+class LoadingFile : public QFile
+{
+public:
+    LoadingFile(const QString& i_FileName, ParallelExport::Progress* io_Progress)
+        : QFile(i_FileName)
+        , m_Progress(io_Progress)
+    {
+    }
+
+    void setCountsProgress(bool i_Counts) { m_CountsProgress = i_Counts; }
+    // Offsets a read does not cross, in ascending order.
+    void setReadBoundaries(const QVector<qint64>& i_Offsets) { m_Boundaries = i_Offsets; }
+
+    bool seek(qint64 i_Offset) override
+    {
+        if (!QFile::seek(i_Offset))
+            return false;
+        m_FileOffset = i_Offset;
+        return true;
+    }
+
+protected:
+    qint64 readData(char* o_Data, qint64 i_MaxSize) override
+    {
+        if (cancelled(m_Progress)) {
+            setErrorString(QStringLiteral("The load was cancelled."));
+            return -1;
+        }
+        const auto next = std::upper_bound(m_Boundaries.cbegin(), m_Boundaries.cend(), m_FileOffset);
+        if (next != m_Boundaries.cend())
+            i_MaxSize = qMin(i_MaxSize, *next - m_FileOffset);
+        const qint64 read = QFile::readData(o_Data, i_MaxSize);
+        if (read > 0)
+            m_FileOffset += read;
+        const qint64 total = size();
+        if (m_Progress && m_CountsProgress && read > 0 && total > 0)
+            m_Progress->done.store(int(qMin<qint64>(1000, m_FileOffset * 1000 / total)));
+        return read;
+    }
+
+private:
+    ParallelExport::Progress* m_Progress;
+    bool m_CountsProgress = false;
+    QVector<qint64> m_Boundaries;
+    // Where the file itself is, whatever the device has buffered: a seek
+    // moves it, and so does every read from it.
+    qint64 m_FileOffset = 0;
+};
+
+// A GIF is decoded onto its logical screen, whose size comes before the first
+// frame's; Qt declares the frame's. A screen side of 0 is taken from the
+// frame's far edge instead. A few bytes claiming a huge screen around a
+// one-pixel frame (or a frame far out on an empty screen) would otherwise pass
+// the size check and then allocate and clear the whole screen. Returns the
+// larger of screen and frame extent on each side, or the screen alone when
+// the first frame's descriptor is not within i_Head.
+QSize gifDecodedSize(const QByteArray& i_Head)
+{
+    const int size = i_Head.size();
+    const auto byte = [&i_Head](int i_At) { return int(quint8(i_Head.at(i_At))); };
+    const auto word = [&byte](int i_At) { return byte(i_At) | byte(i_At + 1) << 8; };
+    if (size < 13)
+        return QSize();
+    const QSize screen(word(6), word(8));
+    int at = 13;
+    if (byte(10) & 0x80)
+        at += 3 * (2 << (byte(10) & 0x07)); // global colour table
+    // Extensions (0x21, label, sub-blocks ended by an empty one) come before
+    // the first image descriptor (0x2C).
+    while (at < size && byte(at) == 0x21) {
+        at += 2;
+        while (at < size && byte(at) != 0)
+            at += byte(at) + 1;
+        at += 1;
+    }
+    if (at + 9 > size || byte(at) != 0x2C)
+        return screen;
+    const QSize frameExtent(word(at + 1) + word(at + 5), word(at + 3) + word(at + 7));
+    return screen.expandedTo(frameExtent);
+}
+
+qint64 pixelsOf(const QSize& i_Size)
+{
+    return i_Size.isValid() ? qint64(i_Size.width()) * i_Size.height() : 0;
+}
+
+qint64 imageBytes(const QSize& i_Size, int i_BitsPerPixel)
+{
+    if (!i_Size.isValid())
+        return 0;
+    const qint64 lineBytes = (qint64(i_Size.width()) * i_BitsPerPixel + 31) / 32 * 4;
+    return lineBytes * i_Size.height();
+}
+
+bool isWorkingFormat(QImage::Format i_Format)
+{
+    return i_Format == QImage::Format_RGB32 || i_Format == QImage::Format_ARGB32
+        || i_Format == QImage::Format_ARGB32_Premultiplied;
+}
+
+// What a JPEG's markers say before anything is decoded.
+struct JpegLayout
+{
+    int scans = 0;
+    // Bytes of the coefficients a decoder keeps for the whole picture: a
+    // progressive JPEG, or one of several scans, is decoded scan by scan into
+    // them and only then turned into pixels.
+    qint64 coefficientBytes = 0;
+    bool progressive = false;
+    bool hasProfile = false;      // an ICC profile segment
+    QVector<qint64> scanStarts;   // where each scan's marker starts
+};
+
+// Reads a file a buffer at a time for the marker walk, which looks at every
+// byte of the scans.
+class ByteReader
+{
+public:
+    ByteReader(QFile& io_File, const ParallelExport::Progress* i_Progress)
+        : m_File(io_File)
+        , m_Progress(i_Progress)
+    {
+    }
+
+    // The next byte, or -1 at the end of the file (or once cancelled).
+    int next()
+    {
+        if (m_At == m_Size && !fill())
+            return -1;
+        return quint8(m_Buffer[m_At++]);
+    }
+    bool skip(qint64 i_Count)
+    {
+        const qint64 inBuffer = qMin<qint64>(i_Count, m_Size - m_At);
+        m_At += int(inBuffer);
+        i_Count -= inBuffer;
+        if (i_Count == 0)
+            return true;
+        return m_File.seek(m_File.pos() + i_Count) && m_File.pos() <= m_File.size();
+    }
+    // The offset in the file of the next byte.
+    qint64 offset() const { return m_File.pos() - (m_Size - m_At); }
+    // Moves to the byte after the next 0xFF, or to the end of the file.
+    bool skipToMarkerByte()
+    {
+        for (;;) {
+            const char* from = m_Buffer + m_At;
+            const void* found = std::memchr(from, 0xFF, size_t(m_Size - m_At));
+            if (found) {
+                m_At += int(static_cast<const char*>(found) - from) + 1;
+                return true;
+            }
+            m_At = m_Size;
+            if (!fill())
+                return false;
+        }
+    }
+
+private:
+    bool fill()
+    {
+        if (cancelled(m_Progress))
+            return false;
+        const qint64 read = m_File.read(m_Buffer, sizeof(m_Buffer));
+        m_Size = read > 0 ? int(read) : 0;
+        m_At = 0;
+        return m_Size > 0;
+    }
+
+    QFile& m_File;
+    const ParallelExport::Progress* m_Progress;
+    char m_Buffer[64 * 1024];
+    int m_Size = 0;
+    int m_At = 0;
+};
+
+// Walks a JPEG's markers from the start to its end-of-image marker as a
+// decoder does (segments by their length, a scan's data up to the next marker
+// that is not a restart), without decoding: counts the scans, stopping once
+// they pass the limit, and reads the frame header.
+JpegLayout walkJpeg(QFile& io_File, const ParallelExport::Progress* i_Progress)
+{
+    JpegLayout layout;
+    ByteReader in(io_File, i_Progress);
+    if (in.next() != 0xFF || in.next() != 0xD8)
+        return layout;
+    int pending = -1; // a marker met at the end of a scan's data
+    for (;;) {
+        int marker = pending;
+        pending = -1;
+        if (marker < 0) {
+            // Anything before the next 0xFF is skipped, as decoders do.
+            if (!in.skipToMarkerByte())
+                return layout;
+            do
+                marker = in.next();
+            while (marker == 0xFF); // fill bytes
+        }
+        if (marker < 0 || marker == 0xD9)
+            return layout;
+        if (marker == 0xDA)
+            layout.scanStarts.append(in.offset() - 2);
+        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // no length follows
+        const int high = in.next();
+        const int low = in.next();
+        if (low < 0)
+            return layout;
+        const int length = high << 8 | low;
+        if (length < 2)
+            return layout;
+        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
+        if (frame) {
+            QByteArray header;
+            for (int i = 0; i < length - 2; ++i) {
+                const int value = in.next();
+                if (value < 0)
+                    return layout;
+                header.append(char(value));
+            }
+            const auto at = [&header](int i_At) { return i_At < header.size() ? int(quint8(header.at(i_At))) : 0; };
+            layout.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+            const qint64 height = at(1) << 8 | at(2);
+            const qint64 width = at(3) << 8 | at(4);
+            const int components = at(5);
+            int maxH = 1;
+            int maxV = 1;
+            for (int c = 0; c < components; ++c) {
+                maxH = qMax(maxH, at(7 + 3 * c) >> 4);
+                maxV = qMax(maxV, at(7 + 3 * c) & 0x0F);
+            }
+            // As libjpeg sizes its coefficient arrays: blocks of 8 x 8 per
+            // component, rounded up to whole sampling units, 2 bytes each.
+            layout.coefficientBytes = 0;
+            for (int c = 0; c < components; ++c) {
+                const int h = qMax(1, at(7 + 3 * c) >> 4);
+                const int v = qMax(1, at(7 + 3 * c) & 0x0F);
+                const qint64 blocksAcross = (width * h + 8 * maxH - 1) / (8 * maxH);
+                const qint64 blocksDown = (height * v + 8 * maxV - 1) / (8 * maxV);
+                layout.coefficientBytes += ((blocksAcross + h - 1) / h * h) * ((blocksDown + v - 1) / v * v) * 64 * 2;
+            }
+            continue;
+        }
+        if (marker == 0xE2 && length >= 2 + 12) {
+            QByteArray signature;
+            for (int i = 0; i < 12; ++i)
+                signature.append(char(in.next()));
+            layout.hasProfile = layout.hasProfile || signature == QByteArray("ICC_PROFILE\0", 12);
+            if (!in.skip(length - 2 - 12))
+                return layout;
+            continue;
+        }
+        if (!in.skip(length - 2))
+            return layout;
+        if (marker != 0xDA)
+            continue;
+        if (++layout.scans > kMaximumScans)
+            return layout;
+        // The scan's data: 0xFF is followed by 0 (a data byte) or a restart
+        // marker inside it; any other marker ends it.
+        for (;;) {
+            if (!in.skipToMarkerByte())
+                return layout;
+            int next = in.next();
+            while (next == 0xFF)
+                next = in.next();
+            if (next < 0)
+                return layout;
+            if (next != 0x00 && (next < 0xD0 || next > 0xD7)) {
+                pending = next;
+                break;
+            }
+        }
+    }
+}
+
+// Whether a PNG embeds an ICC profile: its iCCP chunk comes before the
+// pixel data, normally right after the header. Qt also makes a colour space
+// of a bare gamma value, which viewers disagree about, so that alone does not
+// count.
+bool pngHasProfile(const QByteArray& i_Head)
+{
+    qint64 at = 8;
+    while (at + 8 <= i_Head.size()) {
+        const QByteArray type = i_Head.mid(int(at) + 4, 4);
+        if (type == "iCCP")
+            return true;
+        if (type == "IDAT")
+            return false;
+        const quint32 length = quint32(quint8(i_Head.at(int(at)))) << 24 | quint32(quint8(i_Head.at(int(at) + 1))) << 16
+            | quint32(quint8(i_Head.at(int(at) + 2))) << 8 | quint32(quint8(i_Head.at(int(at) + 3)));
+        at += 12 + qint64(length);
+    }
+    return false;
+}
+
+// A picture with an ICC profile of its own is shown in its colours on the
+// screen: converted to sRGB, in place. Pictures without one are taken as
+// sRGB already. Qt recognises the sRGB profiles that cameras embed (also
+// those with curve tables), which leave the picture as it was.
+void convertToSRgb(QImage& io_Image)
+{
+    const QColorSpace space = io_Image.colorSpace();
+    if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb))
+        return;
+    io_Image.convertToColorSpace(QColorSpace::SRgb);
+}
+
+// One of the formats the pages work with: deeper pictures reduced to 8 bits
+// per channel, shallower ones expanded (the pages would expand them anyway).
+void convertToWorkingFormat(QImage& io_Image)
+{
+    if (isWorkingFormat(io_Image.format()))
+        return;
+    io_Image.convertTo(io_Image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+}
+
+QString mebibytes(qint64 i_Bytes)
+{
+    return QString::number((i_Bytes + (qint64(1) << 20) - 1) >> 20);
+}
+
+} // namespace
+
+qint64 MaximumPixels()
+{
+    return s_MaximumPixels;
+}
+
+void SetMaximumPixels(qint64 i_Pixels)
+{
+    s_MaximumPixels = i_Pixels > 0 && i_Pixels <= kMaximumPixels ? i_Pixels : kMaximumPixels;
+}
+
+Result Load(const QString& i_FileName, ParallelExport::Progress* io_Progress)
+{
+    Result result;
+    const QFileInfo info(i_FileName);
+    if (i_FileName.isEmpty() || !info.exists()) {
+        result.problem = Problem::Missing;
+        return result;
+    }
+    if (!info.isFile()) {
+        result.problem = Problem::NotAFile;
+        return result;
+    }
+    LoadingFile file(i_FileName, io_Progress);
+    if (!file.open(QIODevice::ReadOnly)) {
+        result.problem = cancelled(io_Progress) ? Problem::Cancelled : Problem::Unreadable;
+        return result;
+    }
+    const auto stop = [&result](Problem i_Problem) {
+        result.problem = i_Problem;
+        result.image = QImage();
+        return result;
+    };
+
+    const QByteArray header = file.peek(64 * 1024);
+    JpegLayout jpeg;
+    const bool isJpeg = header.startsWith("\xFF\xD8");
+    if (isJpeg) {
+        jpeg = walkJpeg(file, io_Progress);
+        if (cancelled(io_Progress))
+            return stop(Problem::Cancelled);
+        if (jpeg.scans > kMaximumScans)
+            return stop(Problem::TooManyScans);
+        if (!file.seek(0))
+            return stop(Problem::Unreadable);
+        file.setReadBoundaries(jpeg.scanStarts);
+    }
+
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    const QByteArray format = reader.format();
+    if (format.isEmpty())
+        return stop(cancelled(io_Progress) ? Problem::Cancelled : Problem::NotAPicture);
+    QSize stored = reader.size();
+    if (format == "gif" && stored.isValid()) {
+        const QSize decoded = gifDecodedSize(header);
+        if (pixelsOf(decoded) > pixelsOf(stored))
+            stored = decoded;
+    }
+    const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
+    result.declaredSize = turned ? stored.transposed() : stored;
+    if (pixelsOf(stored) > s_MaximumPixels)
+        return stop(Problem::TooLarge);
+
+    // What decoding holds at once: the decoded picture, and beside it the
+    // largest of the decoder's coefficients, a turned copy and the picture
+    // in a working format. A handler that could not read the header may
+    // declare any format; a GIF is decoded in 32 bits whatever it declares.
+    const QImage::Format decodedFormat = stored.isValid() ? reader.imageFormat() : QImage::Format_Invalid;
+    const bool knownFormat = decodedFormat > QImage::Format_Invalid && decodedFormat < QImage::NImageFormats;
+    const int formatBits = knownFormat ? int(QImage::toPixelFormat(decodedFormat).bitsPerPixel()) : 32;
+    const int decodedBits = format == "gif" ? qMax(32, formatBits) : formatBits;
+    const qint64 decoded = imageBytes(stored, decodedBits);
+    const qint64 coefficients = jpeg.progressive || jpeg.scans > 1 ? jpeg.coefficientBytes : 0;
+    const qint64 turnedCopy = turned ? decoded : 0;
+    const qint64 working = !knownFormat || isWorkingFormat(decodedFormat) ? 0 : imageBytes(stored, 32);
+    result.decodingBytes = decoded + qMax(coefficients, qMax(turnedCopy, working));
+    if (result.decodingBytes > decodingBudget()) {
+        if (decodedBits > 32)
+            result.memoryCause = QStringLiteral("it has 16 bits per channel");
+        else if (coefficients >= turnedCopy && coefficients >= working)
+            result.memoryCause = jpeg.progressive ? QStringLiteral("it is a progressive JPEG")
+                                                  : QStringLiteral("it is a JPEG of several scans");
+        else if (turnedCopy >= working)
+            result.memoryCause = QStringLiteral("it has to be turned upright");
+        else
+            result.memoryCause = QStringLiteral("it has to be expanded to 32 bits per pixel");
+        return stop(Problem::TooMuchMemory);
+    }
+    result.decodingBytes = 0;
+
+    file.setCountsProgress(true);
+    QImage image;
+    const bool read = reader.read(&image) && !image.isNull();
+    if (cancelled(io_Progress))
+        return stop(Problem::Cancelled);
+    if (!read)
+        return stop(stored.isValid() ? Problem::Damaged : Problem::NotAPicture);
+    if (pixelsOf(image.size()) > s_MaximumPixels) {
+        result.declaredSize = image.size();
+        return stop(Problem::TooLarge);
+    }
+    if (isJpeg) {
+        // A whole JPEG's decoder stops right after the end-of-image marker,
+        // whatever follows it (phones append a video to "motion photos"). A
+        // cut one runs out of data first and is filled in with grey.
+        const qint64 end = file.pos();
+        if (end < 2 || !file.seek(end - 2) || file.read(2) != QByteArray("\xFF\xD9", 2))
+            return stop(Problem::Damaged);
+    }
+
+    // Deep pictures are converted at their own depth, which keeps more of
+    // their precision, then reduced; others are converted in the working
+    // format, where the conversion needs no copy.
+    const bool hasProfile = isJpeg ? jpeg.hasProfile : format == "png" && pngHasProfile(header);
+    if (image.depth() > 32) {
+        if (hasProfile)
+            convertToSRgb(image);
+        convertToWorkingFormat(image);
+    } else {
+        convertToWorkingFormat(image);
+        if (hasProfile)
+            convertToSRgb(image);
+    }
+    if (image.isNull()) {
+        result.decodingBytes = imageBytes(result.declaredSize, 32);
+        result.memoryCause = QStringLiteral("the computer has not that much free memory");
+        return stop(Problem::TooMuchMemory);
+    }
+    result.image = image;
+    return result;
+}
+
+QString RefusalReason(const Result& i_Result)
+{
+    switch (i_Result.problem) {
+    case Problem::TooLarge:
+        return QCoreApplication::translate("PictureLoader",
+                                           "The picture is %1 x %2 pixels, more than NV Slicora can hold "
+                                           "(at most %3 million pixels, for example %4 x %4).")
+            .arg(i_Result.declaredSize.width())
+            .arg(i_Result.declaredSize.height())
+            .arg(s_MaximumPixels / 1000000)
+            .arg(qint64(std::sqrt(double(s_MaximumPixels))));
+    case Problem::TooMuchMemory:
+        return QCoreApplication::translate("PictureLoader",
+                                           "Decoding this picture of %1 x %2 pixels needs %3 MiB at once (%4), "
+                                           "more than the %5 MiB NV Slicora allows for loading a picture.")
+            .arg(i_Result.declaredSize.width())
+            .arg(i_Result.declaredSize.height())
+            .arg(mebibytes(i_Result.decodingBytes), i_Result.memoryCause, mebibytes(decodingBudget()));
+    case Problem::TooManyScans:
+        return QCoreApplication::translate("PictureLoader",
+                                           "The picture is a JPEG of more than %1 scans, which no camera or "
+                                           "program writes; decoding it could take minutes.")
+            .arg(kMaximumScans);
+    default:
+        return QString();
+    }
+}
+
+QString PageErrorText(const QString& i_PageText, const Result& i_Result)
+{
+    if (i_Result.problem == Problem::Cancelled)
+        return QString();
+    const QString reason = RefusalReason(i_Result);
+    return reason.isEmpty() ? i_PageText : i_PageText + QLatin1Char('\n') + reason;
+}
+
+QImage CroppedPart(const QImage& i_Picture, const QRect& i_Rect)
+{
+    const QRect part = i_Rect.intersected(i_Picture.rect());
+    if (part == i_Picture.rect())
+        return i_Picture;
+    if (part.isEmpty())
+        return QImage();
+    if (i_Picture.depth() != 32)
+        return i_Picture.copy(part);
+    auto* owner = new QImage(i_Picture);
+    return QImage(
+        owner->constScanLine(part.top()) + part.left() * 4, part.width(), part.height(), owner->bytesPerLine(),
+        owner->format(), [](void* i_Owner) { delete static_cast<QImage*>(i_Owner); }, owner);
+}
+
+} // namespace PictureLoader
