@@ -133,6 +133,6 @@ bool PAGE_COVERING_OPTION::SaveOutputImages(const QString& i_Folder)
     if (!problems.isEmpty())
         ShowPageMessageBox(this, QMessageBox::Warning, problems.join(QStringLiteral("\n\n")));
     if (!result.cancelled && !result.writtenFiles.isEmpty())
-        QDesktopServices::openUrl(QUrl(QStringLiteral("file:///") + i_Folder, QUrl::TolerantMode));
+        QDesktopServices::openUrl(QUrl::fromLocalFile(i_Folder));
     return result.succeeded();
 }
