@@ -7,6 +7,7 @@
 #include "canvas_items/ClassNvOutputSettingsWidget.h"
 #include "canvas_items/ClassNvPushOutputButton.h"
 #include "canvas_items/ClassSourceItem.h"
+#include "shared/EnabledWatch.h"
 #include "shared/FileNames.h"
 #include "shared/MessageBox.h"
 #include "shared/PictureLoader.h"
@@ -189,6 +190,9 @@ PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
     labelOutputNameWarning->hide();
     labelOutputNameWarning->setText(tr("This output name already exists, it cannot be added."));
     labelScreenImageWarning->hide();
+
+    connect(new EnabledWatch(pushButtonSave), &EnabledWatch::EnabledChanged, this,
+            &PAGE_CANVAS_OPTION::SaveImagesEnabledChanged);
 }
 
 PAGE_CANVAS_OPTION::~PAGE_CANVAS_OPTION() = default;
@@ -640,8 +644,15 @@ void PAGE_CANVAS_OPTION::on_pushButtonLoadSource_clicked()
     const QString path = AskPictureFile();
     if (path.isEmpty())
         return;
-    if (!LoadSourceImage(path))
-        ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
+    OpenPicture(path);
+}
+
+bool PAGE_CANVAS_OPTION::OpenPicture(const QString& i_FileName)
+{
+    if (LoadSourceImage(i_FileName))
+        return true;
+    ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
+    return false;
 }
 
 bool PAGE_CANVAS_OPTION::LoadSourceImage(const QString& i_FileName)
@@ -966,7 +977,17 @@ QString PAGE_CANVAS_OPTION::AskOutputFolder()
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks | QFileDialog::HideNameFilterDetails);
 }
 
+bool PAGE_CANVAS_OPTION::CanSaveImages() const
+{
+    return pushButtonSave->isEnabled();
+}
+
 void PAGE_CANVAS_OPTION::on_pushButtonSave_clicked()
+{
+    SaveImages();
+}
+
+void PAGE_CANVAS_OPTION::SaveImages()
 {
     const QString folder = AskOutputFolder();
     if (folder.isEmpty())

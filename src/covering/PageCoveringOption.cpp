@@ -1,6 +1,7 @@
 #include "covering/PageCoveringOption.h"
 
 #include "covering/LayoutItem.h"
+#include "shared/EnabledWatch.h"
 #include "shared/FileNames.h"
 #include "shared/MessageBox.h"
 #include "shared/PictureLoader.h"
@@ -45,6 +46,11 @@ PAGE_COVERING_OPTION::PAGE_COVERING_OPTION(QWidget* parent)
     UpdateCoveringSizeLabel();
     setRefreshNeeded(false);
     pushButtonLoadImg->setFocus();
+
+    connect(new EnabledWatch(pushButtonGenerate), &EnabledWatch::EnabledChanged, this,
+            &PAGE_COVERING_OPTION::RefreshEnabledChanged);
+    connect(new EnabledWatch(pushButtonSave), &EnabledWatch::EnabledChanged, this,
+            &PAGE_COVERING_OPTION::SaveImagesEnabledChanged);
 }
 
 PAGE_COVERING_OPTION::~PAGE_COVERING_OPTION()
@@ -70,8 +76,25 @@ void PAGE_COVERING_OPTION::on_pushButtonLoadImg_clicked()
     const QString fileName = askPictureFile();
     if (fileName.isEmpty())
         return;
-    if (!loadImage(fileName))
-        ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
+    OpenPicture(fileName);
+}
+
+bool PAGE_COVERING_OPTION::OpenPicture(const QString& i_FileName)
+{
+    if (loadImage(i_FileName))
+        return true;
+    ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
+    return false;
+}
+
+bool PAGE_COVERING_OPTION::CanRefresh() const
+{
+    return pushButtonGenerate->isEnabled();
+}
+
+bool PAGE_COVERING_OPTION::CanSaveImages() const
+{
+    return pushButtonSave->isEnabled();
 }
 
 bool PAGE_COVERING_OPTION::loadImage(QString fileName)

@@ -48,6 +48,8 @@ private Q_SLOTS:
     void on_actionCheck_for_Updates_triggered();
     void on_actionLoadConfiguration_triggered();
     void on_actionSaveConfiguration_triggered();
+    void on_actionSaveImages_triggered();
+    void on_actionRefresh_triggered();
     void fileIsReady(QNetworkReply* reply);
     void on_actionQuitter_triggered();
 
@@ -56,6 +58,9 @@ private:
     // the start-up check.
     void SendUpdateRequest(bool i_UserAsked);
     void ShowConfigurationError(const QString& i_Text);
+    void SetUpShortcuts();
+    // The menu entries that stand for buttons of the page shown follow them.
+    void UpdatePageActions();
 
     QNetworkAccessManager* m_Manager;
     QSettings m_Settings;
