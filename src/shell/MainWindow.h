@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 
 class QJsonObject;
 class QNetworkAccessManager;
@@ -31,6 +32,12 @@ public:
     bool SaveConfigurationFile(const QString& i_FileName);
     bool LoadConfigurationFile(const QString& i_FileName);
     QString LastConfigurationDir() const;
+
+    // The files of the command line, once the window is shown: the first
+    // configuration among them is loaded as "Load configuration..." loads it,
+    // then the first picture into the page shown as its "Load image..."
+    // button does; the user is told of any further file, which is not opened.
+    void OpenFiles(const QStringList& i_Files);
 
     // Where the update document is fetched from (scheme and host); the build
     // setting unless changed, which tests do before constructing a window.
