@@ -234,6 +234,8 @@ void PAGE_CANVAS_OPTION::FitScreenView()
 {
     m_ScreenScene.setSceneRect(0, 0, m_ScreenWidth, m_ScreenHeight);
     graphicsViewScreen->fitInView(m_ScreenScene.sceneRect(), Qt::KeepAspectRatio);
+    for (CLASS_SOURCE_ITEM* item : qAsConst(m_OutputItems))
+        item->SetViewScale(graphicsViewScreen->transform().m11());
 }
 
 QSize PAGE_CANVAS_OPTION::PreviewSizeForView() const
@@ -406,6 +408,8 @@ void PAGE_CANVAS_OPTION::CreateOutput(int i_ID, const QString& i_Label, const QC
             &PAGE_CANVAS_OPTION::SLOT_ChangeOutputSizeValue);
 
     auto* item = new CLASS_SOURCE_ITEM(static_cast<DWord>(i_ID), i_Color, i_FillColor);
+    item->SetLabel(i_Label);
+    item->SetViewScale(graphicsViewScreen->transform().m11());
     m_OutputItems.append(item);
     m_ScreenScene.addItem(item);
 
