@@ -52,7 +52,12 @@ MainWindow::~MainWindow()
     delete m_Manager;
     m_Manager = nullptr;
     // The pages are members: each leaves the stacked widget as it is destroyed,
-    // before the base class deletes the rest of the widget tree.
+    // before the base class deletes the rest of the widget tree. The stack
+    // then reports a new current page, which must not reach the menu entries
+    // that ask a page already destroyed.
+    disconnect(stackedWidgetGeneral, nullptr, this, nullptr);
+    m_CoveringPage.disconnect(this);
+    m_CanvasPage.disconnect(this);
 }
 
 void MainWindow::SLOT_ChangeMode(SDWord i_PageMode)
