@@ -5,7 +5,8 @@ set -euo pipefail
 SLICORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SLICORA_BUILD="${SLICORA_BUILD:-$SLICORA_ROOT/build}"
 SLICORA_PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools
-                  fonts-dejavu-core desktop-file-utils util-linux)
+                  fonts-dejavu-core desktop-file-utils util-linux libxml2-utils shared-mime-info
+                  libglib2.0-bin man-db groff-base)
 
 slicora_install_packages() {
     local missing=()

@@ -1,6 +1,8 @@
+#include "engine/canvas/CanvasGeometry.h"
 #include "canvas_items/ClassNvGraphicsItemScreen.h"
 #include "canvas_items/ClassSourceItem.h"
 #include "canvas_items/GrabberGeometry.h"
+#include "canvas_items/ItemPainting.h"
 #include "support/TestSupport.h"
 
 #include <QGraphicsScene>
@@ -44,6 +46,17 @@ struct CanvasFixture
         return QTest::qWaitForWindowExposed(&view);
     }
 
+    // Shows the scene at i_Scale view pixels per scene pixel, as the canvas
+    // page shows a screen larger or smaller than its view, and tells the item.
+    void zoom(qreal i_Scale)
+    {
+        scene.setSceneRect(0, 0, 1000 / i_Scale, 700 / i_Scale);
+        view.setTransform(QTransform::fromScale(i_Scale, i_Scale));
+        item->SetViewScale(i_Scale);
+    }
+
+    QImage shot() { return view.viewport()->grab().toImage(); }
+
     // A mouse move without a held button, as the window system sends it.
     void hover(const QPointF& i_ScenePoint)
     {
@@ -79,7 +92,8 @@ struct CanvasFixture
     // Centre of a handle in scene coordinates.
     QPointF grabberCentre(int i_Number) const
     {
-        return item->GetGrabbers().at(i_Number)->scenePos() + QPointF(15, 15);
+        const CLASS_NV_GRABBER* grabber = item->GetGrabbers().at(i_Number);
+        return grabber->scenePos() + QPointF(grabber->GetSize(), grabber->GetSize()) / 2;
     }
 
     // Answers the item's signal the way the canvas page does: whole pixels
@@ -97,6 +111,27 @@ struct CanvasFixture
 QRectF ItemSceneRect(const CLASS_SOURCE_ITEM& i_Item)
 {
     return QRectF(i_Item.pos(), QSizeF(i_Item.GetWidth(), i_Item.GetHeight()));
+}
+
+// The scales at which the canvas page shows these screens in its view when
+// the window has its first size (a view of 1072 x 406 pixels).
+constexpr qreal kScale1920 = 406.0 / 1080;
+constexpr qreal kScale7680 = 406.0 / 4320;
+constexpr qreal kScale32768 = 406.0 / 32768;
+
+// The first and last column of i_Colour on row i_Y of i_Image between
+// i_From and i_To, or (-1, -1).
+QPair<int, int> ColourSpan(const QImage& i_Image, int i_Y, int i_From, int i_To, const QColor& i_Colour)
+{
+    QPair<int, int> span(-1, -1);
+    for (int x = i_From; x <= i_To; ++x) {
+        if (i_Image.pixelColor(x, i_Y) == i_Colour) {
+            if (span.first < 0)
+                span.first = x;
+            span.second = x;
+        }
+    }
+    return span;
 }
 
 QImage RenderScene(QGraphicsScene& i_Scene)
@@ -442,6 +477,176 @@ private Q_SLOTS:
         // Centre of the bottom-right handle, black inside a grey ring.
         QCOMPARE(selected.pixelColor(300, 200), QColor(0, 0, 0));
         QCOMPARE(selected.pixelColor(300, 185), QColor(168, 167, 166));
+    }
+
+    void grabbersKeepAVisibleSize_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<qreal>("viewSize");
+        // 30 screen pixels, or 12 view pixels when that would be fewer.
+        QTest::addRow("screen smaller than the view") << 2.0 << 60.0;
+        QTest::addRow("one to one") << 1.0 << 30.0;
+        QTest::addRow("1280 x 720") << 406.0 / 720 << 30 * 406.0 / 720;
+        QTest::addRow("1920 x 1080") << kScale1920 << 12.0;
+        QTest::addRow("7680 x 4320") << kScale7680 << 12.0;
+        QTest::addRow("32768 x 32768") << kScale32768 << 12.0;
+    }
+
+    void grabbersKeepAVisibleSize()
+    {
+        QFETCH(qreal, scale);
+        QFETCH(qreal, viewSize);
+        CanvasFixture canvas(QPointF(100, 100) / scale, qint64(300 / scale), qint64(200 / scale));
+        canvas.zoom(scale);
+        canvas.item->SetSelectedState(true);
+        const qint64 w = canvas.item->GetWidth(), h = canvas.item->GetHeight();
+        const QPointF anchors[] = {{0, 0},         {qreal(w / 2), 0}, {qreal(w), 0}, {qreal(w), qreal(h / 2)},
+                                   {qreal(w), qreal(h)}, {qreal(w / 2), qreal(h)}, {0, qreal(h)}, {0, qreal(h / 2)}};
+        for (CLASS_NV_GRABBER* grabber : canvas.item->GetGrabbers()) {
+            const QRectF onScreen = canvas.view.transform().mapRect(grabber->sceneBoundingRect());
+            QVERIFY2(qAbs(onScreen.width() - viewSize) < 1e-6 && qAbs(onScreen.height() - viewSize) < 1e-6,
+                     qPrintable(QString::number(onScreen.width())));
+            QCOMPARE(grabber->sceneBoundingRect().center(), canvas.item->pos() + anchors[grabber->GetGrabberNumber()]);
+        }
+
+        // A new scale resizes the handles the item has.
+        canvas.zoom(1.0);
+        QCOMPARE(canvas.item->GetGrabbers().first()->sceneBoundingRect().width(), kGrabberSize);
+    }
+
+    // On a 32768 x 32768 screen a pixel of the view is 80 screen pixels: a
+    // press a few view pixels off the corner still takes the handle.
+    void grabberDragOnLargestScreen()
+    {
+        CanvasFixture canvas(QPointF(8000, 8000), 8000, 6000);
+        canvas.zoom(kScale32768);
+        canvas.writeBackLikeThePage();
+        QVERIFY(canvas.show());
+        canvas.item->SetSelectedState(true);
+
+        QWidget* viewport = canvas.view.viewport();
+        const QPoint press = canvas.toView(QPointF(16000, 14000)) + QPoint(4, -4);
+        const QPoint release = press + QPoint(40, 25);
+        const QPointF moved = canvas.view.mapToScene(release) - canvas.view.mapToScene(press);
+        QTest::mousePress(viewport, Qt::LeftButton, Qt::NoModifier, press);
+        QVERIFY(canvas.item->IsResizing());
+        QMouseEvent move(QEvent::MouseMove, release, viewport->mapToGlobal(release), Qt::NoButton, Qt::LeftButton,
+                         Qt::NoModifier);
+        QApplication::sendEvent(viewport, &move);
+        QTest::mouseRelease(viewport, Qt::LeftButton, Qt::NoModifier, release);
+        QVERIFY(!canvas.item->IsResizing());
+        QCOMPARE(ItemSceneRect(*canvas.item),
+                 QRectF(8000, 8000, 8000 + qint64(moved.x()), 6000 + qint64(moved.y())));
+    }
+
+    void outlineKeepsAVisibleWidth_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::addColumn<int>("viewWidth");
+        QTest::addRow("one to one") << 1.0 << 4;
+        QTest::addRow("half") << 0.5 << 2;
+        QTest::addRow("7680 x 4320") << kScale7680 << 2;
+        QTest::addRow("32768 x 32768") << kScale32768 << 2;
+    }
+
+    void outlineKeepsAVisibleWidth()
+    {
+        QFETCH(qreal, scale);
+        QFETCH(int, viewWidth);
+        CanvasFixture canvas(QPointF(100, 100) / scale, qint64(300 / scale), qint64(200 / scale));
+        canvas.zoom(scale);
+        QVERIFY(canvas.show());
+        const QImage shot = canvas.shot();
+        // Across the left edge, a quarter of the way down.
+        const QPair<int, int> span = ColourSpan(shot, 150, 90, 110, kBorder);
+        QVERIFY(span.first >= 0);
+        const int width = span.second - span.first + 1;
+        QVERIFY2(width >= viewWidth && width <= viewWidth + 1, qPrintable(QString::number(width)));
+        QCOMPARE(shot.pixelColor(150, 150), kFill);
+    }
+
+    void labelDrawnAtOneSizeAtAnyZoom_data()
+    {
+        QTest::addColumn<qreal>("scale");
+        QTest::addRow("one to one") << 1.0;
+        QTest::addRow("1920 x 1080") << kScale1920;
+        QTest::addRow("32768 x 32768") << kScale32768;
+    }
+
+    // On a tag of the output's colour at the rectangle's centre, the same
+    // number of view pixels high whatever the zoom, in a readable colour.
+    void labelDrawnAtOneSizeAtAnyZoom()
+    {
+        QFETCH(qreal, scale);
+        CanvasFixture canvas(QPointF(100, 100) / scale, qint64(300 / scale), qint64(200 / scale));
+        canvas.item->SetLabel(QStringLiteral("left"));
+        QCOMPARE(canvas.item->GetLabel(), QStringLiteral("left"));
+        canvas.zoom(scale);
+        QVERIFY(canvas.show());
+        const QImage shot = canvas.shot();
+
+        // The rectangle is (100, 100) to (400, 300) in the view; its centre
+        // column, away from the outline, runs through the tag.
+        int top = -1, bottom = -1;
+        for (int y = 105; y < 296; ++y) {
+            if (shot.pixelColor(250, y) == kBorder || shot.pixelColor(235, y) == kBorder) {
+                top = top < 0 ? y : top;
+                bottom = y;
+            }
+        }
+        QVERIFY(top >= 0);
+        QFont font;
+        font.setPixelSize(kLabelPixelSize);
+        font.setBold(true);
+        const qreal tagHeight = QFontMetricsF(font).height() + 3;
+        QVERIFY2(qAbs((bottom - top + 1) - tagHeight) <= 1.5, qPrintable(QStringLiteral("%1 to %2").arg(top).arg(bottom)));
+        QVERIFY(qAbs((top + bottom) / 2.0 - 200) <= 1.5);
+        // Its text, white on the red tag.
+        QCOMPARE(ReadableTextColor(kBorder), QColor(Qt::white));
+        int textPixels = 0;
+        for (int y = top; y <= bottom; ++y) {
+            for (int x = 200; x < 300; ++x) {
+                const QColor c = shot.pixelColor(x, y);
+                textPixels += c.red() > 240 && c.green() > 240 && c.blue() > 240;
+            }
+        }
+        QVERIFY(textPixels > 10);
+        // The fill around the tag.
+        QCOMPARE(shot.pixelColor(250, top - 3), kFill);
+        QCOMPARE(shot.pixelColor(250, bottom + 3), kFill);
+    }
+
+    void labelStaysInsideItsRectangle()
+    {
+        // 24 x 200 at (200, 150): the tag's row is 250.
+        CanvasFixture canvas(QPointF(200, 150), 24, 200);
+        canvas.item->SetLabel(QStringLiteral("a label far wider than the output"));
+        QVERIFY(canvas.show());
+        const QImage shot = canvas.shot();
+        // The tag covers the rectangle's width at its centre and stops at its
+        // edges: beyond the outline (2 pixels outside) is the view's white.
+        QCOMPARE(shot.pixelColor(212, 200), kFill);
+        int covered = 0;
+        for (int y = 246; y <= 254; ++y) {
+            for (int x = 202; x <= 221; ++x)
+                covered += shot.pixelColor(x, y) != kFill;
+        }
+        QVERIFY2(covered == 9 * 20, qPrintable(QString::number(covered)));
+        QCOMPARE(ColourSpan(shot, 250, 190, 234, kBorder), qMakePair(198, 225));
+        for (const int x : {196, 197, 226, 227, 228}) {
+            for (int y = 240; y < 260; ++y)
+                QVERIFY2(shot.pixelColor(x, y) == QColor(Qt::white), qPrintable(QStringLiteral("%1, %2").arg(x).arg(y)));
+        }
+    }
+
+    void labelTextReadsOnEveryOutputColour()
+    {
+        QList<QColor> colours = CanvasGeometry::OutputPalette();
+        colours << Qt::black << Qt::white << QColor(128, 128, 128) << QColor(119, 119, 119);
+        for (const QColor& colour : qAsConst(colours)) {
+            const QColor text = ReadableTextColor(colour);
+            QVERIFY2(ContrastRatio(text, colour) >= 4.5, qPrintable(colour.name()));
+        }
     }
 
     void screenItemFollowsItsPicture()

@@ -375,6 +375,38 @@ private Q_SLOTS:
         QCOMPARE(d.settingsBoxes(0).at(0)->maximum(), screen.width());
     }
 
+    // Each output's item carries its label and the view's scale, from the
+    // start and after every refit of the view: the screen's size and the
+    // page's.
+    void outputItemsFollowTheView()
+    {
+        PageDriver d;
+        QVERIFY(d.start(64, 36));
+        d.add(QStringLiteral("left"));
+        d.add(QStringLiteral("right"));
+        const auto check = [&d](const char* i_When) {
+            const qreal scale = d.view()->transform().m11();
+            for (int i = 0; i < 2; ++i) {
+                CLASS_SOURCE_ITEM* item = d.items().at(i);
+                QVERIFY2(item->GetLabel() == d.page.GetOutputLabel(i), i_When);
+                QVERIFY2(qFuzzyCompare(item->GetViewScale(), scale), i_When);
+            }
+            // The selected output's handles are at least 12 view pixels.
+            const QList<CLASS_NV_GRABBER*> grabbers = d.items().at(1)->GetGrabbers();
+            QVERIFY2(grabbers.size() == 8, i_When);
+            const qreal across = d.view()->transform().mapRect(grabbers.first()->sceneBoundingRect()).width();
+            QVERIFY2(across >= 12 - 1e-6 && across >= 30 * scale - 1e-6, i_When);
+        };
+        check("added");
+        QCOMPARE(d.items().at(0)->GetLabel(), QStringLiteral("left"));
+        d.child<QSpinBox>("spinBoxScreenSizeH")->setValue(32768);
+        d.child<QSpinBox>("spinBoxScreenSizeV")->setValue(32768);
+        check("screen enlarged");
+        QVERIFY(d.view()->transform().m11() < 0.05);
+        d.page.resize(d.page.width() - 300, d.page.height() - 200);
+        check("page made smaller");
+    }
+
     void settingsWidgetEditsAreClamped_data()
     {
         QTest::addColumn<int>("box"); // 0 x, 1 y, 2 width, 3 height

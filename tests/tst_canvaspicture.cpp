@@ -281,10 +281,11 @@ private Q_SLOTS:
         for (const auto& quarter : quarterCentres)
             QCOMPARE(QColor(shown.pixel(d.view()->mapFromScene(quarter.at))), QColor(quarter.colour));
         QCOMPARE(QColor(shown.pixel(d.view()->mapFromScene(QPointF(500, 15000)))), QColor(200, 0, 0));
-        // The output's translucent dark fill lies over the picture at its place.
-        const QPoint centre = cascade.center();
-        const QColor quarter(quarters.pixel(centre.x() / 16384, centre.y() / 16384));
-        const QColor underOutput(shown.pixel(d.view()->mapFromScene(centre)));
+        // The output's translucent dark fill lies over the picture at its
+        // place (below the label, which is drawn at its centre).
+        const QPoint inside(cascade.center().x(), cascade.top() + cascade.height() * 3 / 4);
+        const QColor quarter(quarters.pixel(inside.x() / 16384, inside.y() / 16384));
+        const QColor underOutput(shown.pixel(d.view()->mapFromScene(inside)));
         for (const auto& [seen, plain] : {std::pair<int, int>{underOutput.red(), quarter.red()},
                                          {underOutput.green(), quarter.green()},
                                          {underOutput.blue(), quarter.blue()}})

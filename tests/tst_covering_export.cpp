@@ -104,6 +104,22 @@ private Q_SLOTS:
         QCOMPARE(m_Urls.urls, QList<QUrl>{QUrl::fromLocalFile(out.path())});
     }
 
+    // The folder opened after the export is the one written, whatever its
+    // name holds: "#" and "%" have their own meaning in an address.
+    void opensTheFolderWritten()
+    {
+        Page p(QSize(20, 20));
+        SetWall(p, QSize(20, 20), 1, 1);
+        p.page.RefreshResult();
+        QTemporaryDir out;
+        const QString folder = out.filePath(QStringLiteral("act #1 at 100%"));
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(p.page.SaveOutputImages(folder));
+        QCOMPARE(m_Urls.urls.size(), 1);
+        QVERIFY(m_Urls.urls.first().isLocalFile());
+        QCOMPARE(m_Urls.urls.first().toLocalFile(), folder);
+    }
+
     void prefixFromThePicture()
     {
         Page p;

@@ -1,11 +1,74 @@
+#include "covering/CoveringFixture.h"
+#include "support/DialogDriver.h"
 #include "shell/MainWindow.h"
 #include "support/TestSupport.h"
 
 #include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QSpinBox>
 #include <QStackedWidget>
+#include <QTemporaryDir>
 #include <QtTest>
+
+namespace {
+
+// The main window shown and active, so that its shortcuts answer keys.
+struct ActiveWindow
+{
+    QTemporaryDir dir;
+    MainWindow window;
+    PAGE_COVERING_OPTION* covering = window.findChild<PAGE_COVERING_OPTION*>();
+    PAGE_CANVAS_OPTION* canvas = window.findChild<PAGE_CANVAS_OPTION*>();
+
+    bool activate()
+    {
+        window.show();
+        QApplication::setActiveWindow(&window);
+        return QTest::qWaitForWindowActive(&window);
+    }
+
+    // A key as the user presses it on the window; after a dialog closed, the
+    // window is active again first, as it is for the user.
+    bool press(Qt::Key i_Key, Qt::KeyboardModifiers i_Modifiers = Qt::NoModifier)
+    {
+        if (!activate())
+            return false;
+        QTest::keyClick(&window, i_Key, i_Modifiers);
+        return true;
+    }
+
+    QAction* action(const char* i_Name) const { return window.findChild<QAction*>(QLatin1String(i_Name)); }
+
+    QString picture(const QString& i_Name = QStringLiteral("wall.png"))
+    {
+        return TestSupport::SaveImage(dir.path(), i_Name, TestSupport::MakePatternImage(64, 36));
+    }
+
+    void showPage(const char* i_ModeButton)
+    {
+        QTest::mouseClick(window.findChild<QPushButton*>(QLatin1String(i_ModeButton)), Qt::LeftButton);
+    }
+
+    QStringList files(const QString& i_Folder) const
+    {
+        return QDir(i_Folder).entryList(QDir::Files, QDir::Name);
+    }
+};
+
+// Answers each file dialog that opens with i_Path; counts them.
+using FileDialogAnswer = TestSupport::DialogDriver<QFileDialog>;
+
+FileDialogAnswer AnswerFileDialogs(const QString& i_Path)
+{
+    return FileDialogAnswer([i_Path](QFileDialog* dialog) { TestSupport::PickFile(dialog, i_Path); });
+}
+
+} // namespace
 
 class TestMainWindow : public QObject
 {
@@ -106,8 +169,132 @@ private Q_SLOTS:
             fileTexts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         for (QAction* a : about->actions())
             aboutTexts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(fileTexts, (QStringList{"Load configuration...", "Save configuration...", "-", "Exit"}));
+        QCOMPARE(fileTexts, (QStringList{"Load configuration...", "Save configuration...", "-",
+                                         "Save image(s) as PNG...", "Refresh", "-", "Exit"}));
         QCOMPARE(aboutTexts, (QStringList{"Check for Updates...", "-", "About NV Slicora..."}));
+    }
+
+    void menusShowShortcuts_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("shortcut");
+        QTest::addRow("load configuration") << "actionLoadConfiguration" << "Ctrl+O";
+        QTest::addRow("save configuration") << "actionSaveConfiguration" << "Ctrl+S";
+        QTest::addRow("save images") << "actionSaveImages" << "Ctrl+E";
+        QTest::addRow("refresh") << "actionRefresh" << "F5";
+        QTest::addRow("exit") << "actionQuitter" << "Ctrl+Q";
+    }
+
+    // The menu draws an entry's shortcut as its native text, beside the entry.
+    void menusShowShortcuts()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, shortcut);
+        MainWindow window;
+        auto* entry = window.findChild<QAction*>(action);
+        QVERIFY(entry);
+        QVERIFY(window.findChild<QMenu*>("menuFile")->actions().contains(entry));
+        QCOMPARE(entry->shortcut(), QKeySequence(shortcut));
+        QCOMPARE(entry->shortcut().toString(QKeySequence::NativeText), shortcut);
+    }
+
+    void loadAndSaveConfigurationByKeys()
+    {
+        ActiveWindow w;
+        QVERIFY(w.activate());
+        const QString saved = w.dir.filePath(QStringLiteral("show.dat"));
+        w.covering->findChild<QSpinBox*>("spinBoxScreenW")->setValue(3);
+        {
+            FileDialogAnswer answer = AnswerFileDialogs(saved);
+            QVERIFY(w.press(Qt::Key_S, Qt::ControlModifier));
+            QCOMPARE(answer.count(), 1);
+        }
+        QVERIFY(QFile::exists(saved));
+
+        w.covering->findChild<QSpinBox*>("spinBoxScreenW")->setValue(1);
+        {
+            FileDialogAnswer answer = AnswerFileDialogs(saved);
+            QVERIFY(w.press(Qt::Key_O, Qt::ControlModifier));
+            QCOMPARE(answer.count(), 1);
+        }
+        QCOMPARE(w.covering->findChild<QSpinBox*>("spinBoxScreenW")->value(), 3);
+        QCOMPARE(w.window.LastConfigurationDir(), w.dir.path());
+    }
+
+    void exitByKey()
+    {
+        ActiveWindow w;
+        QVERIFY(w.activate());
+        QVERIFY(w.press(Qt::Key_Q, Qt::ControlModifier));
+        QVERIFY(!w.window.isVisible());
+    }
+
+    // F5 and Ctrl+E follow the covering page's buttons: nothing happens
+    // while a button is disabled, and what the button does when enabled.
+    void refreshAndSaveImagesByKeysOnCoveringPage()
+    {
+        ActiveWindow w;
+        QVERIFY(w.activate());
+        auto* refresh = w.covering->findChild<QPushButton*>("pushButtonGenerate");
+        auto* save = w.covering->findChild<QPushButton*>("pushButtonSave");
+        const QString out = w.dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        FileDialogAnswer answer = AnswerFileDialogs(out);
+        TestSupport::UrlRecorder opened({QStringLiteral("file")});
+
+        // No picture: neither button nor entry is enabled.
+        QVERIFY(!refresh->isEnabled() && !w.action("actionRefresh")->isEnabled());
+        QVERIFY(!save->isEnabled() && !w.action("actionSaveImages")->isEnabled());
+        QVERIFY(w.press(Qt::Key_F5));
+        QVERIFY(w.press(Qt::Key_E, Qt::ControlModifier));
+        QCOMPARE(answer.count(), 0);
+
+        QVERIFY(w.covering->OpenPicture(w.picture()));
+        QVERIFY(refresh->isEnabled() && w.action("actionRefresh")->isEnabled());
+        QVERIFY(!w.action("actionSaveImages")->isEnabled());
+        QVERIFY(w.press(Qt::Key_F5));
+        QVERIFY(!refresh->isEnabled() && !w.action("actionRefresh")->isEnabled());
+        QVERIFY(save->isEnabled() && w.action("actionSaveImages")->isEnabled());
+        QVERIFY(w.covering->ExportManifest(QString()).files.size() == 1);
+
+        QVERIFY(w.press(Qt::Key_E, Qt::ControlModifier));
+        QCOMPARE(answer.count(), 1);
+        QCOMPARE(w.files(out), (QStringList{"manifest.json", "wall_0_0.png"}));
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(out)});
+    }
+
+    // On the canvas page Ctrl+E saves that page's images; F5 belongs to the
+    // covering page and does nothing there.
+    void keysOnCanvasPage()
+    {
+        ActiveWindow w;
+        QVERIFY(w.activate());
+        QVERIFY(w.covering->OpenPicture(w.picture()));
+        w.showPage("pushButtonCanvasMode");
+        QVERIFY(!w.action("actionRefresh")->isEnabled());
+        QVERIFY(!w.action("actionSaveImages")->isEnabled());
+        QVERIFY(w.press(Qt::Key_F5));
+        QVERIFY(w.covering->CanRefresh()); // untouched
+
+        QVERIFY(w.canvas->OpenPicture(w.picture()));
+        w.canvas->findChild<QLineEdit*>("lineEditOutputLabel")->setText(QStringLiteral("left"));
+        QTest::mouseClick(w.canvas->findChild<QPushButton*>("pushButtonAddOutput"), Qt::LeftButton);
+        QVERIFY(w.action("actionSaveImages")->isEnabled());
+        const QString out = w.dir.filePath(QStringLiteral("canvas"));
+        QVERIFY(QDir().mkpath(out));
+        TestSupport::UrlRecorder opened({QStringLiteral("file")});
+        {
+            FileDialogAnswer answer = AnswerFileDialogs(out);
+            QVERIFY(w.press(Qt::Key_E, Qt::ControlModifier));
+            QCOMPARE(answer.count(), 1);
+        }
+        QCOMPARE(w.files(out), (QStringList{"manifest.json", "wall_left.png"}));
+        QCOMPARE(opened.urls, QList<QUrl>{QUrl::fromLocalFile(out)});
+
+        // Back on the covering page, the entries follow its buttons again.
+        w.showPage("pushButtonCoveringMode");
+        QVERIFY(w.action("actionRefresh")->isEnabled());
+        QVERIFY(!w.action("actionSaveImages")->isEnabled());
     }
 
     void exitClosesWindow()

@@ -43,8 +43,17 @@ CLASS_NV_GRABBER::CLASS_NV_GRABBER(QWord i_GrabberNumber, QGraphicsItem* parent)
     , m_FillColor(kGrabberFill)
     , m_OutlineColor(kGrabberOutline)
     , m_GrabberNumber(i_GrabberNumber)
+    , m_Size(kGrabberSize)
 {
     setAcceptHoverEvents(true);
+}
+
+void CLASS_NV_GRABBER::SetSize(double i_Size)
+{
+    if (i_Size == m_Size)
+        return;
+    prepareGeometryChange();
+    m_Size = i_Size;
 }
 
 QWord CLASS_NV_GRABBER::GetGrabberNumber() const { return m_GrabberNumber; }
@@ -55,14 +64,15 @@ void CLASS_NV_GRABBER::SetMouseDownY(double i_Y) { m_MouseDownY = i_Y; }
 
 QRectF CLASS_NV_GRABBER::boundingRect() const
 {
-    return QRectF(0, 0, kGrabberSize, kGrabberSize);
+    return QRectF(0, 0, m_Size, m_Size);
 }
 
 void CLASS_NV_GRABBER::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
 {
     QPainterPath path;
     path.addEllipse(boundingRect());
-    DrawOutlinedPath(painter, path, m_OutlineColor, 2.0, Qt::SolidLine, QBrush(m_FillColor, Qt::SolidPattern));
+    DrawOutlinedPath(painter, path, m_OutlineColor, VisibleWidth(2.0, 1.0, PaintScale(painter)), Qt::SolidLine,
+                     QBrush(m_FillColor, Qt::SolidPattern));
 }
 
 void CLASS_NV_GRABBER::hoverEnterEvent(QGraphicsSceneHoverEvent*)
@@ -140,8 +150,24 @@ void CLASS_SOURCE_ITEM::SetSize(qint64 w, qint64 h)
 
 void CLASS_SOURCE_ITEM::UpdateGrabbersPos()
 {
-    for (CLASS_NV_GRABBER* grabber : qAsConst(m_Grabbers))
-        grabber->setPos(GrabberPosition(grabber->GetGrabberNumber(), m_Width, m_Height));
+    const double size = GrabberSceneSize(m_ViewScale);
+    for (CLASS_NV_GRABBER* grabber : qAsConst(m_Grabbers)) {
+        grabber->SetSize(size);
+        grabber->setPos(GrabberPosition(grabber->GetGrabberNumber(), m_Width, m_Height, size));
+    }
+}
+
+void CLASS_SOURCE_ITEM::SetLabel(const QString& i_Label)
+{
+    m_Label = i_Label;
+    update();
+}
+
+void CLASS_SOURCE_ITEM::SetViewScale(qreal i_ViewScale)
+{
+    m_ViewScale = i_ViewScale;
+    UpdateGrabbersPos();
+    update();
 }
 
 QRectF CLASS_SOURCE_ITEM::boundingRect() const
@@ -153,9 +179,13 @@ void CLASS_SOURCE_ITEM::paint(QPainter* painter, const QStyleOptionGraphicsItem*
 {
     QPainterPath path;
     path.addRect(boundingRect());
-    // The 4-pixel pen is centred on the edge, so 2 pixels lie outside the
-    // bounding rectangle; the canvas view repaints its whole viewport.
-    DrawOutlinedPath(painter, path, m_BorderColor, 4.0, Qt::SolidLine, QBrush(m_FillColor, Qt::SolidPattern));
+    // The pen (4 pixels, or 2 on screen when the view is smaller) is centred
+    // on the edge, so half of it lies outside the bounding rectangle; the
+    // canvas view repaints its whole viewport.
+    const qreal scale = PaintScale(painter);
+    DrawOutlinedPath(painter, path, m_BorderColor, VisibleWidth(4.0, 2.0, scale), Qt::SolidLine,
+                     QBrush(m_FillColor, Qt::SolidPattern));
+    DrawLabelTag(painter, boundingRect(), m_Label, m_BorderColor);
 }
 
 void CLASS_SOURCE_ITEM::mousePressEvent(QGraphicsSceneMouseEvent* event)

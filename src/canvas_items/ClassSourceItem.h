@@ -8,6 +8,7 @@
 #include <QObject>
 #include <QPointF>
 #include <QRectF>
+#include <QString>
 
 // One round resize handle of an output rectangle. The owning item watches it
 // through its scene event filter and does all the resizing itself.
@@ -24,6 +25,9 @@ public:
 
     QColor GetFillColor() const { return m_FillColor; }
     QColor GetOutlineColor() const { return m_OutlineColor; }
+    // Across, in the owning item's (screen) pixels; kGrabberSize until set.
+    double GetSize() const { return m_Size; }
+    void SetSize(double i_Size);
 
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
@@ -39,6 +43,7 @@ private:
     QColor m_FillColor;
     QColor m_OutlineColor;
     QWord m_GrabberNumber;
+    double m_Size;
     double m_MouseDownX = 0.0;
     double m_MouseDownY = 0.0;
 };
@@ -71,6 +76,14 @@ public:
     void SetSize(qint64 w, qint64 h);
     void UpdateGrabbersPos();
 
+    // The output's label, drawn inside the rectangle.
+    QString GetLabel() const { return m_Label; }
+    void SetLabel(const QString& i_Label);
+    // How many view pixels one screen pixel is across in the view that shows
+    // the item (1 until set): the handles keep a size the user can grab.
+    qreal GetViewScale() const { return m_ViewScale; }
+    void SetViewScale(qreal i_ViewScale);
+
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
@@ -89,6 +102,8 @@ private:
     Bool m_SelectedState = false;
     QColor m_BorderColor;
     QColor m_FillColor;
+    QString m_Label;
+    qreal m_ViewScale = 1.0;
     QList<CLASS_NV_GRABBER*> m_Grabbers;
     qint64 m_Width = 250;
     qint64 m_Height = 250;

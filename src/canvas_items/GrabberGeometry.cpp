@@ -1,5 +1,6 @@
 #include "canvas_items/GrabberGeometry.h"
 
+#include <algorithm>
 #include <cmath>
 
 s_GrabberRule GrabberRule(QWord i_GrabberNumber)
@@ -17,15 +18,23 @@ s_GrabberRule GrabberRule(QWord i_GrabberNumber)
     return i_GrabberNumber < kGrabberCount ? rules[i_GrabberNumber] : s_GrabberRule();
 }
 
-QPointF GrabberPosition(QWord i_GrabberNumber, qint64 i_Width, qint64 i_Height)
+double GrabberSceneSize(double i_ViewScale)
 {
-    const qint64 half = static_cast<qint64>(kGrabberSize) / 2;
-    const qint64 left = -half;
-    const qint64 middleX = i_Width / 2 - half;
-    const qint64 right = i_Width - half;
-    const qint64 top = -half;
-    const qint64 middleY = i_Height / 2 - half;
-    const qint64 bottom = i_Height - half;
+    if (!(i_ViewScale > 0.0)) // not a scale: as at one to one
+        return kGrabberSize;
+    return std::max(kGrabberSize, kGrabberViewSize / i_ViewScale);
+}
+
+QPointF GrabberPosition(QWord i_GrabberNumber, qint64 i_Width, qint64 i_Height, double i_Size)
+{
+    // The middles of odd sizes fall on the whole pixel before the centre.
+    const double half = i_Size / 2.0;
+    const double left = -half;
+    const double middleX = static_cast<double>(i_Width / 2) - half;
+    const double right = static_cast<double>(i_Width) - half;
+    const double top = -half;
+    const double middleY = static_cast<double>(i_Height / 2) - half;
+    const double bottom = static_cast<double>(i_Height) - half;
     switch (i_GrabberNumber) {
     case 0: return QPointF(left, top);
     case 1: return QPointF(middleX, top);

@@ -20,15 +20,22 @@ struct s_GrabberRule
 };
 
 inline constexpr QWord kGrabberCount = 8;
+// A handle is this many screen pixels across, or kGrabberViewSize view pixels
+// when the view shows the screen so small that this would be fewer.
 inline constexpr double kGrabberSize = 30.0;
+inline constexpr double kGrabberViewSize = 12.0;
+
+// The handle's size in screen pixels when one screen pixel is i_ViewScale view
+// pixels across.
+double GrabberSceneSize(double i_ViewScale);
 
 // Numbers run clockwise from the top-left corner (0) to the middle of the left
 // edge (7); an unknown number gets a rule that changes nothing.
 s_GrabberRule GrabberRule(QWord i_GrabberNumber);
 
-// Where the handle goes in item coordinates so that its circle is centred on
-// its corner or edge middle of a rectangle of i_Width x i_Height.
-QPointF GrabberPosition(QWord i_GrabberNumber, qint64 i_Width, qint64 i_Height);
+// Where a handle of i_Size goes in item coordinates so that its circle is
+// centred on its corner or edge middle of a rectangle of i_Width x i_Height.
+QPointF GrabberPosition(QWord i_GrabberNumber, qint64 i_Width, qint64 i_Height, double i_Size = kGrabberSize);
 
 struct s_ResizeResult
 {

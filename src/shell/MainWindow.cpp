@@ -4,6 +4,7 @@
 
 #include <QDesktopServices>
 #include <QFile>
+#include <QKeySequence>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPixmap>
@@ -40,6 +41,7 @@ MainWindow::MainWindow(QWidget* parent)
     // idClicked is buttonClicked(int) under its current name.
     connect(&m_ModeButtonGroup, &QButtonGroup::idClicked, this, &MainWindow::SLOT_ChangeMode);
     connect(logoNV, &ClickableQLabel::clicked, this, &MainWindow::SLOT_ClickNVLink);
+    SetUpShortcuts();
 
     setWindowIcon(QIcon(QStringLiteral(":/icons/icone-about.png")));
     LoadStyleSheet();
@@ -50,7 +52,12 @@ MainWindow::~MainWindow()
     delete m_Manager;
     m_Manager = nullptr;
     // The pages are members: each leaves the stacked widget as it is destroyed,
-    // before the base class deletes the rest of the widget tree.
+    // before the base class deletes the rest of the widget tree. The stack
+    // then reports a new current page, which must not reach the menu entries
+    // that ask a page already destroyed.
+    disconnect(stackedWidgetGeneral, nullptr, this, nullptr);
+    m_CoveringPage.disconnect(this);
+    m_CanvasPage.disconnect(this);
 }
 
 void MainWindow::SLOT_ChangeMode(SDWord i_PageMode)
@@ -75,6 +82,46 @@ void MainWindow::SLOT_ClickNVLink()
 void MainWindow::on_actionQuitter_triggered()
 {
     close();
+}
+
+void MainWindow::SetUpShortcuts()
+{
+    actionLoadConfiguration->setShortcuts(QKeySequence::Open);
+    actionSaveConfiguration->setShortcuts(QKeySequence::Save);
+    // Windows has no standard key to quit.
+    actionQuitter->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Q));
+    actionSaveImages->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_E));
+    actionRefresh->setShortcuts(QKeySequence::Refresh);
+
+    connect(stackedWidgetGeneral, &QStackedWidget::currentChanged, this, &MainWindow::UpdatePageActions);
+    connect(&m_CoveringPage, &PAGE_COVERING_OPTION::RefreshEnabledChanged, this, &MainWindow::UpdatePageActions);
+    connect(&m_CoveringPage, &PAGE_COVERING_OPTION::SaveImagesEnabledChanged, this,
+            &MainWindow::UpdatePageActions);
+    connect(&m_CanvasPage, &PAGE_CANVAS_OPTION::SaveImagesEnabledChanged, this, &MainWindow::UpdatePageActions);
+    UpdatePageActions();
+}
+
+void MainWindow::UpdatePageActions()
+{
+    const bool covering = stackedWidgetGeneral->currentWidget() == &m_CoveringPage;
+    actionSaveImages->setEnabled(covering ? m_CoveringPage.CanSaveImages() : m_CanvasPage.CanSaveImages());
+    actionRefresh->setEnabled(covering && m_CoveringPage.CanRefresh());
+}
+
+void MainWindow::on_actionSaveImages_triggered()
+{
+    if (stackedWidgetGeneral->currentWidget() == &m_CanvasPage) {
+        if (m_CanvasPage.CanSaveImages())
+            m_CanvasPage.SaveImages();
+    } else if (m_CoveringPage.CanSaveImages()) {
+        m_CoveringPage.SaveImages();
+    }
+}
+
+void MainWindow::on_actionRefresh_triggered()
+{
+    if (stackedWidgetGeneral->currentWidget() == &m_CoveringPage && m_CoveringPage.CanRefresh())
+        m_CoveringPage.RefreshResult();
 }
 
 void MainWindow::LoadStyleSheet()

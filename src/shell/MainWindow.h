@@ -10,6 +10,7 @@
 #include <QMainWindow>
 #include <QSettings>
 #include <QString>
+#include <QStringList>
 
 class QJsonObject;
 class QNetworkAccessManager;
@@ -32,6 +33,12 @@ public:
     bool LoadConfigurationFile(const QString& i_FileName);
     QString LastConfigurationDir() const;
 
+    // The files of the command line, once the window is shown: the first
+    // configuration among them is loaded as "Load configuration..." loads it,
+    // then the first picture into the page shown as its "Load image..."
+    // button does; the user is told of any further file, which is not opened.
+    void OpenFiles(const QStringList& i_Files);
+
     // Where the update document is fetched from (scheme and host); the build
     // setting unless changed, which tests do before constructing a window.
     static void SetUpdateServerUrl(const QString& i_Url);
@@ -48,6 +55,8 @@ private Q_SLOTS:
     void on_actionCheck_for_Updates_triggered();
     void on_actionLoadConfiguration_triggered();
     void on_actionSaveConfiguration_triggered();
+    void on_actionSaveImages_triggered();
+    void on_actionRefresh_triggered();
     void fileIsReady(QNetworkReply* reply);
     void on_actionQuitter_triggered();
 
@@ -56,6 +65,9 @@ private:
     // the start-up check.
     void SendUpdateRequest(bool i_UserAsked);
     void ShowConfigurationError(const QString& i_Text);
+    void SetUpShortcuts();
+    // The menu entries that stand for buttons of the page shown follow them.
+    void UpdatePageActions();
 
     QNetworkAccessManager* m_Manager;
     QSettings m_Settings;

@@ -3,7 +3,8 @@
 set -euo pipefail
 build_dir="$1"
 prefix="$(mktemp -d)"
-trap 'rm -rf "$prefix"' EXIT
+scratch="$(mktemp -d)"
+trap 'rm -rf "$prefix" "$scratch"' EXIT
 
 cmake --install "$build_dir" --prefix "$prefix" >/dev/null
 
@@ -21,6 +22,54 @@ for size in 16 22 24 32 48 64 128 256; do
     read -r w h < <(od -An -tu1 -j16 -N8 "$icon" | awk '{print $1*16777216+$2*65536+$3*256+$4, $5*16777216+$6*65536+$7*256+$8}')
     [ "$w" = "$size" ] && [ "$h" = "$size" ] || fail "icon ${size}x${size} is ${w}x${h}"
 done
-unexpected="$(cd "$prefix" && find . -type f | grep -vE '^\./(bin/slicora(-export)?|share/applications/slicora\.desktop|share/icons/hicolor/[0-9]+x[0-9]+/apps/slicora\.png)$' || true)"
+grep -qx 'Exec=slicora %f' "$desktop" || fail "desktop entry does not pass the file"
+grep -q '^MimeType=\(.*;\)\?application/x-slicora-configuration;' "$desktop" \
+    || fail "desktop entry does not list the configuration type"
+
+# The configuration type: well-formed (Debian ships no schema for it), read
+# without complaint by update-mime-database, and a saved set-up recognised by
+# its content alone.
+mime="$prefix/share/mime/packages/slicora.xml"
+[ -f "$mime" ] || fail "MIME package missing"
+xmllint --noout "$mime" || fail "MIME package is not well-formed XML"
+if command -v update-mime-database >/dev/null; then
+    # The database is built from a copy, leaving the prefix as installed.
+    mkdir -p "$scratch/share/mime/packages" "$scratch/data-home" "$scratch/samples"
+    cp "$mime" "$scratch/share/mime/packages/"
+    complaints="$(XDG_DATA_HOME="$scratch/data-home" XDG_DATA_DIRS="$scratch/share" \
+        update-mime-database "$scratch/share/mime" 2>&1)" || fail "update-mime-database failed: $complaints"
+    [ -z "$complaints" ] || fail "update-mime-database: $complaints"
+    samples="$scratch/samples"
+    saved="$(dirname "$0")/../data/default_setup.dat"
+    cp "$saved" "$samples/show.dat"
+    cp "$saved" "$samples/show-without-extension"
+    printf '{\n    "Version": "1.0"\n}\n' > "$samples/version-first"
+    printf '{\n    "name": "not a set-up"\n}\n' > "$samples/other.json"
+    filetype() {
+        XDG_DATA_HOME="$scratch/data-home" XDG_DATA_DIRS="$scratch/share:/usr/share" \
+            gio info -a standard::content-type "$1" | sed -n 's/^ *standard::content-type: //p'
+    }
+    for sample in show.dat show-without-extension version-first; do
+        type="$(filetype "$samples/$sample")"
+        [ "$type" = application/x-slicora-configuration ] || fail "$sample is seen as '$type'"
+    done
+    type="$(filetype "$samples/other.json")"
+    [ "$type" != application/x-slicora-configuration ] || fail "other JSON taken for a configuration"
+fi
+
+# The manual page: renders without a warning, and names every option that
+# --help lists.
+page="$prefix/share/man/man1/slicora-export.1.gz"
+[ -f "$page" ] || fail "manual page missing"
+warnings="$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)" || fail "man cannot render the page"
+[ -z "$warnings" ] || fail "man warns: $warnings"
+rendered="$(MANWIDTH=80 man -l "$page" 2>/dev/null)"
+options="$("$prefix/bin/slicora-export" --help 2>/dev/null | grep -oE '^ +(-[a-z], )?--[a-z][a-z-]*' | grep -oE -- '--[a-z-]+')"
+[ -n "$options" ] || fail "no options read from slicora-export --help"
+for option in $options; do
+    grep -qF -- "$option" <<<"$rendered" || fail "manual page does not describe $option"
+done
+
+unexpected="$(cd "$prefix" && find . -type f | grep -vE '^\./(bin/slicora(-export)?|share/applications/slicora\.desktop|share/mime/packages/slicora\.xml|share/man/man1/slicora-export\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/slicora\.png)$' || true)"
 [ -z "$unexpected" ] || fail "unexpected installed files: $unexpected"
 echo "install layout ok"

@@ -10,6 +10,7 @@
 #include "engine/export/FileNames.h"
 #include "engine/picture/PictureLoader.h"
 #include "engine/trace/Trace.h"
+#include "widgets/EnabledWatch.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressDialog.h"
 #include "widgets/WholeText.h"
@@ -214,6 +215,9 @@ PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
     labelOutputNameWarning->hide();
     labelOutputNameWarning->setText(tr(kLabelTakenWarning));
     labelScreenImageWarning->hide();
+
+    connect(new EnabledWatch(pushButtonSave), &EnabledWatch::EnabledChanged, this,
+            &PAGE_CANVAS_OPTION::SaveImagesEnabledChanged);
 }
 
 PAGE_CANVAS_OPTION::~PAGE_CANVAS_OPTION() = default;
@@ -255,6 +259,8 @@ void PAGE_CANVAS_OPTION::FitScreenView()
 {
     m_ScreenScene.setSceneRect(0, 0, m_ScreenWidth, m_ScreenHeight);
     graphicsViewScreen->fitInView(m_ScreenScene.sceneRect(), Qt::KeepAspectRatio);
+    for (CLASS_SOURCE_ITEM* item : qAsConst(m_OutputItems))
+        item->SetViewScale(graphicsViewScreen->transform().m11());
 }
 
 QSize PAGE_CANVAS_OPTION::PreviewSizeForView() const
@@ -440,6 +446,8 @@ void PAGE_CANVAS_OPTION::CreateOutput(int i_ID, const QString& i_Label, const QC
             &PAGE_CANVAS_OPTION::SLOT_ChangeOutputSizeValue);
 
     auto* item = new CLASS_SOURCE_ITEM(static_cast<DWord>(i_ID), i_Color, i_FillColor);
+    item->SetLabel(i_Label);
+    item->SetViewScale(graphicsViewScreen->transform().m11());
     m_OutputItems.append(item);
     m_ScreenScene.addItem(item);
 
@@ -678,8 +686,17 @@ void PAGE_CANVAS_OPTION::on_pushButtonLoadSource_clicked()
     const QString path = AskPictureFile();
     if (path.isEmpty())
         return;
-    if (!LoadSourceImage(path) && !m_PictureLoadError.isEmpty())
+    OpenPicture(path);
+}
+
+bool PAGE_CANVAS_OPTION::OpenPicture(const QString& i_FileName)
+{
+    if (LoadSourceImage(i_FileName))
+        return true;
+    // A cancelled load has nothing to say.
+    if (!m_PictureLoadError.isEmpty())
         ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
+    return false;
 }
 
 bool PAGE_CANVAS_OPTION::LoadSourceImage(const QString& i_FileName)
@@ -1023,7 +1040,17 @@ QString PAGE_CANVAS_OPTION::AskOutputFolder()
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks | QFileDialog::HideNameFilterDetails);
 }
 
+bool PAGE_CANVAS_OPTION::CanSaveImages() const
+{
+    return pushButtonSave->isEnabled();
+}
+
 void PAGE_CANVAS_OPTION::on_pushButtonSave_clicked()
+{
+    SaveImages();
+}
+
+void PAGE_CANVAS_OPTION::SaveImages()
 {
     const QString folder = AskOutputFolder();
     if (folder.isEmpty())

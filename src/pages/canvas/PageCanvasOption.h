@@ -43,6 +43,13 @@ public:
     // Loads and installs a picture; false (and no picture) when the file cannot
     // be read as one.
     bool LoadSourceImage(const QString& i_FileName);
+    // What the "Load image..." button does once its dialog gave i_FileName:
+    // loads the picture and tells the user when that fails.
+    bool OpenPicture(const QString& i_FileName);
+
+    // Whether the "Save image(s) as PNG..." button is enabled; the signal
+    // below reports each change, for the window's shortcut.
+    bool CanSaveImages() const;
 
     // Renders every output's part of the screen and writes prefix_label.png
     // files into i_Folder on all cores, behind a progress dialog with Cancel;
@@ -70,7 +77,13 @@ public:
     QColor GetOutputColor(int i_Index) const;
     QString GetPicturePath() const { return m_PicturePath; }
 
+signals:
+    void SaveImagesEnabledChanged(bool i_Enabled);
+
 public slots:
+    // The "Save image(s) as PNG..." button: asks for the folder, then exports.
+    void SaveImages();
+
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 

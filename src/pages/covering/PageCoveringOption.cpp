@@ -3,6 +3,7 @@
 #include "engine/export/FileNames.h"
 #include "engine/picture/PictureLoader.h"
 #include "pages/covering/LayoutItem.h"
+#include "widgets/EnabledWatch.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressDialog.h"
 
@@ -46,6 +47,11 @@ PAGE_COVERING_OPTION::PAGE_COVERING_OPTION(QWidget* parent)
     UpdateCoveringSizeLabel();
     setRefreshNeeded(false);
     pushButtonLoadImg->setFocus();
+
+    connect(new EnabledWatch(pushButtonGenerate), &EnabledWatch::EnabledChanged, this,
+            &PAGE_COVERING_OPTION::RefreshEnabledChanged);
+    connect(new EnabledWatch(pushButtonSave), &EnabledWatch::EnabledChanged, this,
+            &PAGE_COVERING_OPTION::SaveImagesEnabledChanged);
 }
 
 PAGE_COVERING_OPTION::~PAGE_COVERING_OPTION()
@@ -71,8 +77,27 @@ void PAGE_COVERING_OPTION::on_pushButtonLoadImg_clicked()
     const QString fileName = askPictureFile();
     if (fileName.isEmpty())
         return;
-    if (!loadImage(fileName) && !m_PictureLoadError.isEmpty())
+    OpenPicture(fileName);
+}
+
+bool PAGE_COVERING_OPTION::OpenPicture(const QString& i_FileName)
+{
+    if (loadImage(i_FileName))
+        return true;
+    // A cancelled load has nothing to say.
+    if (!m_PictureLoadError.isEmpty())
         ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
+    return false;
+}
+
+bool PAGE_COVERING_OPTION::CanRefresh() const
+{
+    return pushButtonGenerate->isEnabled();
+}
+
+bool PAGE_COVERING_OPTION::CanSaveImages() const
+{
+    return pushButtonSave->isEnabled();
 }
 
 bool PAGE_COVERING_OPTION::loadImage(QString fileName)

@@ -36,6 +36,14 @@ public:
     void RefreshResult();
 
     bool loadImage(QString fileName);
+    // What the "Load image..." button does once its dialog gave i_FileName:
+    // loads the picture and tells the user when that fails.
+    bool OpenPicture(const QString& i_FileName);
+
+    // Whether the "Refresh" and "Save image(s) as PNG..." buttons are enabled;
+    // the signals below report each change, for the window's shortcuts.
+    bool CanRefresh() const;
+    bool CanSaveImages() const;
 
     // Writes the output images of the last Refresh into i_Folder without
     // asking or showing anything; for the export button and batch use.
@@ -60,7 +68,14 @@ public:
     // real limit is what the machine can allocate.
     void SetImageByteBudget(qint64 i_Bytes) { m_ImageByteBudget = i_Bytes; }
 
+signals:
+    void RefreshEnabledChanged(bool i_Enabled);
+    void SaveImagesEnabledChanged(bool i_Enabled);
+
 public slots:
+    // The "Save image(s) as PNG..." button: asks for the folder, then exports.
+    void SaveImages();
+
     void setBackgroundColor(QColor color);
     void setRefreshNeeded(bool isRefreshNeded);
     void refresfSourcePreview();

@@ -26,6 +26,11 @@ QString PAGE_COVERING_OPTION::askExportFolder()
 
 void PAGE_COVERING_OPTION::on_pushButtonSave_clicked()
 {
+    SaveImages();
+}
+
+void PAGE_COVERING_OPTION::SaveImages()
+{
     const QString folder = askExportFolder();
     if (folder.isEmpty())
         return;

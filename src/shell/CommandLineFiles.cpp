@@ -1,0 +1,87 @@
+#include "shell/CommandLineFiles.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+namespace CommandLineFiles {
+
+namespace {
+
+bool IsJsonSpace(char i_Character)
+{
+    return i_Character == ' ' || i_Character == '\t' || i_Character == '\n' || i_Character == '\r';
+}
+
+int SkipSpace(const QByteArray& i_Text, int i_Position)
+{
+    while (i_Position < i_Text.size() && IsJsonSpace(i_Text.at(i_Position)))
+        ++i_Position;
+    return i_Position;
+}
+
+// Whether i_Name stands at i_Position as a member name: followed by a colon,
+// which the same text as a value is not.
+bool IsMemberNameAt(const QByteArray& i_Text, int i_Position, const QByteArray& i_Name)
+{
+    if (i_Text.mid(i_Position, i_Name.size()) != i_Name)
+        return false;
+    const int after = SkipSpace(i_Text, i_Position + i_Name.size());
+    return after < i_Text.size() && i_Text.at(after) == ':';
+}
+
+// Where the text after the opening brace of a JSON object starts, or -1.
+int ObjectStart(const QByteArray& i_Head)
+{
+    const int position = SkipSpace(i_Head, i_Head.startsWith("\xEF\xBB\xBF") ? 3 : 0);
+    return position < i_Head.size() && i_Head.at(position) == '{' ? position + 1 : -1;
+}
+
+bool HasDatExtension(const QString& i_FileName)
+{
+    return i_FileName.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive);
+}
+
+} // namespace
+
+bool IsConfigurationHead(const QByteArray& i_Head)
+{
+    const int start = ObjectStart(i_Head);
+    if (start < 0)
+        return false;
+    if (IsMemberNameAt(i_Head, SkipSpace(i_Head, start), QByteArrayLiteral("\"Version\"")))
+        return true;
+    const QByteArray canvas = QByteArrayLiteral("\"CanvasPage\"");
+    for (int found = i_Head.indexOf(canvas); found >= 0; found = i_Head.indexOf(canvas, found + 1)) {
+        if (IsMemberNameAt(i_Head, found, canvas))
+            return true;
+    }
+    return false;
+}
+
+bool IsConfigurationFile(const QString& i_FileName)
+{
+    QFile file(i_FileName);
+    if (!QFileInfo(i_FileName).isFile() || !file.open(QIODevice::ReadOnly))
+        return HasDatExtension(i_FileName);
+    const QByteArray head = file.read(kHeadSize);
+    // No picture format starts with a brace.
+    return IsConfigurationHead(head) || (HasDatExtension(i_FileName) && ObjectStart(head) >= 0);
+}
+
+Plan PlanOpening(const QStringList& i_Files)
+{
+    Plan plan;
+    for (const QString& given : i_Files) {
+        if (given.isEmpty())
+            continue;
+        const QString path = QFileInfo(given).absoluteFilePath();
+        QString& slot = IsConfigurationFile(path) ? plan.configuration : plan.picture;
+        if (slot.isEmpty())
+            slot = path;
+        else
+            plan.notOpened.append(path);
+    }
+    return plan;
+}
+
+} // namespace CommandLineFiles

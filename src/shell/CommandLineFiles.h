@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// The files given to the window on its command line, as a file manager passes
+// the one double-clicked: each is told apart by its content as a saved
+// configuration or a picture.
+namespace CommandLineFiles {
+
+// How much of a file is read to tell what it is.
+constexpr qint64 kHeadSize = 64 * 1024;
+
+// Whether i_Head, the start of a file, is that of a configuration: a JSON
+// object whose first member is "Version", or that holds a "CanvasPage" member.
+bool IsConfigurationHead(const QByteArray& i_Head);
+
+// By content: a configuration head, or any JSON object in a file whose name
+// ends with ".dat" (set-ups written for slicora-export by other programs may
+// hold only the covering page's members, in any order). A file that cannot be
+// read is taken for a configuration by that name alone, so that the message
+// about it names the right thing. Anything else is taken for a picture.
+bool IsConfigurationFile(const QString& i_FileName);
+
+struct Plan
+{
+    QString configuration; // loaded first, when there is one
+    QString picture;       // then loaded into the page shown
+    QStringList notOpened; // the further configurations and pictures, in order
+};
+
+// What to open of i_Files: the first configuration and the first picture,
+// whatever their order, each as an absolute path.
+Plan PlanOpening(const QStringList& i_Files);
+
+} // namespace CommandLineFiles
