@@ -11,6 +11,7 @@
 // --large also runs walls of 4096 x 4096 outputs (8 x 4 and 6 x 6; several GB
 // of disk for the files), the page in full and, of the baseline, only the
 // placed picture it would need.
+#include "SyntheticPictures.h"
 #include "covering/CoveringGeometry.h"
 #include "covering/ImageDifference.h"
 #include "covering/PageCoveringOption.h"
@@ -31,7 +32,6 @@
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
-#include <random>
 
 namespace {
 
@@ -55,24 +55,6 @@ qint64 PeakResidentBytes()
             return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return -1;
-}
-
-QImage MakePicture(int i_Width, int i_Height)
-{
-    QImage image(i_Width, i_Height, QImage::Format_RGB32);
-    std::mt19937 random(2024);
-    std::uniform_int_distribution<int> grain(-24, 24);
-    for (int y = 0; y < i_Height; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < i_Width; ++x) {
-            const int noise = grain(random);
-            const int r = qBound(0, x * 255 / (i_Width - 1) + noise, 255);
-            const int g = qBound(0, y * 255 / (i_Height - 1) + noise / 2, 255);
-            const int b = qBound(0, 128 + int(90 * std::sin((x + y) / 57.0)) - noise, 255);
-            line[x] = qRgb(r, g, b);
-        }
-    }
-    return image;
 }
 
 double Seconds(QElapsedTimer& io_Timer)
@@ -284,7 +266,7 @@ int RunParent(const QStringList& i_Args)
     QString picturePath = i_Args.value(i_Args.indexOf(QStringLiteral("--picture")) + 1);
     if (!i_Args.contains(QStringLiteral("--picture"))) {
         picturePath = work.filePath(QStringLiteral("picture.bmp"));
-        MakePicture(5120, 2880).save(picturePath, "BMP");
+        SyntheticPictures::GradientNoise(5120, 2880).save(picturePath, "BMP");
     }
     const QString keep = i_Args.contains(QStringLiteral("--keep"))
         ? i_Args.value(i_Args.indexOf(QStringLiteral("--keep")) + 1)

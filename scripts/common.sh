@@ -4,8 +4,12 @@ set -euo pipefail
 
 SLICORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SLICORA_BUILD="${SLICORA_BUILD:-$SLICORA_ROOT/build}"
-SLICORA_PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools
-                  fonts-dejavu-core desktop-file-utils)
+SLICORA_PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools libdeflate-dev zlib1g-dev
+                  fonts-dejavu-core desktop-file-utils
+                  # libpng reads the encoder's files back in the tests
+                  libpng-dev
+                  # only for the benchmarks' peers; a build without them leaves those out
+                  libspng-dev libvips-dev)
 
 slicora_install_packages() {
     local missing=()
