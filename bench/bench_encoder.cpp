@@ -180,7 +180,7 @@ std::vector<Candidate> Candidates()
                            [=] { return Bytes(*file); }};
                    }});
 #endif
-    all.push_back({"PngEncoder (libdeflate)", [](int q) {
+    all.push_back({"PngEncoder (own)", [](int q) {
                        auto encoder = std::make_shared<PngEncoder>();
                        return Encoder{[=](const QImage& i) { return encoder->encode(i, q) ? encoder->size() : 0; },
                                       [=] {

@@ -27,7 +27,7 @@ public:
 
     // How one picture is compressed: by which library at which level (0
     // stores), and the filter of every row. Where the rows are small, zlib at
-    // i_FallbackZlibLevel is tried as well and the smaller stream kept (0:
+    // fallbackZlibLevel is tried as well and the smaller stream kept (0:
     // never).
     struct Method
     {
