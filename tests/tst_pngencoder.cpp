@@ -315,6 +315,9 @@ void TestPngEncoder::matchesQtsWriter_data()
         for (int quality : {50, 75, 99, 100})
             QTest::addRow("%s, quality %d", c.name, quality) << c.image << quality;
     }
+    // Below the program's range too: zlib's higher levels.
+    for (int quality : {0, 30})
+        QTest::addRow("641x359 translucent, quality %d", quality) << Picture(641, 359, Alpha::Translucent) << quality;
 }
 
 void TestPngEncoder::matchesQtsWriter()
@@ -504,7 +507,7 @@ void TestPngEncoder::refusesWhatItCannotEncode()
 void TestPngEncoder::mapsQualityAsQtDoes_data()
 {
     QTest::addColumn<int>("quality");
-    for (int quality : {50, 55, 60, 64, 70, 75, 79, 80, 85, 89, 90, 99, 100})
+    for (int quality : {0, 30, 50, 55, 60, 64, 70, 75, 79, 80, 85, 89, 90, 99, 100})
         QTest::addRow("quality %d", quality) << quality;
 }
 
