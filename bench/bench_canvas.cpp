@@ -5,11 +5,21 @@
 // file after the other), in the same run. Prints the times, their ratio and
 // the peak memory of each.
 //
+// Where libvips was found at configure time, its peer runs the same export in
+// a child process of its own (its peak memory its own): the picture resized
+// (nearest neighbour) onto the white screen in memory, each output cropped
+// and saved with pngsave at the same zlib level, on all threads.
+//
 // QT_QPA_PLATFORM=offscreen build/bench/bench_canvas
 
 #include "engine/canvas/CanvasPlacement.h"
+#include "engine/export/PngEncoder.h"
 #include "engine/shared/Types.h"
 #include "pages/canvas/PageCanvasOption.h"
+#include "support/ImageDifference.h"
+#ifdef SLICORA_HAVE_VIPS
+#include "VipsPeer.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -17,6 +27,7 @@
 #include <QFile>
 #include <QImage>
 #include <QPixmap>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRandomGenerator>
@@ -29,6 +40,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -99,6 +111,54 @@ QImage MakePicture(int i_Width, int i_Height)
     return image;
 }
 
+#ifdef SLICORA_HAVE_VIPS
+// The child: arguments PICTURE X FOLDER QUALITY, then x,y,w,h,name per output.
+int RunVips(const QStringList& i_Args)
+{
+    if (!VipsPeer::Start("bench_canvas", QThread::idealThreadCount()))
+        return 2;
+    QVector<VipsPeer::Output> outputs;
+    for (const QString& output : i_Args.mid(6)) {
+        const QStringList parts = output.split(QLatin1Char(','));
+        outputs.append({QRect(parts.value(0).toInt(), parts.value(1).toInt(), parts.value(2).toInt(),
+                              parts.value(3).toInt()),
+                        QStringLiteral("%1/stage_%2.png").arg(i_Args.value(4), parts.value(4))});
+    }
+    QElapsedTimer timer;
+    timer.start();
+    VipsPeer peer;
+    if (!peer.prepare(i_Args.value(2), VipsPeer::Resize::Nearest, QSize(7000, 4000),
+                      QPoint(i_Args.value(3).toInt(), 160), QSize(kScreenWidth, kScreenHeight))
+        || !peer.save(outputs, PngEncoder::ZlibLevel(i_Args.value(5).toInt()), QThread::idealThreadCount())) {
+        std::fprintf(stderr, "libvips: %s\n", qPrintable(peer.error()));
+        return 3;
+    }
+    std::printf("ms=%f\npeak=%f\n", timer.nsecsElapsed() / 1e6, PeakMemoryMiB());
+    return 0;
+}
+
+// The peer's export in a child process: its time and peak memory.
+Measure VipsExport(const QString& i_Picture, int i_X, const QString& i_Folder, int i_Quality,
+                   const QStringList& i_Outputs)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                QStringList{QStringLiteral("--vips-child"), i_Picture, QString::number(i_X), i_Folder,
+                            QString::number(i_Quality)}
+                    + i_Outputs);
+    child.waitForFinished(-1);
+    Measure measure{-1, 0};
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        if (line.startsWith("ms="))
+            measure.ms = line.mid(3).toDouble();
+        else if (line.startsWith("peak="))
+            measure.peakMiB = line.mid(5).toDouble();
+    }
+    return measure;
+}
+#endif
+
 template <class T>
 T* Child(QWidget& i_Page, const char* i_Name)
 {
@@ -111,6 +171,10 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", QByteArrayLiteral("offscreen"));
     QApplication app(argc, argv);
+#ifdef SLICORA_HAVE_VIPS
+    if (QCoreApplication::arguments().value(1) == QLatin1String("--vips-child"))
+        return RunVips(QCoreApplication::arguments());
+#endif
     RegisterTypeAliases();
     QTemporaryDir dir;
     const QImage picture = MakePicture(3840, 2160);
@@ -185,6 +249,26 @@ int main(int argc, char** argv)
             if (QImage(QDir(baselineFolder.path()).filePath(name)) != QImage(QDir(pageFolder.path()).filePath(name)))
                 identical = false;
         }
+#ifdef SLICORA_HAVE_VIPS
+        QStringList outputs;
+        for (int i = 0; i < 16; ++i) {
+            const QRect rect = page.GetOutputRect(i);
+            outputs.append(QStringLiteral("%1,%2,%3,%4,%5").arg(rect.x()).arg(rect.y()).arg(rect.width())
+                               .arg(rect.height()).arg(page.GetOutputLabel(i)));
+        }
+        QTemporaryDir vipsFolder;
+        const Measure exportVips = VipsExport(picturePath, posX->value(), vipsFolder.path(), quality, outputs);
+        double lowest = std::numeric_limits<double>::infinity();
+        for (int i = 0; i < 16; ++i) {
+            const QString name = QStringLiteral("stage_%1.png").arg(page.GetOutputLabel(i));
+            lowest = std::min(lowest, Covering::Psnr(QImage(QDir(baselineFolder.path()).filePath(name)),
+                                                     QImage(QDir(vipsFolder.path()).filePath(name))));
+        }
+        std::printf("%-34s libvips %10.1f ms  page %9.1f ms  ratio %6.1fx  peak libvips %7.0f MiB"
+                    "  (lowest PSNR against the baseline %.2f dB)\n",
+                    quality == 100 ? "  libvips peer, quality 100" : "  libvips peer, quality 50", exportVips.ms,
+                    exportPage.ms, exportVips.ms / exportPage.ms, exportVips.peakMiB, lowest);
+#endif
     }
     std::printf("exported pixels %s the baseline's\n", identical ? "equal" : "DIFFER FROM");
     return identical ? 0 : 1;

@@ -5,20 +5,31 @@
 //
 //   bench_covering [--picture PATH] [--repeat N] [--large] [--keep DIR]
 //
+// Where libvips was found at configure time, its peer runs beside them: one
+// libvips process, the picture resized (linear) to the covered size and held
+// in memory, each output cropped and saved with pngsave at the same zlib
+// level, as RGBA, the outputs spread over the same number of threads.
+//
 // Without --picture a 5120 x 2880 picture of gradients and noise is made.
 // Each side runs N times (3 by default), the two sides taking turns so that
 // other load on the machine falls on both; each step's median is shown.
 // --large also runs walls of 4096 x 4096 outputs (8 x 4 and 6 x 6; several GB
 // of disk for the files), the page in full and, of the baseline, only the
 // placed picture it would need.
+#include "SyntheticPictures.h"
 #include "engine/covering/CoveringGeometry.h"
+#include "engine/export/PngEncoder.h"
 #include "pages/covering/PageCoveringOption.h"
 #include "support/ImageDifference.h"
+#ifdef SLICORA_HAVE_VIPS
+#include "VipsPeer.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPainter>
 #include <QProcess>
 #include <QSlider>
@@ -31,7 +42,6 @@
 #include <cmath>
 #include <cstdio>
 #include <algorithm>
-#include <random>
 
 namespace {
 
@@ -55,24 +65,6 @@ qint64 PeakResidentBytes()
             return line.mid(6).trimmed().split(' ').value(0).toLongLong() * 1024;
     }
     return -1;
-}
-
-QImage MakePicture(int i_Width, int i_Height)
-{
-    QImage image(i_Width, i_Height, QImage::Format_RGB32);
-    std::mt19937 random(2024);
-    std::uniform_int_distribution<int> grain(-24, 24);
-    for (int y = 0; y < i_Height; ++y) {
-        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < i_Width; ++x) {
-            const int noise = grain(random);
-            const int r = qBound(0, x * 255 / (i_Width - 1) + noise, 255);
-            const int g = qBound(0, y * 255 / (i_Height - 1) + noise / 2, 255);
-            const int b = qBound(0, 128 + int(90 * std::sin((x + y) / 57.0)) - noise, 255);
-            line[x] = qRgb(r, g, b);
-        }
-    }
-    return image;
 }
 
 double Seconds(QElapsedTimer& io_Timer)
@@ -184,6 +176,46 @@ int RunBaseline(const QString& i_Picture, const Workload& i_Wall, const QString&
     return 0;
 }
 
+#ifdef SLICORA_HAVE_VIPS
+// The libvips peer: Refresh is the screen image made and held, the exports
+// the crops saved.
+int RunVips(const QString& i_Picture, const Workload& i_Wall, const QString& i_Out, int i_Threads)
+{
+    if (!VipsPeer::Start("bench_covering", i_Threads))
+        return 2;
+    Covering::SeamTable seams{};
+    seams.fill(i_Wall.covering);
+    const Covering::SeamTable sums = Covering::CoveringSums(seams);
+    const QSize screen(Covering::CoveredLength(i_Wall.columns, i_Wall.outputW, seams),
+                       Covering::CoveredLength(i_Wall.rows, i_Wall.outputH, seams));
+    QVector<VipsPeer::Output> outputs;
+    for (int column = 0; column < i_Wall.columns; ++column) {
+        for (int row = 0; row < i_Wall.rows; ++row) {
+            outputs.append({QRect(Covering::OutputStart(column, i_Wall.outputW, sums),
+                                  Covering::OutputStart(row, i_Wall.outputH, sums), i_Wall.outputW, i_Wall.outputH),
+                            QStringLiteral("%1/picture_%2_%3.png").arg(i_Out).arg(column).arg(row)});
+        }
+    }
+    VipsPeer peer;
+    QElapsedTimer timer;
+    timer.start();
+    if (!peer.prepare(i_Picture, VipsPeer::Resize::Linear, screen, QPoint(0, 0), screen)) {
+        std::fprintf(stderr, "libvips: %s\n", qPrintable(peer.error()));
+        return 3;
+    }
+    Report("refresh", Seconds(timer));
+    for (int quality : {100, 50}) {
+        if (!peer.save(outputs, PngEncoder::ZlibLevel(quality), i_Threads)) {
+            std::fprintf(stderr, "libvips: %s\n", qPrintable(peer.error()));
+            return 4;
+        }
+        Report(quality == 100 ? "export100" : "export50", Seconds(timer));
+    }
+    std::printf("peak=%lld\n", PeakResidentBytes());
+    return 0;
+}
+#endif
+
 struct Figures
 {
     QMap<QString, double> values;
@@ -253,27 +285,49 @@ double MiB(double i_Bytes)
     return i_Bytes / (1024.0 * 1024.0);
 }
 
-void CompareSides(QTextStream& io_Out, const QString& i_Title, const Figures& i_Base, const Figures& i_Page,
-                  double i_Budget)
+// The bytes of the PNG files in a folder: those of the last export, quality 50.
+double FolderBytes(const QString& i_Folder)
 {
+    double bytes = 0;
+    for (const QFileInfo& file : QDir(i_Folder).entryInfoList({QStringLiteral("*.png")}, QDir::Files))
+        bytes += double(file.size());
+    return bytes;
+}
+
+// The page beside the baseline and, where it ran, the libvips peer; the
+// ratios are the other side's time over the page's.
+void CompareSides(QTextStream& io_Out, const QString& i_Title, const Figures& i_Base, const Figures& i_Page,
+                  const Figures& i_Vips, double i_Budget)
+{
+    const bool vips = i_Vips.ok;
     io_Out << "\n" << i_Title << "\n";
-    io_Out << QStringLiteral("%1 %2 %3 %4\n").arg(QStringLiteral("step"), -22).arg(QStringLiteral("baseline s"), 12)
-                  .arg(QStringLiteral("page s"), 10).arg(QStringLiteral("speed-up"), 10);
-    auto row = [&](const QString& i_Name, double i_B, double i_P) {
-        io_Out << QStringLiteral("%1 %2 %3 %4x\n").arg(i_Name, -22).arg(i_B, 12, 'f', 3).arg(i_P, 10, 'f', 3)
-                      .arg(i_B / i_P, 9, 'f', 2);
+    io_Out << QStringLiteral("%1 %2 %3 %4 %5 %6\n").arg(QStringLiteral("step"), -22)
+                  .arg(QStringLiteral("baseline s"), 12).arg(QStringLiteral("libvips s"), 10)
+                  .arg(QStringLiteral("page s"), 10).arg(QStringLiteral("vs baseline"), 12)
+                  .arg(QStringLiteral("vs libvips"), 11);
+    auto row = [&](const QString& i_Name, double i_B, double i_V, double i_P) {
+        io_Out << QStringLiteral("%1 %2 %3 %4 %5x %6\n").arg(i_Name, -22).arg(i_B, 12, 'f', 3)
+                      .arg(vips ? QString::number(i_V, 'f', 3) : QStringLiteral("-"), 10).arg(i_P, 10, 'f', 3)
+                      .arg(i_B / i_P, 11, 'f', 2)
+                      .arg(vips ? QString::number(i_V / i_P, 'f', 2) + QLatin1Char('x') : QStringLiteral("-"), 11);
     };
-    const double bR = i_Base.value("refresh"), pR = i_Page.value("refresh");
-    const double b100 = i_Base.value("export100"), p100 = i_Page.value("export100");
-    const double b50 = i_Base.value("export50"), p50 = i_Page.value("export50");
-    row(QStringLiteral("Refresh"), bR, pR);
-    row(QStringLiteral("export, quality 100"), b100, p100);
-    row(QStringLiteral("export, quality 50"), b50, p50);
-    row(QStringLiteral("Refresh + export 100"), bR + b100, pR + p100);
-    row(QStringLiteral("Refresh + export 50"), bR + b50, pR + p50);
-    io_Out << QStringLiteral("%1 %2 %3 (limit %4 MiB)\n").arg(QStringLiteral("peak memory MiB"), -22)
-                  .arg(MiB(i_Base.value("peak")), 12, 'f', 0).arg(MiB(i_Page.value("peak")), 10, 'f', 0)
-                  .arg(MiB(i_Budget), 0, 'f', 0);
+    auto value = [](const Figures& i_Side, const char* i_Key) { return i_Side.value(i_Key); };
+    auto sum = [&](const Figures& i_Side, const char* i_Export) {
+        return value(i_Side, "refresh") + value(i_Side, i_Export);
+    };
+    row(QStringLiteral("Refresh"), value(i_Base, "refresh"), value(i_Vips, "refresh"), value(i_Page, "refresh"));
+    row(QStringLiteral("export, quality 100"), value(i_Base, "export100"), value(i_Vips, "export100"),
+        value(i_Page, "export100"));
+    row(QStringLiteral("export, quality 50"), value(i_Base, "export50"), value(i_Vips, "export50"),
+        value(i_Page, "export50"));
+    row(QStringLiteral("Refresh + export 100"), sum(i_Base, "export100"), sum(i_Vips, "export100"),
+        sum(i_Page, "export100"));
+    row(QStringLiteral("Refresh + export 50"), sum(i_Base, "export50"), sum(i_Vips, "export50"),
+        sum(i_Page, "export50"));
+    io_Out << QStringLiteral("%1 %2 %3 %4 (limit %5 MiB)\n").arg(QStringLiteral("peak memory MiB"), -22)
+                  .arg(MiB(i_Base.value("peak")), 12, 'f', 0)
+                  .arg(vips ? QString::number(MiB(i_Vips.value("peak")), 'f', 0) : QStringLiteral("-"), 10)
+                  .arg(MiB(i_Page.value("peak")), 10, 'f', 0).arg(MiB(i_Budget), 0, 'f', 0);
     io_Out.flush();
 }
 
@@ -284,7 +338,7 @@ int RunParent(const QStringList& i_Args)
     QString picturePath = i_Args.value(i_Args.indexOf(QStringLiteral("--picture")) + 1);
     if (!i_Args.contains(QStringLiteral("--picture"))) {
         picturePath = work.filePath(QStringLiteral("picture.bmp"));
-        MakePicture(5120, 2880).save(picturePath, "BMP");
+        SyntheticPictures::GradientNoise(5120, 2880).save(picturePath, "BMP");
     }
     const QString keep = i_Args.contains(QStringLiteral("--keep"))
         ? i_Args.value(i_Args.indexOf(QStringLiteral("--keep")) + 1)
@@ -307,25 +361,40 @@ int RunParent(const QStringList& i_Args)
     for (int threads : {cores, 1}) {
         const QString base = keep + QStringLiteral("/baseline-%1").arg(threads);
         const QString mine = keep + QStringLiteral("/page-%1").arg(threads);
+        const QString peer = keep + QStringLiteral("/libvips-%1").arg(threads);
         QVector<Figures> baselineRuns;
         QVector<Figures> pageRuns;
+        QVector<Figures> vipsRuns;
         for (int run = 0; run < repeat; ++run) {
             baselineRuns.append(RunChild(QStringLiteral("baseline"), 1, picturePath, wall, base));
             pageRuns.append(RunChild(QStringLiteral("page"), threads, picturePath, wall, mine));
+#ifdef SLICORA_HAVE_VIPS
+            vipsRuns.append(RunChild(QStringLiteral("vips"), threads, picturePath, wall, peer));
+#endif
         }
         const Figures baseline = Median(baselineRuns);
         const Figures page = Median(pageRuns);
+        const Figures vips = vipsRuns.isEmpty() ? Figures() : Median(vipsRuns);
+        if (!vipsRuns.isEmpty() && !vips.ok)
+            out << "the libvips peer failed\n";
         if (!baseline.ok || !page.ok) {
             out << "a side failed\n";
             return 1;
         }
         CompareSides(out,
-                     QStringLiteral("8 x 4 of 1920 x 1080, covering 100, fullscreen; page on %1 thread(s), "
-                                    "baseline on one; medians of %2 runs")
+                     QStringLiteral("8 x 4 of 1920 x 1080, covering 100, fullscreen; page and libvips on %1 "
+                                    "thread(s), baseline on one; medians of %2 runs")
                          .arg(threads).arg(repeat),
-                     baseline, page, budget);
+                     baseline, page, vips, budget);
         out << QStringLiteral("lowest PSNR of the page's files against the baseline's: %1 dB\n")
                    .arg(LowestPsnr(base, mine, wall), 0, 'f', 2);
+        if (vips.ok)
+            out << QStringLiteral("lowest PSNR of libvips's files against the baseline's: %1 dB\n")
+                       .arg(LowestPsnr(base, peer, wall), 0, 'f', 2);
+        out << QStringLiteral("files of quality 50: baseline %1 MiB, libvips %2, page %3 MiB\n")
+                   .arg(MiB(FolderBytes(base)), 0, 'f', 1)
+                   .arg(vips.ok ? QStringLiteral("%1 MiB").arg(MiB(FolderBytes(peer)), 0, 'f', 1) : QStringLiteral("-"))
+                   .arg(MiB(FolderBytes(mine)), 0, 'f', 1);
         out.flush();
     }
 
@@ -377,5 +446,9 @@ int main(int argc, char** argv)
                         sizes.value(3).toInt(), sizes.value(4).toInt()};
     if (args.value(2) == QLatin1String("baseline"))
         return RunBaseline(args.value(4), wall, args.value(6), args.value(7) == QLatin1String("placeonly"));
+#ifdef SLICORA_HAVE_VIPS
+    if (args.value(2) == QLatin1String("vips"))
+        return RunVips(args.value(4), wall, args.value(6), args.value(3).toInt());
+#endif
     return RunPage(args.value(4), wall, args.value(6));
 }

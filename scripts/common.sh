@@ -4,9 +4,13 @@ set -euo pipefail
 
 SLICORA_ROOT="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 SLICORA_BUILD="${SLICORA_BUILD:-$SLICORA_ROOT/build}"
-SLICORA_PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools
+SLICORA_PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools libdeflate-dev zlib1g-dev
                   fonts-dejavu-core desktop-file-utils util-linux libxml2-utils shared-mime-info
-                  libglib2.0-bin man-db groff-base)
+                  libglib2.0-bin man-db groff-base
+                  # libpng reads the encoder's files back in the tests
+                  libpng-dev
+                  # only for the benchmarks' peers; a build without them leaves those out
+                  libspng-dev libvips-dev)
 
 slicora_install_packages() {
     local missing=()

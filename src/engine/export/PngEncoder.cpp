@@ -1,0 +1,420 @@
+#include "engine/export/PngEncoder.h"
+
+#include <QImage>
+
+#include <libdeflate.h>
+#include <zlib.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+namespace {
+
+constexpr unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+constexpr std::size_t kChunkOverhead = 12; // length, type and CRC
+constexpr std::size_t kHeaderChunk = kChunkOverhead + 13;
+constexpr std::size_t kResolutionChunk = kChunkOverhead + 9;
+// Buffers this much larger than a picture needs are given back, so that one
+// huge output does not stay held by its thread for the rest of the run.
+constexpr std::size_t kKeptSlack = std::size_t(64) << 20;
+// Rows shorter than this are compressed both ways where a method asks.
+constexpr std::size_t kBothTried = std::size_t(64) << 10;
+// zlib takes at most this much at a time (its counts are 32 bits).
+constexpr std::size_t kZlibPiece = std::size_t(1) << 30;
+
+// deflateBound() for a stream of any length: zlib's stored-block worst case,
+// with room for the header and checksum.
+std::size_t ZlibBound(std::size_t i_Length)
+{
+    return i_Length + (i_Length >> 12) + (i_Length >> 14) + (i_Length >> 25) + 13 + 6 + 64;
+}
+
+void PutUint32(unsigned char* o_Bytes, std::uint32_t i_Value)
+{
+    o_Bytes[0] = static_cast<unsigned char>(i_Value >> 24);
+    o_Bytes[1] = static_cast<unsigned char>(i_Value >> 16);
+    o_Bytes[2] = static_cast<unsigned char>(i_Value >> 8);
+    o_Bytes[3] = static_cast<unsigned char>(i_Value);
+}
+
+// Writes a chunk whose data is already in place after its 8 header bytes;
+// returns the end of the chunk.
+unsigned char* SealChunk(unsigned char* io_Chunk, const char* i_Type, std::size_t i_Length)
+{
+    PutUint32(io_Chunk, static_cast<std::uint32_t>(i_Length));
+    std::memcpy(io_Chunk + 4, i_Type, 4);
+    PutUint32(io_Chunk + 8 + i_Length, libdeflate_crc32(0, io_Chunk + 4, i_Length + 4));
+    return io_Chunk + 8 + i_Length + 4;
+}
+
+// Qt's ARGB32 pixels (0xAARRGGBB words) as PNG's RGBA or RGB bytes.
+void ConvertRow(const QRgb* i_Pixels, int i_Width, bool i_Alpha, unsigned char* o_Bytes)
+{
+    if (i_Alpha) {
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+        // In memory a word is B, G, R, A: swapping red and blue gives R, G, B, A.
+        for (int x = 0; x < i_Width; ++x) {
+            const std::uint32_t p = i_Pixels[x];
+            const std::uint32_t rgba = (p & 0xff00ff00u) | ((p >> 16) & 0xffu) | ((p & 0xffu) << 16);
+            std::memcpy(o_Bytes + 4 * x, &rgba, 4);
+        }
+#else
+        for (int x = 0; x < i_Width; ++x) {
+            const QRgb p = i_Pixels[x];
+            o_Bytes[4 * x] = qRed(p);
+            o_Bytes[4 * x + 1] = qGreen(p);
+            o_Bytes[4 * x + 2] = qBlue(p);
+            o_Bytes[4 * x + 3] = qAlpha(p);
+        }
+#endif
+    } else {
+        for (int x = 0; x < i_Width; ++x) {
+            const QRgb p = i_Pixels[x];
+            o_Bytes[3 * x] = static_cast<unsigned char>(qRed(p));
+            o_Bytes[3 * x + 1] = static_cast<unsigned char>(qGreen(p));
+            o_Bytes[3 * x + 2] = static_cast<unsigned char>(qBlue(p));
+        }
+    }
+}
+
+// Without branches and in 16 bits, so that the compiler can do many bytes at
+// once.
+inline std::uint8_t Paeth(std::int16_t a, std::int16_t b, std::int16_t c)
+{
+    const std::int16_t pa = static_cast<std::int16_t>(std::abs(b - c));
+    const std::int16_t pb = static_cast<std::int16_t>(std::abs(a - c));
+    const std::int16_t pc = static_cast<std::int16_t>(std::abs(a + b - 2 * c));
+    const std::int16_t ab = pb < pa ? b : a;
+    const std::int16_t nearest = pb < pa ? pb : pa;
+    return static_cast<std::uint8_t>(pc < nearest ? c : ab);
+}
+
+// One row filtered with a fixed filter; i_Above is the unfiltered row above
+// (zeros for the first row). o_Row[0] takes the filter type.
+void FilterRow(PngEncoder::Filter i_Filter, const unsigned char* i_Row, const unsigned char* i_Above,
+               std::size_t i_Length, std::size_t i_Bpp, unsigned char* o_Row)
+{
+    unsigned char* out = o_Row + 1;
+    switch (i_Filter) {
+    case PngEncoder::Filter::None:
+        o_Row[0] = 0;
+        std::memcpy(out, i_Row, i_Length);
+        break;
+    case PngEncoder::Filter::Sub:
+        o_Row[0] = 1;
+        std::memcpy(out, i_Row, i_Bpp);
+        for (std::size_t i = i_Bpp; i < i_Length; ++i)
+            out[i] = static_cast<unsigned char>(i_Row[i] - i_Row[i - i_Bpp]);
+        break;
+    case PngEncoder::Filter::Up:
+        o_Row[0] = 2;
+        for (std::size_t i = 0; i < i_Length; ++i)
+            out[i] = static_cast<unsigned char>(i_Row[i] - i_Above[i]);
+        break;
+    case PngEncoder::Filter::Average:
+        o_Row[0] = 3;
+        for (std::size_t i = 0; i < i_Bpp; ++i)
+            out[i] = static_cast<unsigned char>(i_Row[i] - (i_Above[i] >> 1));
+        for (std::size_t i = i_Bpp; i < i_Length; ++i)
+            out[i] = static_cast<unsigned char>(i_Row[i] - ((i_Row[i - i_Bpp] + i_Above[i]) >> 1));
+        break;
+    case PngEncoder::Filter::Paeth:
+        o_Row[0] = 4;
+        for (std::size_t i = 0; i < i_Bpp; ++i)
+            out[i] = static_cast<unsigned char>(i_Row[i] - i_Above[i]);
+        for (std::size_t i = i_Bpp; i < i_Length; ++i)
+            out[i] = static_cast<unsigned char>(
+                i_Row[i] - Paeth(i_Row[i - i_Bpp], i_Above[i], i_Above[i - i_Bpp]));
+        break;
+    case PngEncoder::Filter::MinimumSum:
+        break; // chosen per row by the caller
+    }
+}
+
+// The usual heuristic: the filter whose bytes, read as signed, sum to the
+// smallest magnitude. With the sign bit flipped, that magnitude is the
+// distance from 128, which SSE2 sums sixteen bytes at a time.
+std::size_t SignedSum(const unsigned char* i_Bytes, std::size_t i_Length)
+{
+    std::size_t sum = 0;
+    std::size_t i = 0;
+#ifdef __SSE2__
+    const __m128i signBit = _mm_set1_epi8(static_cast<char>(0x80));
+    __m128i sums = _mm_setzero_si128();
+    for (; i + 16 <= i_Length; i += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i_Bytes + i));
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(_mm_xor_si128(bytes, signBit), signBit));
+    }
+    sum = std::size_t(_mm_cvtsi128_si64(sums)) + std::size_t(_mm_cvtsi128_si64(_mm_unpackhi_epi64(sums, sums)));
+#endif
+    for (; i < i_Length; ++i)
+        sum += std::size_t(std::abs(int(static_cast<signed char>(i_Bytes[i]))));
+    return sum;
+}
+
+} // namespace
+
+PngEncoder::PngEncoder(std::size_t i_MaxChunkLength)
+    : m_MaxChunkLength(std::clamp<std::size_t>(i_MaxChunkLength, 1, kLargestChunk))
+{
+}
+
+PngEncoder::~PngEncoder()
+{
+    if (m_Compressor)
+        libdeflate_free_compressor(m_Compressor);
+    if (m_Zlib)
+        deflateEnd(m_Zlib.get());
+}
+
+int PngEncoder::ZlibLevel(int i_Quality)
+{
+    return (100 - std::clamp(i_Quality, 0, 100)) * 9 / 91;
+}
+
+// Measured on 1920 x 1080 pictures of three kinds (bench_encoder --explore).
+// Stored, no filter can change the size, so none is spent. Compressed, the
+// per-row choice keeps every kind within Qt's size, and libdeflate's fastest
+// level is faster and smaller than zlib's first three levels. From level 4
+// zlib drops short matches of filtered rows, which no libdeflate level up to
+// 7 matches on noisy pictures: there zlib itself, given the rows libpng would
+// choose, writes Qt's own stream. Below 64 KiB of rows, where libdeflate may
+// store what zlib compresses, both are tried.
+PngEncoder::Method PngEncoder::MethodFor(int i_Quality)
+{
+    const int level = ZlibLevel(i_Quality);
+    if (level == 0)
+        return {0, Filter::None, Deflater::Libdeflate, 0};
+    if (level <= 3)
+        return {1, Filter::MinimumSum, Deflater::Libdeflate, level};
+    return {level, Filter::MinimumSum, Deflater::Zlib, 0};
+}
+
+bool PngEncoder::fail(const QString& i_Error)
+{
+    m_Size = 0;
+    m_Error = i_Error;
+    return false;
+}
+
+unsigned char* PngEncoder::reserve(std::unique_ptr<unsigned char[]>& io_Buffer, std::size_t& io_Capacity,
+                                   std::size_t i_Size)
+{
+    if (i_Size > io_Capacity || io_Capacity - i_Size > std::max(i_Size, kKeptSlack)) {
+        io_Buffer.reset();
+        io_Capacity = 0;
+        // Not value-initialised: the pages are touched only as they are written.
+        io_Buffer.reset(new (std::nothrow) unsigned char[i_Size]);
+        if (!io_Buffer)
+            return nullptr;
+        io_Capacity = i_Size;
+    }
+    return io_Buffer.get();
+}
+
+libdeflate_compressor* PngEncoder::compressor(int i_Level)
+{
+    if (m_CompressorLevel != i_Level) {
+        if (m_Compressor)
+            libdeflate_free_compressor(m_Compressor);
+        m_Compressor = libdeflate_alloc_compressor(i_Level);
+        m_CompressorLevel = m_Compressor ? i_Level : -1;
+    }
+    return m_Compressor;
+}
+
+// As libpng sets zlib up for filtered rows, so that the same rows give the
+// same stream as Qt's writer.
+std::size_t PngEncoder::deflateWithZlib(int i_Level, const unsigned char* i_Rows, std::size_t i_Length,
+                                        unsigned char* o_Stream, std::size_t i_Capacity)
+{
+    if (m_Zlib && m_ZlibLevel != i_Level) {
+        deflateEnd(m_Zlib.get());
+        m_Zlib.reset();
+    }
+    if (!m_Zlib) {
+        auto stream = std::make_unique<z_stream_s>();
+        if (deflateInit2(stream.get(), i_Level, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK)
+            return 0;
+        m_Zlib = std::move(stream);
+        m_ZlibLevel = i_Level;
+    } else if (deflateReset(m_Zlib.get()) != Z_OK) {
+        return 0;
+    }
+    z_stream_s& z = *m_Zlib;
+    std::size_t fed = 0;
+    std::size_t written = 0;
+    int status = Z_OK;
+    while (status == Z_OK) {
+        if (z.avail_in == 0) {
+            const std::size_t piece = std::min(kZlibPiece, i_Length - fed);
+            z.next_in = const_cast<unsigned char*>(i_Rows + fed);
+            z.avail_in = static_cast<uInt>(piece);
+            fed += piece;
+        }
+        const std::size_t room = std::min(kZlibPiece, i_Capacity - written);
+        if (room == 0)
+            return 0;
+        z.next_out = o_Stream + written;
+        z.avail_out = static_cast<uInt>(room);
+        status = deflate(&z, fed == i_Length ? Z_FINISH : Z_NO_FLUSH);
+        written += room - z.avail_out;
+    }
+    return status == Z_STREAM_END ? written : 0;
+}
+
+bool PngEncoder::encode(const QImage& i_Image, int i_Quality)
+{
+    return encode(i_Image, MethodFor(i_Quality));
+}
+
+bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method)
+{
+    m_Size = 0;
+    m_Error.clear();
+    if (i_Image.isNull())
+        return fail(QStringLiteral("The picture to encode is empty."));
+    const int highest = i_Method.deflater == Deflater::Zlib ? 9 : 12;
+    if (i_Method.level < 0 || i_Method.level > highest)
+        return fail(QStringLiteral("Compression level %1 is outside 0 to %2.").arg(i_Method.level).arg(highest));
+    if (i_Method.fallbackZlibLevel < 0 || i_Method.fallbackZlibLevel > 9)
+        return fail(QStringLiteral("Compression level %1 is outside 0 to 9.").arg(i_Method.fallbackZlibLevel));
+    QImage straight;
+    const QImage* image = &i_Image;
+    switch (i_Image.format()) {
+    case QImage::Format_ARGB32:
+    case QImage::Format_RGB32:
+        break;
+    case QImage::Format_ARGB32_Premultiplied:
+        straight = i_Image.convertToFormat(QImage::Format_ARGB32);
+        if (straight.isNull())
+            return fail(QStringLiteral("Not enough memory to encode a picture of %1 x %2.")
+                            .arg(i_Image.width()).arg(i_Image.height()));
+        image = &straight;
+        break;
+    default:
+        return fail(QStringLiteral("A picture of pixel format %1 cannot be encoded: only 32-bit RGB and ARGB "
+                                   "pictures can.").arg(int(i_Image.format())));
+    }
+
+    const int width = image->width();
+    const int height = image->height();
+    const bool alpha = image->format() == QImage::Format_ARGB32;
+    const std::size_t bpp = alpha ? 4 : 3;
+    const std::size_t rowLength = bpp * std::size_t(width);
+    const std::size_t filteredLength = (rowLength + 1) * std::size_t(height);
+    auto outOfMemory = [&] {
+        return fail(QStringLiteral("Not enough memory to encode a picture of %1 x %2.").arg(width).arg(height));
+    };
+
+    libdeflate_compressor* deflate = compressor(i_Method.deflater == Deflater::Zlib ? 0 : i_Method.level);
+    unsigned char* rows = reserve(m_Rows, m_RowsCapacity, filteredLength);
+    const bool trials = i_Method.filter == Filter::MinimumSum;
+    unsigned char* scratch = reserve(m_Scratch, m_ScratchCapacity, (2 + (trials ? 5 : 0)) * (rowLength + 1));
+    if (!deflate || !rows || !scratch)
+        return outOfMemory();
+
+    // Every row unfiltered into the scratch (the row above stays beside it),
+    // then filtered into place.
+    unsigned char* current = scratch;
+    unsigned char* above = scratch + rowLength + 1;
+    std::memset(above, 0, rowLength);
+    for (int y = 0; y < height; ++y) {
+        unsigned char* out = rows + std::size_t(y) * (rowLength + 1);
+        const QRgb* pixels = reinterpret_cast<const QRgb*>(image->constScanLine(y));
+        if (i_Method.filter == Filter::None) {
+            out[0] = 0;
+            ConvertRow(pixels, width, alpha, out + 1);
+            continue;
+        }
+        ConvertRow(pixels, width, alpha, current);
+        if (trials) {
+            unsigned char* best = nullptr;
+            std::size_t bestSum = 0;
+            unsigned char* trial = scratch + 2 * (rowLength + 1);
+            for (Filter filter : {Filter::None, Filter::Sub, Filter::Up, Filter::Average, Filter::Paeth}) {
+                FilterRow(filter, current, above, rowLength, bpp, trial);
+                const std::size_t sum = SignedSum(trial + 1, rowLength);
+                if (!best || sum < bestSum) {
+                    best = trial;
+                    bestSum = sum;
+                }
+                trial += rowLength + 1;
+            }
+            std::memcpy(out, best, rowLength + 1);
+        } else {
+            FilterRow(i_Method.filter, current, above, rowLength, bpp, out);
+        }
+        std::swap(current, above);
+    }
+
+    // Either library's stream fits in the larger of their bounds.
+    const std::size_t bound = std::max<std::size_t>(libdeflate_zlib_compress_bound(deflate, filteredLength),
+                                                    ZlibBound(filteredLength));
+    const std::size_t chunks = bound / m_MaxChunkLength + 1;
+    const std::size_t start = sizeof(kSignature) + kHeaderChunk + kResolutionChunk;
+    unsigned char* file = reserve(m_Output, m_OutputCapacity, start + bound + chunks * kChunkOverhead
+                                                                  + kChunkOverhead);
+    if (!file)
+        return outOfMemory();
+
+    unsigned char* end = file;
+    std::memcpy(end, kSignature, sizeof(kSignature));
+    end += sizeof(kSignature);
+    PutUint32(end + 8, static_cast<std::uint32_t>(width));
+    PutUint32(end + 12, static_cast<std::uint32_t>(height));
+    end[16] = 8; // bits per sample
+    end[17] = alpha ? 6 : 2; // RGBA or RGB
+    end[18] = 0; // deflate
+    end[19] = 0; // adaptive filtering
+    end[20] = 0; // not interlaced
+    end = SealChunk(end, "IHDR", 13);
+    if (image->dotsPerMeterX() > 0 || image->dotsPerMeterY() > 0) {
+        PutUint32(end + 8, static_cast<std::uint32_t>(std::max(0, image->dotsPerMeterX())));
+        PutUint32(end + 12, static_cast<std::uint32_t>(std::max(0, image->dotsPerMeterY())));
+        end[16] = 1; // per metre
+        end = SealChunk(end, "pHYs", 9);
+    }
+
+    // The stream goes in one piece after the first IDAT header; if it is
+    // longer than a chunk may be, the later pieces move up to make room for
+    // their own headers, last first.
+    unsigned char* stream = end + 8;
+    std::size_t compressed = 0;
+    if (i_Method.deflater == Deflater::Zlib) {
+        compressed = deflateWithZlib(i_Method.level, rows, filteredLength, stream, bound);
+    } else {
+        compressed = libdeflate_zlib_compress(deflate, rows, filteredLength, stream, bound);
+        if (compressed > 0 && i_Method.fallbackZlibLevel > 0 && filteredLength < kBothTried) {
+            unsigned char* other = reserve(m_Fallback, m_FallbackCapacity, bound);
+            const std::size_t otherLength
+                = other ? deflateWithZlib(i_Method.fallbackZlibLevel, rows, filteredLength, other, bound) : 0;
+            if (otherLength > 0 && otherLength < compressed) {
+                std::memcpy(stream, other, otherLength);
+                compressed = otherLength;
+            }
+        }
+    }
+    if (compressed == 0)
+        return fail(QStringLiteral("The picture of %1 x %2 could not be compressed.").arg(width).arg(height));
+    const std::size_t pieces = (compressed + m_MaxChunkLength - 1) / m_MaxChunkLength;
+    const std::size_t stride = m_MaxChunkLength + kChunkOverhead;
+    for (std::size_t piece = pieces - 1; piece > 0; --piece) {
+        const std::size_t length = std::min(m_MaxChunkLength, compressed - piece * m_MaxChunkLength);
+        std::memmove(end + piece * stride + 8, end + 8 + piece * m_MaxChunkLength, length);
+    }
+    for (std::size_t piece = 0; piece < pieces; ++piece) {
+        const std::size_t length = std::min(m_MaxChunkLength, compressed - piece * m_MaxChunkLength);
+        SealChunk(end + piece * stride, "IDAT", length);
+    }
+    end += (pieces - 1) * stride + 8 + (compressed - (pieces - 1) * m_MaxChunkLength) + 4;
+    end = SealChunk(end, "IEND", 0);
+    m_Size = std::size_t(end - file);
+    return true;
+}

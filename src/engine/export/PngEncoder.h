@@ -1,0 +1,89 @@
+#pragma once
+
+#include <QString>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+class QImage;
+struct libdeflate_compressor;
+struct z_stream_s;
+
+// Encodes an output picture as a PNG file in memory, with the same pixels,
+// colour type and resolution chunk as Qt's writer gives, in far less time:
+// nothing is filtered where nothing is compressed, the per-row filter choice
+// is made sixteen bytes at a time, and libdeflate compresses where it is both
+// faster and no larger than zlib.
+//
+// An encoder keeps its buffers and compressors from one picture to the next;
+// it is not shared between threads, so give each thread its own.
+class PngEncoder
+{
+public:
+    enum class Filter { None, Sub, Up, Average, Paeth, MinimumSum };
+
+    enum class Deflater { Libdeflate, Zlib };
+
+    // How one picture is compressed: by which library at which level (0
+    // stores), and the filter of every row. Where the rows are small, zlib at
+    // fallbackZlibLevel is tried as well and the smaller stream kept (0:
+    // never).
+    struct Method
+    {
+        int level = 0;
+        Filter filter = Filter::None;
+        Deflater deflater = Deflater::Libdeflate;
+        int fallbackZlibLevel = 0;
+    };
+
+    // The largest chunk length PNG allows.
+    static constexpr std::size_t kLargestChunk = 0x7fffffff;
+
+    // i_MaxChunkLength bounds each IDAT chunk, for readers that want small ones.
+    explicit PngEncoder(std::size_t i_MaxChunkLength = kLargestChunk);
+    ~PngEncoder();
+    PngEncoder(const PngEncoder&) = delete;
+    PngEncoder& operator=(const PngEncoder&) = delete;
+
+    // The zlib level that Qt's writer uses for a quality from 0 to 100.
+    static int ZlibLevel(int i_Quality);
+    // The method chosen for a quality, giving files no larger than Qt's writer
+    // would (within a few percent) in far less time.
+    static Method MethodFor(int i_Quality);
+
+    // ARGB32 and ARGB32_Premultiplied pictures are written as RGBA with their
+    // straight alpha, RGB32 as RGB, as Qt's writer does. On success the file
+    // is in data() and size() until the next call; on failure size() is 0 and
+    // errorString() says what was wrong.
+    bool encode(const QImage& i_Image, int i_Quality);
+    bool encode(const QImage& i_Image, const Method& i_Method);
+
+    const unsigned char* data() const { return m_Output.get(); }
+    std::size_t size() const { return m_Size; }
+    const QString& errorString() const { return m_Error; }
+
+private:
+    bool fail(const QString& i_Error);
+    unsigned char* reserve(std::unique_ptr<unsigned char[]>& io_Buffer, std::size_t& io_Capacity,
+                           std::size_t i_Size);
+    libdeflate_compressor* compressor(int i_Level);
+    std::size_t deflateWithZlib(int i_Level, const unsigned char* i_Rows, std::size_t i_Length,
+                                unsigned char* o_Stream, std::size_t i_Capacity);
+
+    std::size_t m_MaxChunkLength;
+    std::unique_ptr<unsigned char[]> m_Rows; // the filtered rows, as deflate takes them
+    std::size_t m_RowsCapacity = 0;
+    std::unique_ptr<unsigned char[]> m_Output;
+    std::size_t m_OutputCapacity = 0;
+    std::size_t m_Size = 0;
+    std::unique_ptr<unsigned char[]> m_Scratch; // unfiltered rows and filter trials
+    std::size_t m_ScratchCapacity = 0;
+    libdeflate_compressor* m_Compressor = nullptr;
+    int m_CompressorLevel = -1;
+    std::unique_ptr<z_stream_s> m_Zlib;
+    int m_ZlibLevel = -1;
+    std::unique_ptr<unsigned char[]> m_Fallback; // the other stream, where both are tried
+    std::size_t m_FallbackCapacity = 0;
+    QString m_Error;
+};
