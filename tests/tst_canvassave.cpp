@@ -82,12 +82,11 @@ public:
     mutable std::atomic<int> started{0};
 
 protected:
-    QImage RenderOutputImage(const QImage& i_Picture, const CanvasRendering::ScreenLayout& i_Layout,
-                             const QRect& i_Rect) const override
+    QImage RenderOutputImage(const std::function<QImage()>& i_Render) const override
     {
         if (started.fetch_add(1) == 1)
             released.acquire();
-        return PAGE_CANVAS_OPTION::RenderOutputImage(i_Picture, i_Layout, i_Rect);
+        return PAGE_CANVAS_OPTION::RenderOutputImage(i_Render);
     }
 };
 

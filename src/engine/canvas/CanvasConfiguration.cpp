@@ -105,6 +105,11 @@ void ReadOutputs(const QJsonObject& i_Page, Setup& io_Setup, QVector<Message>& i
 
 } // namespace
 
+QString PictureLoadError(const PictureLoader::Result& i_Loaded)
+{
+    return PictureLoader::PageErrorText(Tr("Error while loading image file in Canvas menu."), i_Loaded);
+}
+
 void WriteConfiguration(const Setup& i_Setup, QJsonObject& io_Root)
 {
     QJsonObject page;
@@ -217,7 +222,7 @@ ReadOutcome ReadConfiguration(const QJsonObject& i_Root, const Setup& i_Current,
     // A cancelled load keeps the picture and its outputs.
     if (loaded.problem == PictureLoader::Problem::Cancelled)
         return outcome;
-    const QString loadError = PictureLoader::PageErrorText(Tr("Error while loading image file in Canvas menu."), loaded);
+    const QString loadError = PictureLoadError(loaded);
     outcome.image = TakePicture(setup, std::move(loaded), path);
     const QSize picture = outcome.image.size();
     if (outcome.image.isNull()) {

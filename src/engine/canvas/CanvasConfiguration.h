@@ -22,6 +22,10 @@ void WriteConfiguration(const Setup& i_Setup, QJsonObject& io_Root);
 // progress dialog, slicora-export directly.
 using PictureLoading = std::function<PictureLoader::Result(const QString& i_Path)>;
 
+// What the canvas tells when its picture did not load, with the reason when
+// there is one; empty for a cancelled load.
+QString PictureLoadError(const PictureLoader::Result& i_Loaded);
+
 struct Message
 {
     enum class Kind { Information, Warning };
