@@ -10,6 +10,7 @@
 #include "engine/canvas/CanvasPlacement.h"
 #include "engine/shared/Types.h"
 #include "pages/canvas/PageCanvasOption.h"
+#include "support/EngineCanvasComposition.h"
 
 #include <QApplication>
 #include <QDir>
@@ -155,7 +156,7 @@ int main(int argc, char** argv)
     int x = 300;
     const Measure composeBaseline = Time(15, [&] {
         x = x == 300 ? 301 : 300;
-        const QImage screen = CanvasPlacement::ComposeScreenImage(cropped, QSize(kScreenWidth, kScreenHeight),
+        const QImage screen = CanvasTest::ComposeScreenImage(cropped, QSize(kScreenWidth, kScreenHeight),
                                                                   QSize(7000, 4000), QPoint(x, 160), Qt::white);
         const QPixmap shown = QPixmap::fromImage(screen);
         Q_UNUSED(shown);
@@ -165,7 +166,7 @@ int main(int argc, char** argv)
 
     // Export: the straightforward cut beside the page's own export.
     const auto baselineExport = [&](const QString& i_Folder, int i_Quality) {
-        const QImage screen = CanvasPlacement::ComposeScreenImage(cropped, QSize(kScreenWidth, kScreenHeight),
+        const QImage screen = CanvasTest::ComposeScreenImage(cropped, QSize(kScreenWidth, kScreenHeight),
                                                                   QSize(7000, 4000), QPoint(posX->value(), 160),
                                                                   Qt::white);
         for (int i = 0; i < 16; ++i) {

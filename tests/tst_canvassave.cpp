@@ -2,6 +2,7 @@
 #include "canvaspage/PageDriver.h"
 #include "engine/canvas/CanvasPlacement.h"
 #include "support/DialogDriver.h"
+#include "support/EngineCanvasComposition.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -318,7 +319,7 @@ private Q_SLOTS:
         QTemporaryDir out;
 
         QVERIFY(d.page.SaveOutputImages(out.path()));
-        const QImage whole = CanvasPlacement::ComposeScreenImage(cropped, screen, size, at,
+        const QImage whole = CanvasTest::ComposeScreenImage(cropped, screen, size, at,
                                                                   transparent ? QColor(Qt::transparent) : Qt::white);
         for (int i = 0; i < outputs.size(); ++i) {
             QCOMPARE(d.page.GetOutputRect(i), outputs.at(i));

@@ -7,6 +7,7 @@
 #include "engine/canvas/CanvasPlacement.h"
 #include "engine/canvas/CanvasPlan.h"
 #include "engine/configuration/ConfigurationFile.h"
+#include "support/EngineCanvasComposition.h"
 #include "support/EngineGoldenDocuments.h"
 #include "support/EnginePatterns.h"
 
@@ -514,7 +515,7 @@ private Q_SLOTS:
         const QImage screenPicture = Canvas::ScreenPicture(setup, picture);
         QCOMPARE(screenPicture.size(), Canvas::CroppedSize(setup, picture.size()));
         const CanvasRendering::ScreenLayout layout = Canvas::ScreenLayout(setup, screenPicture.size());
-        const QImage screen = CanvasPlacement::ComposeScreenImage(screenPicture, layout.screen, layout.pictureSize,
+        const QImage screen = CanvasTest::ComposeScreenImage(screenPicture, layout.screen, layout.pictureSize,
                                                                   layout.picturePos, layout.background);
         for (int i = 0; i < setup.outputs.size(); ++i)
             QCOMPARE(Canvas::RenderOutputImage(setup, screenPicture, i), screen.copy(setup.outputs.at(i).rect));
