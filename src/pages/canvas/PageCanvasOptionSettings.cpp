@@ -60,7 +60,7 @@ void PAGE_CANVAS_OPTION::ShowSetup()
         SetWholeText(lineEditBaseName, m_Setup.prefix, kPrefixMaxLength);
         horizontalSliderQuality->setValue(m_Setup.quality);
     }
-    labelQuality->setText(tr("Picture quality: %1%").arg(m_Setup.quality));
+    on_horizontalSliderQuality_valueChanged(m_Setup.quality);
     ShowCrop();
     ShowPlacementControls();
     UpdateButtonsState();
