@@ -16,6 +16,7 @@
 #include "engine/export/PngEncoder.h"
 #include "engine/shared/Types.h"
 #include "pages/canvas/PageCanvasOption.h"
+#include "support/EngineCanvasComposition.h"
 #include "support/ImageDifference.h"
 #ifdef SLICORA_HAVE_VIPS
 #include "VipsPeer.h"
@@ -219,7 +220,7 @@ int main(int argc, char** argv)
     int x = 300;
     const Measure composeBaseline = Time(15, [&] {
         x = x == 300 ? 301 : 300;
-        const QImage screen = CanvasPlacement::ComposeScreenImage(cropped, QSize(kScreenWidth, kScreenHeight),
+        const QImage screen = CanvasTest::ComposeScreenImage(cropped, QSize(kScreenWidth, kScreenHeight),
                                                                   QSize(7000, 4000), QPoint(x, 160), Qt::white);
         const QPixmap shown = QPixmap::fromImage(screen);
         Q_UNUSED(shown);
@@ -229,7 +230,7 @@ int main(int argc, char** argv)
 
     // Export: the straightforward cut beside the page's own export.
     const auto baselineExport = [&](const QString& i_Folder, int i_Quality) {
-        const QImage screen = CanvasPlacement::ComposeScreenImage(cropped, QSize(kScreenWidth, kScreenHeight),
+        const QImage screen = CanvasTest::ComposeScreenImage(cropped, QSize(kScreenWidth, kScreenHeight),
                                                                   QSize(7000, 4000), QPoint(posX->value(), 160),
                                                                   Qt::white);
         for (int i = 0; i < 16; ++i) {

@@ -305,6 +305,8 @@ private Q_SLOTS:
                 QCOMPARE(labels, value.toStringList());
                 QCOMPARE(d.buttons().size(), labels.size());
                 QCOMPARE(d.items().size(), labels.size());
+                for (int i = 0; i < labels.size(); ++i)
+                    QCOMPARE(d.buttons().at(i)->text(), labels.at(i));
             } else if (key == "count") {
                 QCOMPARE(d.page.GetOutputCount(), value.toInt());
                 QCOMPARE(d.items().size(), value.toInt());
@@ -320,12 +322,15 @@ private Q_SLOTS:
                 for (int i = 0; i < rects.size(); ++i) {
                     QCOMPARE(d.page.GetOutputRect(i), rects.at(i).toRect());
                     QCOMPARE(d.itemRect(i), rects.at(i).toRect());
+                    QCOMPARE(d.boxesRect(i), rects.at(i).toRect());
                 }
             } else if (key == "colors") {
                 QStringList colors;
                 for (int i = 0; i < d.page.GetOutputCount(); ++i)
                     colors.append(d.page.GetOutputColor(i).name());
                 QCOMPARE(colors, value.toStringList());
+                for (int i = 0; i < colors.size(); ++i)
+                    QCOMPARE(d.items().at(i)->GetBorderColor().name(), colors.at(i));
             } else if (key == "current") {
                 QCOMPARE(d.page.GetSelectedOutputIndex(), value.toInt());
             } else if (key == "crop") {

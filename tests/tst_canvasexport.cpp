@@ -1,4 +1,5 @@
 #include "engine/canvas/CanvasExport.h"
+#include "engine/export/ParallelExport.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -106,7 +107,10 @@ private:
         ParallelExport::Request request;
         request.folder = i_Folder;
         request.quality = i_Quality;
-        request.jobs = MakeOutputJobs(i_Plan, [i_Images](int i_Output) { return i_Images.at(i_Output); });
+        for (const OutputFile& file : i_Plan.files) {
+            const QImage image = i_Images.at(file.output);
+            request.jobs.append({file.fileName, [image] { return image; }});
+        }
         return ParallelExport::Export(request);
     }
 };

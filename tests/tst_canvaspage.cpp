@@ -336,6 +336,10 @@ private Q_SLOTS:
         // Neither fits 1280 x 400 any longer: both take their cascade places.
         QCOMPARE(d.page.GetOutputRect(0), QRect(232, 200 - (15 * 14 + 133) / 2, 426, 133));
         QCOMPARE(d.page.GetOutputRect(1), QRect(258, 214 - (15 * 14 + 133) / 2, 426, 133));
+        for (int i = 0; i < 2; ++i) {
+            QCOMPARE(d.itemRect(i), d.page.GetOutputRect(i));
+            QCOMPARE(d.boxesRect(i), d.page.GetOutputRect(i));
+        }
         QCOMPARE(d.page.GetScreenImage().size(), QSize(1280, 400));
     }
 
@@ -435,6 +439,7 @@ private Q_SLOTS:
         QTest::keyClick(spin, Qt::Key_Enter);
         QCOMPARE(d.page.GetOutputRect(0), expected);
         QCOMPARE(d.itemRect(0), expected);
+        QCOMPARE(d.boxesRect(0), expected);
     }
 
     void mouseEditsAreClamped()
@@ -451,6 +456,7 @@ private Q_SLOTS:
         QCOMPARE(d.page.GetOutputRect(0).x(), 1920 - 640);
         QCOMPARE(d.page.GetOutputRect(0).size(), QSize(640, 360));
         QCOMPARE(d.itemRect(0), d.page.GetOutputRect(0));
+        QCOMPARE(d.boxesRect(0), d.page.GetOutputRect(0));
         QVERIFY(!d.items().at(0)->IsMoving());
 
         // The left edge's grabber dragged past the screen's left edge trims
@@ -463,12 +469,14 @@ private Q_SLOTS:
         d.drag(QPointF(before.left(), before.top() + 180), QPointF(-300, before.top() + 180));
         QCOMPARE(d.page.GetOutputRect(0), QRect(0, 360, 1280, 360));
         QCOMPARE(d.itemRect(0), QRect(0, 360, 1280, 360));
+        QCOMPARE(d.boxesRect(0), QRect(0, 360, 1280, 360));
         QVERIFY(!d.items().at(0)->IsResizing());
 
         // The bottom-right grabber past the far corner stops at the screen.
         d.drag(QPointF(1280, 720), QPointF(2500, 1500));
         QCOMPARE(d.page.GetOutputRect(0), QRect(0, 360, 1920, 720));
         QCOMPARE(d.itemRect(0), QRect(0, 360, 1920, 720));
+        QCOMPARE(d.boxesRect(0), QRect(0, 360, 1920, 720));
     }
 
     void quickPlacement_data()
@@ -507,6 +515,7 @@ private Q_SLOTS:
         d.click(qPrintable(button));
         QCOMPARE(d.page.GetOutputRect(1), expected);
         QCOMPARE(d.itemRect(1), expected);
+        QCOMPARE(d.boxesRect(1), expected);
         QCOMPARE(d.page.GetOutputRect(0), QRect(340, 60, 640, 360));
         // A body drag afterwards starts from the new place.
         const QPointF inside = QPointF(expected.topLeft()) + QPointF(200, 100);

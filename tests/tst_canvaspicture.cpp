@@ -3,10 +3,12 @@
 #include "engine/canvas/CanvasGeometry.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QCheckBox>
 #include <QFile>
 #include <QLabel>
 #include <QRadioButton>
+#include <QTemporaryDir>
 
 using CanvasTest::PageDriver;
 
@@ -87,6 +89,15 @@ private Q_SLOTS:
         QVERIFY(d.page.GetPicturePath().isEmpty());
         QCOMPARE(d.page.GetScreenImage(), before);
         QCOMPARE(d.page.GetOutputCount(), 1);
+        // Without a picture there is nothing to slice: the outputs stay, but
+        // nothing is exported from the screen still shown.
+        QVERIFY(!d.child<QWidget>("pushButtonSave")->isEnabled());
+        QVERIFY(!d.child<QWidget>("pushButtonAddOutput")->isEnabled());
+        QTemporaryDir out;
+        const ExportReport report = d.page.ExportOutputImages(out.path());
+        QVERIFY(!report.succeeded());
+        QVERIFY(report.writtenFiles.isEmpty());
+        QVERIFY(QDir(out.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries).isEmpty());
     }
 
     void placement_data()

@@ -1,9 +1,11 @@
 #include "engine/canvas/CanvasPlacement.h"
+#include "support/EngineCanvasComposition.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
 
 using namespace CanvasPlacement;
+using CanvasTest::ComposeScreenImage;
 
 class TestCanvasPlacement : public QObject
 {

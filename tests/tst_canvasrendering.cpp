@@ -1,6 +1,7 @@
 #include "canvaspage/CanvasPictures.h"
 #include "engine/canvas/CanvasPlacement.h"
 #include "engine/canvas/CanvasRendering.h"
+#include "support/EngineCanvasComposition.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
@@ -108,7 +109,7 @@ private Q_SLOTS:
         QFETCH(QRect, cut);
         const QImage source = TranslucentPattern(picture.width(), picture.height());
         const QImage whole =
-            CanvasPlacement::ComposeScreenImage(source, screen, placement.size(), placement.topLeft(), background);
+            CanvasTest::ComposeScreenImage(source, screen, placement.size(), placement.topLeft(), background);
         const ScreenLayout layout{screen, placement.size(), placement.topLeft(), background};
 
         const QImage rendered = RenderScreenRect(ScreenPicture(source), layout, cut);
@@ -123,7 +124,7 @@ private Q_SLOTS:
         const ScreenLayout layout{QSize(500, 400), QSize(431, 257), QPoint(30, 40), Qt::black};
         QCOMPARE(ScreenPicture(source).format(), QImage::Format_ARGB32);
         QCOMPARE(RenderScreenRect(ScreenPicture(source), layout, QRect(0, 0, 500, 400)),
-                 CanvasPlacement::ComposeScreenImage(source, layout.screen, layout.pictureSize, layout.picturePos,
+                 CanvasTest::ComposeScreenImage(source, layout.screen, layout.pictureSize, layout.picturePos,
                                                      layout.background));
     }
 
@@ -165,7 +166,7 @@ private Q_SLOTS:
     {
         const QImage source = TranslucentPattern(120, 80);
         const ScreenLayout layout{QSize(1000, 600), QSize(500, 300), QPoint(-100, 250), QColor(40, 50, 60)};
-        const QImage whole = CanvasPlacement::ComposeScreenImage(source, layout.screen, layout.pictureSize,
+        const QImage whole = CanvasTest::ComposeScreenImage(source, layout.screen, layout.pictureSize,
                                                                   layout.picturePos, layout.background);
         const QImage preview = RenderPreview(ScreenPicture(source), layout, QSize(250, 150));
         QCOMPARE(preview.size(), QSize(250, 150));

@@ -2,6 +2,7 @@
 #include "canvaspage/PageDriver.h"
 #include "engine/canvas/CanvasPlacement.h"
 #include "support/DialogDriver.h"
+#include "support/EngineCanvasComposition.h"
 
 #include <QDesktopServices>
 #include <QDir>
@@ -82,12 +83,11 @@ public:
     mutable std::atomic<int> started{0};
 
 protected:
-    QImage RenderOutputImage(const QImage& i_Picture, const CanvasRendering::ScreenLayout& i_Layout,
-                             const QRect& i_Rect) const override
+    QImage RenderOutputImage(const std::function<QImage()>& i_Render) const override
     {
         if (started.fetch_add(1) == 1)
             released.acquire();
-        return PAGE_CANVAS_OPTION::RenderOutputImage(i_Picture, i_Layout, i_Rect);
+        return PAGE_CANVAS_OPTION::RenderOutputImage(i_Render);
     }
 };
 
@@ -319,7 +319,7 @@ private Q_SLOTS:
         QTemporaryDir out;
 
         QVERIFY(d.page.SaveOutputImages(out.path()));
-        const QImage whole = CanvasPlacement::ComposeScreenImage(cropped, screen, size, at,
+        const QImage whole = CanvasTest::ComposeScreenImage(cropped, screen, size, at,
                                                                   transparent ? QColor(Qt::transparent) : Qt::white);
         for (int i = 0; i < outputs.size(); ++i) {
             QCOMPARE(d.page.GetOutputRect(i), outputs.at(i));

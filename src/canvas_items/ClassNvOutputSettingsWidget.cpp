@@ -55,8 +55,8 @@ int CLASS_NV_OUTPUT_SETTINGS_WIDGET::GetPosY() const { return m_PosYBox.value();
 int CLASS_NV_OUTPUT_SETTINGS_WIDGET::GetWidth() const { return m_WidthBox.value(); }
 int CLASS_NV_OUTPUT_SETTINGS_WIDGET::GetHeight() const { return m_HeightBox.value(); }
 
-// The setters leave signals on: the page relies on seeing its own writes come
-// back through its slots, where it corrects them.
+// The setters leave signals on, as typing does; a caller that only shows a
+// rectangle blocks them.
 void CLASS_NV_OUTPUT_SETTINGS_WIDGET::SetPosX(int i_Value) { m_PosXBox.setValue(i_Value); }
 void CLASS_NV_OUTPUT_SETTINGS_WIDGET::SetPosY(int i_Value) { m_PosYBox.setValue(i_Value); }
 void CLASS_NV_OUTPUT_SETTINGS_WIDGET::SetWidth(int i_Value) { m_WidthBox.setValue(i_Value); }

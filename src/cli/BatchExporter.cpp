@@ -2,9 +2,11 @@
 
 #include "BuildSettings.h"
 #include "cli/PictureFolders.h"
+#include "engine/canvas/CanvasConfiguration.h"
+#include "engine/canvas/CanvasOutputImages.h"
 #include "engine/configuration/ConfigurationFile.h"
+#include "engine/picture/PictureLoader.h"
 #include "engine/platform/StopSignals.h"
-#include "pages/canvas/PageCanvasOption.h"
 #include "pages/covering/PageCoveringOption.h"
 #include "widgets/MessageBox.h"
 
@@ -183,18 +185,22 @@ int BatchExporter::exportCanvas(QJsonObject i_Root, const QString& i_Picture, co
         members.insert(QStringLiteral("PictureQuality"), m_Options.quality);
     i_Root.insert(QStringLiteral("CanvasPage"), members);
 
-    PAGE_CANVAS_OPTION page;
-    page.ReadConfiguration(i_Root);
+    // As the window reads it into a page that has just started.
+    const Canvas::ReadOutcome read = Canvas::ReadConfiguration(
+        i_Root, Canvas::Setup(), [](const QString& i_Path) { return PictureLoader::Load(i_Path); });
     // Outputs refused for their labels are told and left out; the others are
     // still written.
-    if (page.GetPicturePath().isEmpty())
+    for (const Canvas::Message& message : read.messages)
+        problem(message.text);
+    if (read.setup.picturePath.isEmpty())
         return ExitPicture;
-    if (page.GetOutputCount() == 0) {
+    if (read.setup.outputs.isEmpty()) {
         problem(QStringLiteral("The canvas page of this configuration has no outputs: nothing was written."));
         return ExitExportFailed;
     }
 
-    writeFiles([&](ParallelExport::Progress* io_Progress) { return page.ExportOutputImages(i_Folder, io_Progress); });
+    const ParallelExport::Request request = Canvas::ExportRequest(read.setup, read.image, i_Folder);
+    writeFiles([&](ParallelExport::Progress* io_Progress) { return ParallelExport::Export(request, io_Progress); });
     return m_Problems > 0 ? ExitExportFailed : ExitSuccess;
 }
 

@@ -118,6 +118,13 @@ public:
 
     QList<QSpinBox*> settingsBoxes(int i_Index) const { return settings(i_Index)->template findChildren<QSpinBox*>(); }
 
+    // What output i's settings boxes show.
+    QRect boxesRect(int i_Index) const
+    {
+        const QList<QSpinBox*> boxes = settingsBoxes(i_Index);
+        return QRect(boxes.at(0)->value(), boxes.at(1)->value(), boxes.at(2)->value(), boxes.at(3)->value());
+    }
+
     QGraphicsView* view() const { return child<QGraphicsView>("graphicsViewScreen"); }
 
     // The output items of the screen scene, in id order.

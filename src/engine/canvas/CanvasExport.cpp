@@ -71,14 +71,4 @@ OutputFilePlan PlanOutputFiles(const QString& i_Prefix, const QString& i_Picture
     return plan;
 }
 
-QVector<ParallelExport::Job> MakeOutputJobs(const OutputFilePlan& i_Plan, const std::function<QImage(int)>& i_Image)
-{
-    QVector<ParallelExport::Job> jobs;
-    for (const OutputFile& file : i_Plan.files) {
-        const int output = file.output;
-        jobs.append({file.fileName, [i_Image, output] { return i_Image(output); }});
-    }
-    return jobs;
-}
-
 } // namespace CanvasExport

@@ -1,16 +1,10 @@
 #pragma once
 
-#include "engine/export/ParallelExport.h"
-
-#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
-#include <QVector>
 
-#include <functional>
-
-// Writing the canvas outputs' images: one prefix_label.png per output in one
+// The canvas outputs' file names: one prefix_label.png per output in one
 // folder. A label or prefix becomes part of a file name, so names are checked
 // before anything is written, and nothing is replaced by a sibling output.
 namespace CanvasExport {
@@ -37,10 +31,5 @@ struct OutputFilePlan
 // file systems the program is mostly used on, so they clash too.
 OutputFilePlan PlanOutputFiles(const QString& i_Prefix, const QString& i_PictureBaseName,
                                const QStringList& i_Labels);
-
-// The jobs that write the planned files, output i's image made by
-// i_Image(i) when its file is written, so that only the images being written
-// are held; a null image is one that could not be made for want of memory.
-QVector<ParallelExport::Job> MakeOutputJobs(const OutputFilePlan& i_Plan, const std::function<QImage(int)>& i_Image);
 
 } // namespace CanvasExport

@@ -2,14 +2,6 @@
 
 namespace CanvasExport {
 
-QRect CutRect(const QRectF& i_SceneRect)
-{
-    const int left = static_cast<int>(i_SceneRect.x());
-    const int top = static_cast<int>(i_SceneRect.y());
-    return QRect(QPoint(left, top), QPoint(left + static_cast<int>(i_SceneRect.width()) - 1,
-                                           top + static_cast<int>(i_SceneRect.height()) - 1));
-}
-
 QMargins AppliedCrop(const QSize& i_Loaded, const QSize& i_Cropped, const QMargins& i_Boxes)
 {
     return i_Cropped == i_Loaded ? QMargins() : i_Boxes;

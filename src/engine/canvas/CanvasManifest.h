@@ -11,10 +11,6 @@
 
 namespace CanvasExport {
 
-// The screen pixels an output's image is cut from, for its item's scene
-// rectangle: corner and size truncated toward zero.
-QRect CutRect(const QRectF& i_SceneRect);
-
 // The crop the picture on the screen was made with. The crop boxes keep their
 // values while cropping is off, so they count only when the cropped picture
 // is smaller than the loaded one.

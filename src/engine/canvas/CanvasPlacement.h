@@ -40,14 +40,4 @@ int LockedWidth(int i_Height, float i_Ratio, int i_Current);
 // truncated toward zero).
 QPoint CenteredImagePos(const QSize& i_Screen, const QSize& i_Picture);
 
-// The screen image, composed whole (the way to check the rendering of its parts
-// on screens small enough): i_Screen filled with i_Background, with i_Picture,
-// taken as 32-bit ARGB, stretched
-// to i_PictureSize (nearest pixel, aspect ratio ignored) drawn over it with its
-// top-left corner at i_PicturePos, clipped to the screen. ARGB32. A null image
-// when it cannot be composed (too large for memory); an empty picture or
-// picture size leaves the background alone.
-QImage ComposeScreenImage(const QImage& i_Picture, const QSize& i_Screen, const QSize& i_PictureSize,
-                          const QPoint& i_PicturePos, const QColor& i_Background);
-
 } // namespace CanvasPlacement

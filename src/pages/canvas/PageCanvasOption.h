@@ -3,7 +3,9 @@
 #include "canvas_items/ClassNvGraphicsItemScreen.h"
 #include "engine/canvas/CanvasExport.h"
 #include "engine/canvas/CanvasRendering.h"
+#include "engine/canvas/CanvasSetup.h"
 #include "engine/export/Manifest.h"
+#include "engine/export/ParallelExport.h"
 #include "engine/shared/Types.h"
 #include "ui_PageCanvasOption.h"
 
@@ -17,8 +19,9 @@
 #include <QRect>
 #include <QRectF>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
+
+#include <functional>
 
 class CLASS_NV_OUTPUT_SETTINGS_WIDGET;
 class CLASS_NV_PUSH_OUTPUT_BUTTON;
@@ -28,7 +31,9 @@ class QShowEvent;
 
 // The custom canvas page: up to sixteen named output rectangles on a screen of
 // a chosen pixel size, the picture laid on that screen, and the export of one
-// PNG per output.
+// PNG per output. The page shows its set-up (Canvas::Setup) and edits it; each
+// output's rectangle is held there once, and its item on the canvas and its
+// settings widget show it and report the user's edits.
 class PAGE_CANVAS_OPTION : public QWidget, private Ui::PAGE_CANVAS_OPTION
 {
     Q_OBJECT
@@ -63,19 +68,20 @@ public:
     // The planned outputs as the manifest describes them.
     Manifest::Document ExportManifest(const CanvasExport::OutputFilePlan& i_Plan) const;
 
-    // The whole screen image as shown and exported, composed on request (null
-    // before a picture is composed or when the screen is too large to be held
-    // in one image; the view and the export never need it).
+    // The whole screen image as shown, composed on request (null before a
+    // picture is composed or when the screen is too large to be held in one
+    // image; the view and the export never need it).
     QImage GetScreenImage() const;
-    // What the screen shown and exported is composed of.
+    // What the screen shown is composed of.
     const CanvasRendering::ScreenLayout& GetScreenLayout() const { return m_ScreenLayout; }
-    int GetOutputCount() const { return m_OutputCount; }
-    int GetSelectedOutputIndex() const;
-    // Output i's rectangle as its settings widget shows it (x, y, width, height).
+    const Canvas::Setup& GetSetup() const { return m_Setup; }
+    int GetOutputCount() const { return m_Setup.outputs.size(); }
+    int GetSelectedOutputIndex() const { return m_Setup.selectedOutput; }
+    // Output i's rectangle (x, y, width, height).
     QRect GetOutputRect(int i_Index) const;
     QString GetOutputLabel(int i_Index) const;
     QColor GetOutputColor(int i_Index) const;
-    QString GetPicturePath() const { return m_PicturePath; }
+    QString GetPicturePath() const { return m_Setup.picturePath; }
 
 signals:
     void SaveImagesEnabledChanged(bool i_Enabled);
@@ -115,92 +121,81 @@ private slots:
     void on_pushButtonSave_clicked();
     void on_horizontalSliderQuality_valueChanged(int value);
 
-private:
-    void InitButtonsIcons();
-    void FitScreenView();
+protected:
+    // An output's image in an export, made in the export's worker thread by
+    // i_Render (the engine's rendering of the output).
+    virtual QImage RenderOutputImage(const std::function<QImage()>& i_Render) const;
 
-    void CreateOutput(int i_ID, const QString& i_Label, const QColor& i_Color, const QColor& i_FillColor);
-    QRect ComputeOutputRect(int i_ID, bool i_KeepCurrentRect);
-    void PlaceOutput(int i_ID, const QRect& i_Rect);
+private:
+    // Construction (PageCanvasOption.cpp)
+    void InitButtonsIcons();
+    void InitOutputControls();
+    void InitPictureControls();
+    void FitScreenView();
+    QSize PreviewSizeForView() const;
+    void TraceCanvasError(const char* i_Function, int i_Line, const QString& i_Message);
+
+    // Outputs (PageCanvasOptionOutputs.cpp)
+    bool IsValidOutputIndex(qint64 i_Index) const;
+    void CreateOutputViews(int i_Index);
+    void DeleteOutputViews(int i_Index);
+    void DeleteAllOutputViews();
+    void ShowOutputs();
+    void ShowOutputRect(int i_Index);
+    void SetOutputRect(int i_Index, const QRect& i_Rect);
     void ApplyTypedOutputRect(SDWord i_ID, bool i_SizeChanged);
     void SelectOutput(int i_Index);
-    void UnselectAllOutputs();
-    void DeleteAllOutputs();
-    void DeleteOutputObjects(int i_Index);
-    bool IsOutputLabelUsed(const QString& i_Label) const;
-    bool IsOutputColorUsed(const QColor& i_Color) const;
-    QString GetDefaultOutputLabel() const;
-    QList<QColor> UsedOutputColors() const;
-    QStringList UsedOutputLabels() const;
-    bool IsValidOutputIndex(qint64 i_Index) const;
+    void ShowSelection();
     void UpdateButtonsState();
 
+    // Picture and its placement (PageCanvasOptionPicture.cpp)
     // The one place the picture dialog is opened; empty when cancelled.
     QString AskPictureFile();
-    void RefreshSourcePreview(int i_CropLeft, int i_CropTop, int i_CropRight, int i_CropBottom);
-    void CheckCropValue(int i_CropSide);
-    void ResetCropValues();
+    void InstallPicture(const QImage& i_Picture);
+    void DropPicture();
+    void RefreshSourcePreview();
+    void ShowCrop();
+    void ShowPlacementControls();
     void ComputeImagePosInScreen(int mode);
     void ModifyBackgroundScreenColor(const QColor& color);
     // The one place the colour dialog is opened; invalid when cancelled.
     QColor AskBackgroundColor();
     void RefreshScreenImage();
-    void RefreshScreenImageAfterCrop();
     void ShowColorSwatch(const QSize& i_Size);
+    void ShowLockIcon();
 
+    // Configuration (PageCanvasOptionSettings.cpp)
+    void ShowSetup();
+
+    // Export (PageCanvasOptionExport.cpp)
     // The one place the folder dialog is opened; empty when cancelled.
     QString AskOutputFolder();
-
-protected:
-    // Output i_Rect's image, made in an export's worker thread from what the
-    // screen was composed of.
-    virtual QImage RenderOutputImage(const QImage& i_Picture, const CanvasRendering::ScreenLayout& i_Layout,
-                                     const QRect& i_Rect) const;
-
-private:
     ParallelExport::Request PrepareExport(const QString& i_Folder) const;
-    QSize PreviewSizeForView() const;
 
-    void ReadOutputs(const QJsonObject& i_Page);
-    void ApplyModeControls();
-
-    void TraceCanvasError(const char* i_Function, int i_Line, const QString& i_Message);
+    Canvas::Setup m_Setup;
+    // The loaded picture, 32-bit ARGB; null while there is none.
+    QImage m_Picture;
+    QString m_PictureLoadError; // the message for the last load, if it failed
 
     QGraphicsScene m_SourceScene;
     QGraphicsPixmapItem m_SourcePixmapItem;
-    QImage m_SourceImage;
-    QImage m_CroppedSourceImage;
-    int m_SourceImageWidth;
-    int m_SourceImageHeight;
-    QString m_PicturePath;
-    QString m_PictureLoadError; // the message for the last load, if it failed
     QGraphicsScene m_ScreenScene;
     CLASS_NV_GRAPHICS_ITEM_SCREEN m_ScreenItem;
-    QList<CLASS_SOURCE_ITEM*> m_OutputItems;
-    // The cropped picture as the screen is composed from it (32-bit ARGB),
-    // what the shown screen was composed of, and the size of its preview.
+    // The cropped picture as the screen is composed from it, what the shown
+    // screen was composed of, and the size of its preview. They stay when a
+    // load fails, as the view does.
     QImage m_ScreenPicture;
     CanvasRendering::ScreenLayout m_ScreenLayout;
     QSize m_PreviewSize;
-    int m_ScreenWidth;
-    int m_ScreenHeight;
-    int m_ImageWidthInScreen;
-    int m_ImageHeightInScreen;
+
     QButtonGroup m_BackgroundButtonGroup;
-    QColor m_BackgroundColor;
-    QColor m_ScreenBackgroundColor;
-    int m_BackgroundMode;
     QButtonGroup m_ImageSizeButtonGroup;
-    int m_ImageSizeMode;
     QButtonGroup m_ImagePositionButtonGroup;
-    int m_ImagePositionMode;
-    int m_ImagePosX;
-    int m_ImagePosY;
-    int m_OutputCount;
-    QList<CLASS_NV_PUSH_OUTPUT_BUTTON*> m_OutputButtons;
     QButtonGroup m_OutputButtonGroup;
-    QList<CLASS_NV_OUTPUT_SETTINGS_WIDGET*> m_OutputSettingsWidgets;
-    QList<QColor> m_OutputColors;
     QButtonGroup m_OutputPosButtonGroup;
     QButtonGroup m_OutputSizeButtonGroup;
+    // One of each per output, in the set-up's order.
+    QList<CLASS_SOURCE_ITEM*> m_OutputItems;
+    QList<CLASS_NV_PUSH_OUTPUT_BUTTON*> m_OutputButtons;
+    QList<CLASS_NV_OUTPUT_SETTINGS_WIDGET*> m_OutputSettingsWidgets;
 };

@@ -1,0 +1,86 @@
+// The canvas page's export: the engine's request, behind the progress dialog.
+#include "pages/canvas/PageCanvasOption.h"
+
+#include "engine/canvas/CanvasOutputImages.h"
+#include "engine/canvas/CanvasPlan.h"
+#include "widgets/MessageBox.h"
+#include "widgets/ProgressDialog.h"
+
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QUrl>
+
+void PAGE_CANVAS_OPTION::on_horizontalSliderQuality_valueChanged(int value)
+{
+    m_Setup.quality = value;
+    labelQuality->setText(tr("Picture quality: %1%").arg(value));
+}
+
+QString PAGE_CANVAS_OPTION::AskOutputFolder()
+{
+    return QFileDialog::getExistingDirectory(
+        this, tr("Select the folder where images will be saved"), QFileInfo(m_Setup.picturePath).path(),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks | QFileDialog::HideNameFilterDetails);
+}
+
+bool PAGE_CANVAS_OPTION::CanSaveImages() const
+{
+    return pushButtonSave->isEnabled();
+}
+
+void PAGE_CANVAS_OPTION::on_pushButtonSave_clicked()
+{
+    SaveImages();
+}
+
+void PAGE_CANVAS_OPTION::SaveImages()
+{
+    const QString folder = AskOutputFolder();
+    if (folder.isEmpty())
+        return;
+    SaveOutputImages(folder);
+}
+
+QImage PAGE_CANVAS_OPTION::RenderOutputImage(const std::function<QImage()>& i_Render) const
+{
+    return i_Render();
+}
+
+ParallelExport::Request PAGE_CANVAS_OPTION::PrepareExport(const QString& i_Folder) const
+{
+    ParallelExport::Request request = Canvas::ExportRequest(m_Setup, m_Picture, i_Folder);
+    for (ParallelExport::Job& job : request.jobs) {
+        job.image = [this, render = job.image] { return RenderOutputImage(render); };
+    }
+    return request;
+}
+
+Manifest::Document PAGE_CANVAS_OPTION::ExportManifest(const CanvasExport::OutputFilePlan& i_Plan) const
+{
+    return Canvas::ExportManifest(m_Setup, m_Picture.size(), i_Plan);
+}
+
+ExportReport PAGE_CANVAS_OPTION::ExportOutputImages(const QString& i_Folder, ParallelExport::Progress* io_Progress) const
+{
+    return ParallelExport::Export(PrepareExport(i_Folder), io_Progress);
+}
+
+bool PAGE_CANVAS_OPTION::SaveOutputImages(const QString& i_Folder)
+{
+    const ParallelExport::Request request = PrepareExport(i_Folder);
+    ExportReport report;
+    if (request.jobs.isEmpty()) {
+        report = ParallelExport::Export(request);
+    } else {
+        ParallelExport::Progress progress;
+        report = ProgressDialog::Run(this, tr("Saving the output images..."), request.jobs.size(), progress,
+                                     [&] { return ParallelExport::Export(request, &progress); });
+    }
+    const QStringList problems = report.problems();
+    if (!problems.isEmpty())
+        ShowPageMessageBox(this, QMessageBox::Warning, problems.join(QStringLiteral("\n\n")));
+    if (!report.cancelled && !report.writtenFiles.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(i_Folder));
+    return report.succeeded();
+}

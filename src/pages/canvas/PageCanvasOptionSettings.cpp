@@ -1,0 +1,67 @@
+// The canvas page's configuration: written and read through the engine,
+// then shown.
+#include "pages/canvas/PageCanvasOption.h"
+
+#include "engine/canvas/CanvasConfiguration.h"
+#include "engine/export/FileNames.h"
+#include "widgets/MessageBox.h"
+#include "widgets/ProgressDialog.h"
+#include "widgets/WholeText.h"
+
+#include <QSignalBlocker>
+
+void PAGE_CANVAS_OPTION::WriteConfiguration(QJsonObject& io_Config)
+{
+    Canvas::WriteConfiguration(m_Setup, io_Config);
+}
+
+void PAGE_CANVAS_OPTION::ReadConfiguration(const QJsonObject& i_Config)
+{
+    Canvas::ReadOutcome read = Canvas::ReadConfiguration(
+        i_Config, m_Setup, [this](const QString& i_Path) { return ProgressDialog::LoadPicture(this, i_Path); });
+    m_Setup = read.setup;
+    // An invalid colour is reported and leaves the current one.
+    if (read.invalidBackgroundColor)
+        ModifyBackgroundScreenColor(QColor());
+    switch (read.picture) {
+    case Canvas::ReadOutcome::Picture::Loaded:
+        InstallPicture(read.image);
+        break;
+    case Canvas::ReadOutcome::Picture::Dropped:
+        DropPicture();
+        break;
+    case Canvas::ReadOutcome::Picture::Kept:
+        break;
+    }
+    ShowSetup();
+    ShowOutputs();
+    RefreshSourcePreview();
+    RefreshScreenImage();
+    for (const Canvas::Message& message : read.messages) {
+        ShowPageMessageBox(this,
+                           message.kind == Canvas::Message::Kind::Warning ? QMessageBox::Warning
+                                                                          : QMessageBox::Information,
+                           message.text);
+    }
+}
+
+// Every control as the set-up has it; what the page writes into them is not
+// taken for an edit.
+void PAGE_CANVAS_OPTION::ShowSetup()
+{
+    {
+        const QSignalBlocker width(spinBoxScreenSizeH), height(spinBoxScreenSizeV);
+        spinBoxScreenSizeH->setValue(m_Setup.screen.width());
+        spinBoxScreenSizeV->setValue(m_Setup.screen.height());
+    }
+    {
+        const QSignalBlocker label(lineEditOutputLabel), prefix(lineEditBaseName), quality(horizontalSliderQuality);
+        lineEditOutputLabel->setText(m_Setup.nextLabel);
+        SetWholeText(lineEditBaseName, m_Setup.prefix, kPrefixMaxLength);
+        horizontalSliderQuality->setValue(m_Setup.quality);
+    }
+    on_horizontalSliderQuality_valueChanged(m_Setup.quality);
+    ShowCrop();
+    ShowPlacementControls();
+    UpdateButtonsState();
+}
