@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/export/ExportReport.h"
+#include "support/EngineTestSupport.h"
 
 #include <QImage>
 #include <QMessageBox>
@@ -113,12 +114,5 @@ private:
 
 // The paths of the files an export could not write, in its order.
 QStringList FailedPaths(const ExportReport& i_Report);
-
-// A picture with distinct pixels everywhere (a gradient with a marker at the
-// origin), so that misplaced copies show up in comparisons.
-QImage MakePatternImage(int width, int height);
-
-// Saves i_Image into i_Dir as i_Name and returns the full path.
-QString SaveImage(const QString& i_Dir, const QString& i_Name, const QImage& i_Image);
 
 } // namespace TestSupport

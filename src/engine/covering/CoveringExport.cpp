@@ -1,6 +1,9 @@
 #include "engine/covering/CoveringExport.h"
 
+#include "engine/covering/CoveringRendering.h"
 #include "engine/export/FileNames.h"
+
+#include <memory>
 
 namespace Covering {
 
@@ -27,6 +30,33 @@ QVector<ParallelExport::Job> ExportJobs(const QString& i_Prefix, const ImageTabl
         }
     }
     return jobs;
+}
+
+ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Picture, const QString& i_Folder)
+{
+    ParallelExport::Request request;
+    request.folder = i_Folder;
+    const auto rendering = std::make_shared<const Rendering>(i_Setup, i_Picture);
+    const Plan& plan = rendering->plan();
+    if (!plan.refusals.isEmpty()) {
+        request.refusals = plan.refusals;
+        return request;
+    }
+    if (!rendering->hasPicture()) {
+        request.noImages = true;
+        return request;
+    }
+    if (rendering->outOfMemory()) {
+        request.refusals.append(OutOfMemoryText());
+        return request;
+    }
+    request.jobs.reserve(plan.outputs.size());
+    for (int index = 0; index < plan.outputs.size(); ++index)
+        request.jobs.append({plan.outputs.at(index).fileName, [rendering, index] { return rendering->render(index); }});
+    request.quality = i_Setup.quality;
+    request.picturePath = i_Setup.picturePath;
+    request.manifest = plan.manifest;
+    return request;
 }
 
 } // namespace Covering
