@@ -3,9 +3,11 @@
 #include "BuildSettings.h"
 #include "cli/PictureFolders.h"
 #include "engine/configuration/ConfigurationFile.h"
+#include "engine/covering/CoveringConfiguration.h"
+#include "engine/covering/CoveringExport.h"
+#include "engine/picture/PictureLoader.h"
 #include "engine/platform/StopSignals.h"
 #include "pages/canvas/PageCanvasOption.h"
-#include "pages/covering/PageCoveringOption.h"
 #include "widgets/MessageBox.h"
 
 #include <QDir>
@@ -144,34 +146,23 @@ int BatchExporter::run(const Options& i_Options)
 
 int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder)
 {
-    // The page reads every member as text.
+    // Every member is read as text.
     i_Root.insert(QStringLiteral("PicturePath"), i_Picture);
     if (m_Options.quality >= 0)
         i_Root.insert(QStringLiteral("PictureQuality"), QString::number(m_Options.quality));
 
-    // As the window loads a configuration.
-    PAGE_COVERING_OPTION page;
-    page.ClearResultPreview();
-    page.ReadConfiguration(i_Root);
+    const Covering::ReadOutcome read = Covering::ReadConfiguration(
+        i_Root, Covering::Setup(), [](const QString& i_Path) { return PictureLoader::Load(i_Path); });
+    for (const QString& text : read.messages)
+        problem(text);
     if (m_Problems > 0)
         return ExitPicture;
-    page.UpdateCoveringSizeLabel();
-    // The page also builds its preview, which a page that is never shown
-    // has no room for; what matters here is whether the images were made,
-    // which the export tells. So the Refresh's messages wait for it.
-    m_Deferred = true;
-    page.RefreshResult();
-    m_Deferred = false;
 
+    const ParallelExport::Request request = Covering::ExportRequest(read.setup, read.picture, i_Folder);
     const ExportReport report =
-        writeFiles([&](ParallelExport::Progress* io_Progress) { return page.ExportOutputImages(i_Folder, io_Progress); });
-    if (report.noImages) {
-        for (const QString& text : qAsConst(m_DeferredProblems))
-            problem(text);
-        if (m_Problems == 0)
-            problem(QStringLiteral("No output image could be made with this set-up: nothing was written."));
-    }
-    m_DeferredProblems.clear();
+        writeFiles([&](ParallelExport::Progress* io_Progress) { return ParallelExport::Export(request, io_Progress); });
+    if (report.noImages && m_Problems == 0)
+        problem(QStringLiteral("No output image could be made with this set-up: nothing was written."));
     return m_Problems > 0 ? ExitExportFailed : ExitSuccess;
 }
 
