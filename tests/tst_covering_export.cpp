@@ -36,11 +36,11 @@ public:
     mutable std::atomic<int> started{0};
 
 protected:
-    QImage exportImage(int i_Column, int i_Row) const override
+    QImage exportImage(int i_Column, int i_Row, const std::function<QImage()>& i_Render) const override
     {
         if (started.fetch_add(1) == 1)
             released.acquire();
-        return PAGE_COVERING_OPTION::exportImage(i_Column, i_Row);
+        return PAGE_COVERING_OPTION::exportImage(i_Column, i_Row, i_Render);
     }
 };
 
