@@ -3,6 +3,7 @@
 
 #include "engine/export/Manifest.h"
 #include "support/DialogDriver.h"
+#include "support/EngineCoveringReference.h"
 #include "support/ImageDifference.h"
 
 #include <QDesktopServices>
@@ -328,7 +329,7 @@ private Q_SLOTS:
 
         // The straightforward way: the whole picture placed, then cut.
         const QSize placedSize = p.page.ImgOnScreenSize();
-        const QImage held = Covering::PlacePicture(picture, placedSize.width(), placedSize.height(),
+        const QImage held = CoveringReference::PlacePicture(picture, placedSize.width(), placedSize.height(),
                                                    Covering::kUnlimitedImageBytes, nullptr);
         QStringList expectedNames;
         for (int column = 0; column < 3; ++column) {
@@ -337,7 +338,7 @@ private Q_SLOTS:
                 expectedNames.append(name);
                 const QImage written = ReadBack(out.filePath(name));
                 QCOMPARE(written, p.page.OutputImages()[column][row]);
-                const QImage straightforward = Covering::ProduceOutputImage(
+                const QImage straightforward = CoveringReference::ProduceOutputImage(
                     p.page.ImgSizePosList()[column][row], held, qRgba(0, 0, 0, 0), Covering::kUnlimitedImageBytes);
                 if (fullscreen)
                     QVERIFY2(Covering::Psnr(written, straightforward) >= 45.0, qPrintable(name));

@@ -17,21 +17,6 @@ QString ExportPrefix(const QString& i_FieldText, const QString& i_PicturePath)
     return i_FieldText.isEmpty() ? PictureBaseName(i_PicturePath) : i_FieldText;
 }
 
-QVector<ParallelExport::Job> ExportJobs(const QString& i_Prefix, const ImageTable& i_Images, int i_Columns,
-                                        int i_Rows)
-{
-    QVector<ParallelExport::Job> jobs;
-    jobs.reserve(qMax(0, i_Columns * i_Rows));
-    for (int column = 0; column < i_Columns; ++column) {
-        for (int row = 0; row < i_Rows; ++row) {
-            // A copy shares the pixels; the writer only reads them.
-            const QImage image = i_Images.value(column).value(row);
-            jobs.append({OutputFileName(i_Prefix, column, row), [image] { return image; }});
-        }
-    }
-    return jobs;
-}
-
 ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Picture, const QString& i_Folder)
 {
     ParallelExport::Request request;

@@ -1,11 +1,6 @@
 #include "engine/covering/PlacedPicture.h"
 
-#include "engine/export/ParallelExport.h"
-
 #include <QPainter>
-#include <QThreadPool>
-
-#include <atomic>
 
 #include <cstring>
 #include <vector>
@@ -397,28 +392,6 @@ QImage RenderOutputImage(const s_imgSizePosOnScreen& i_Record, const PlacedPictu
         painter.drawImage(target + QPoint(0, top), strip, QRect(0, 0, source.width(), rows));
     }
     return output;
-}
-
-RenderedOutputs RenderOutputImages(const QVector<s_imgSizePosOnScreen>& i_Records,
-                                   const PlacedPicture& i_Picture, QRgb i_Background,
-                                   const QSize& i_PreviewCell, ParallelExport::Progress* io_Progress)
-{
-    ParallelExport::Progress localProgress;
-    ParallelExport::Progress& progress = io_Progress ? *io_Progress : localProgress;
-    RenderedOutputs result;
-    const int count = i_Records.size();
-    result.images.resize(count);
-    result.previews.resize(count);
-
-    QImage* images = result.images.data();
-    QImage* previews = result.previews.data();
-    ParallelExport::ForEachIndex(count, progress, [&](int i_Index) {
-        images[i_Index] = RenderOutputImage(i_Records.at(i_Index), i_Picture, i_Background);
-        if (!images[i_Index].isNull() && !i_PreviewCell.isEmpty())
-            previews[i_Index] = images[i_Index].scaled(i_PreviewCell, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    });
-    result.cancelled = progress.cancel.load() && progress.done.load() < count;
-    return result;
 }
 
 } // namespace Covering
