@@ -524,19 +524,57 @@ private Q_SLOTS:
         QVERIFY(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
     }
 
+    // A cell is made from the rows it shows alone, yet has the pixels of
+    // the whole image fitted to it.
+    void previews_data()
+    {
+        QTest::addColumn<Setup>("setup");
+        QTest::addColumn<bool>("translucent");
+        QTest::addColumn<QSize>("cell");
+        Setup wall = Wall(3, 2, QSize(64, 36));
+        wall.horizontal.values = {5, -7};
+        QTest::addRow("fullscreen, opaque") << wall << false << QSize(37, 21);
+        Setup colour = wall;
+        colour.background = QColor(30, 60, 90);
+        QTest::addRow("translucent over a colour") << colour << true << QSize(37, 21);
+        Setup transparent = wall;
+        transparent.transparent = true;
+        QTest::addRow("translucent over transparency") << transparent << true << QSize(50, 9);
+        Setup original = Wall(2, 2, QSize(41, 23));
+        original.sizeMode = Covering::SizeMode::Original;
+        original.background = QColor(200, 0, 0);
+        QTest::addRow("1:1, parts of outputs") << original << true << QSize(17, 13);
+        QTest::addRow("cells larger than the outputs") << original << false << QSize(97, 55);
+        Setup odd = Wall(1, 1, QSize(7, 1000));
+        odd.vertical.values = {};
+        QTest::addRow("tall thin output") << odd << true << QSize(3, 333);
+        Setup custom = Wall(2, 1, QSize(40, 30));
+        custom.sizeMode = Covering::SizeMode::Custom;
+        custom.positionMode = Covering::PositionMode::Custom;
+        custom.customSize = QSize(150, 37);
+        custom.customPosition = QPoint(25, 3);
+        QTest::addRow("custom size, shrinking") << custom << true << QSize(11, 8);
+    }
     void previews()
     {
-        Setup setup = Wall(2, 2, QSize(40, 20));
-        setup.transparent = true;
-        const Covering::Rendering rendering(setup, TestSupport::MakePatternImage(30, 30));
-        const Covering::Previews previews = Covering::RenderPreviews(rendering, QSize(10, 5), nullptr);
+        QFETCH(Setup, setup);
+        QFETCH(bool, translucent);
+        QFETCH(QSize, cell);
+        const QImage picture = GoldenCases::Picture(QSize(97, 61), translucent);
+        const Covering::Rendering rendering(setup, picture);
+        const Covering::Previews previews = Covering::RenderPreviews(rendering, cell, nullptr);
         QVERIFY(previews.complete && !previews.cancelled);
-        QCOMPARE(previews.cells.size(), 4);
-        for (int i = 0; i < 4; ++i) {
-            QCOMPARE(previews.cells.at(i),
-                     rendering.render(i).scaled(QSize(10, 5), Qt::IgnoreAspectRatio, Qt::FastTransformation));
+        QCOMPARE(previews.cells.size(), setup.columns * setup.rows);
+        for (int i = 0; i < previews.cells.size(); ++i) {
+            const QImage whole = rendering.render(i).scaled(cell, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+            QCOMPARE(previews.cells.at(i).size(), cell);
+            QCOMPARE(previews.cells.at(i), whole);
         }
-        // No room for a cell: the images are still made, the cells are not.
+    }
+
+    void previewsWithoutRoom()
+    {
+        const Covering::Rendering rendering(Wall(2, 2, QSize(40, 20)), TestSupport::MakePatternImage(30, 30));
         const Covering::Previews none = Covering::RenderPreviews(rendering, QSize(0, 5), nullptr);
         QVERIFY(none.complete);
         QVERIFY(none.cells.at(0).isNull());

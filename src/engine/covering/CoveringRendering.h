@@ -39,6 +39,10 @@ public:
     // the part of the placed picture the output shows drawn over it. It
     // depends on no other output. Null when it cannot be allocated.
     QImage render(int i_Index) const;
+    // Rows i_Rows of that image, in that order: the same pixels as those rows
+    // of render(i_Index). A row of -1 stays transparent. Null when it cannot
+    // be allocated.
+    QImage renderRows(int i_Index, const QVector<int>& i_Rows) const;
 
 private:
     Setup m_Setup;
@@ -51,15 +55,15 @@ private:
 // What the window says when the output images do not fit in memory.
 QString OutOfMemoryText();
 
-// Each output of i_Rendering rendered and fitted to i_Cell with fast
-// filtering, on the global thread pool; the output images themselves are let
-// go as soon as their preview is made. io_Progress, when given, counts the
-// finished outputs and can cancel the rest. Blocks the calling thread, which
-// must not be a pool thread.
+// Each output of i_Rendering as its image fitted to i_Cell with fast
+// filtering shows it, on the global thread pool. Only the rows the cell
+// shows are rendered, so a preview costs a fraction of the images.
+// io_Progress, when given, counts the finished outputs and can cancel the
+// rest. Blocks the calling thread, which must not be a pool thread.
 struct Previews
 {
-    QVector<QImage> cells; // null for an empty cell or an output not made
-    bool complete = false; // every output image could be made
+    QVector<QImage> cells; // null for an empty cell or a cell not made
+    bool complete = false; // every cell could be made
     bool cancelled = false;
 };
 Previews RenderPreviews(const Rendering& i_Rendering, const QSize& i_Cell, ParallelExport::Progress* io_Progress);
