@@ -5,6 +5,7 @@
 #include "engine/covering/CoveringExport.h"
 #include "engine/covering/CoveringPlan.h"
 #include "engine/covering/CoveringRendering.h"
+#include "engine/covering/PlacedPicture.h"
 #include "engine/export/ParallelExport.h"
 #include "support/EngineGoldenCases.h"
 #include "support/EngineTestSupport.h"
@@ -570,6 +571,42 @@ private Q_SLOTS:
             QCOMPARE(previews.cells.at(i).size(), cell);
             QCOMPARE(previews.cells.at(i), whole);
         }
+    }
+
+    // Where both sides grow, the placed pixels are those of QImage's smooth
+    // scaling, at any width (four columns are mixed at a time) and up to the
+    // right and bottom edges.
+    void growingPlacementIsSmoothScaling_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<QSize>("placed");
+        QTest::addColumn<bool>("translucent");
+        QTest::addRow("opaque, wide") << QSize(97, 61) << QSize(1921, 203) << false;
+        QTest::addRow("translucent") << QSize(97, 61) << QSize(389, 150) << true;
+        QTest::addRow("a little larger") << QSize(50, 40) << QSize(53, 41) << true;
+        QTest::addRow("two columns") << QSize(2, 9) << QSize(7, 30) << false;
+        QTest::addRow("one column") << QSize(1, 5) << QSize(6, 11) << true;
+    }
+    void growingPlacementIsSmoothScaling()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(QSize, placed);
+        QFETCH(bool, translucent);
+        const QImage working = GoldenCases::Picture(picture, translucent);
+        const Covering::PlacedPicture placement(working, placed);
+        QImage rendered(placed, QImage::Format_ARGB32);
+        rendered.fill(0);
+        placement.render(QRect(QPoint(0, 0), placed), rendered, QPoint(0, 0));
+        const QImage scaled = working.scaled(placed, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+                                  .convertToFormat(QImage::Format_ARGB32);
+        QCOMPARE(rendered, scaled);
+        // A part of it, starting at an odd column: the same pixels.
+        const QRect part(3, 1, placed.width() - 5, placed.height() - 1);
+        if (part.isEmpty())
+            return;
+        QImage piece(part.size(), QImage::Format_ARGB32);
+        placement.render(part, piece, QPoint(0, 0));
+        QCOMPARE(piece, scaled.copy(part));
     }
 
     void previewsWithoutRoom()
