@@ -119,6 +119,32 @@ private Q_SLOTS:
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), (QStringList{"manifest.json", "stage_0_0.png"}));
     }
 
+    // The export writes the set-up of the last Refresh with the prefix and
+    // quality of now; a picture loaded since leaves nothing to write (its
+    // name and manifest would not fit the images).
+    void writesTheLastRefresh()
+    {
+        Page p(QSize(40, 20));
+        SetWall(p, QSize(20, 20), 2, 1);
+        p.page.RefreshResult();
+        p.setValue("spinBoxScreenW", 3); // waits for a Refresh
+        QTest::keyClicks(p.control<QLineEdit>("lineEditBaseName"), QStringLiteral("late"));
+        QTemporaryDir out;
+        ExportReport report = p.page.ExportOutputImages(out.path());
+        QVERIFY(report.succeeded());
+        QCOMPARE(report.writtenFiles.size(), 2);
+        QCOMPARE(QFileInfo(report.writtenFiles.last()).fileName(), QStringLiteral("late_1_0.png"));
+        QCOMPARE(ReadBack(report.writtenFiles.last()), TestSupport::MakePatternImage(40, 20).copy(20, 0, 20, 20));
+
+        const QString other = CoveringFixture::SavePicture(p.dir, QStringLiteral("other.png"),
+                                                           TestSupport::MakePatternImage(60, 20));
+        QVERIFY(p.page.loadImage(other));
+        QTemporaryDir none;
+        report = p.page.ExportOutputImages(none.path());
+        QVERIFY(report.noImages);
+        QVERIFY(QDir(none.path()).entryList(QDir::Files).isEmpty());
+    }
+
     void overwriteSilently()
     {
         Page p(QSize(8, 8));

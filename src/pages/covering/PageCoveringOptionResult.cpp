@@ -1,7 +1,6 @@
 // Placement records, output images and the two previews.
 #include "pages/covering/PageCoveringOption.h"
 #include "engine/covering/CoveringRendering.h"
-#include "engine/picture/PictureLoader.h"
 #include "pages/covering/LayoutItem.h"
 #include "widgets/BusyInputGuard.h"
 #include "widgets/MessageBox.h"
