@@ -91,6 +91,9 @@ void PAGE_COVERING_OPTION::on_spinBoxOutputHeight_valueChanged(int arg1)
 void PAGE_COVERING_OPTION::coveringChanged()
 {
     // Whichever box changed, each takes its value: the "All" boxes included.
+    // The box lists exist once construction has set them up.
+    if (m_CoveringSpinBoxesH.size() <= Covering::kSeamCount || m_CoveringSpinBoxesV.size() <= Covering::kSeamCount)
+        return;
     for (int seam = 0; seam <= Covering::kSeamCount; ++seam) {
         Covering::SetSeam(m_Setup.horizontal, seam, m_CoveringSpinBoxesH.at(seam)->value());
         Covering::SetSeam(m_Setup.vertical, seam, m_CoveringSpinBoxesV.at(seam)->value());
