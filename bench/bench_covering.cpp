@@ -104,7 +104,9 @@ int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_O
     timer.start();
     page.RefreshResult();
     Report("refresh", Seconds(timer));
-    if (page.OutputImages()[0][0].isNull())
+    // The images are rendered again as they are written; asking for them
+    // here would hold them all and count in the peak.
+    if (page.PreviewItems().isEmpty())
         return 3;
     std::printf("placed=%dx%d\n", page.ImgOnScreenSize().width(), page.ImgOnScreenSize().height());
     quality->setValue(100);

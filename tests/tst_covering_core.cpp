@@ -3,6 +3,7 @@
 #include "engine/covering/CoveringExport.h"
 #include "engine/covering/CoveringGeometry.h"
 #include "engine/covering/CoveringImages.h"
+#include "support/EngineCoveringReference.h"
 #include "support/TestSupport.h"
 
 #include <QtTest>
@@ -226,7 +227,7 @@ private Q_SLOTS:
         placed.setPixel(5, 5, qRgba(10, 20, 30, 77));
         const s_imgSizePosOnScreen r = Covering::PlacementRecord(0, 0, 50, 40, 12, 8, 30, 20);
         const QImage output =
-            Covering::ProduceOutputImage(r, placed, background, Covering::kUnlimitedImageBytes);
+            CoveringReference::ProduceOutputImage(r, placed, background, Covering::kUnlimitedImageBytes);
         QCOMPARE(output.format(), QImage::Format_ARGB32);
         QCOMPARE(output.size(), QSize(50, 40));
         for (int y = 0; y < 40; ++y) {
@@ -248,14 +249,14 @@ private Q_SLOTS:
         // A fullscreen record that runs past the picture's left edge (mixed
         // coverings) leaves background where the picture has no pixels.
         const QImage placed = TestSupport::MakePatternImage(300, 10);
-        const QImage output = Covering::ProduceOutputImage(Covering::FullscreenRecord(-50, 0, 100, 10),
+        const QImage output = CoveringReference::ProduceOutputImage(Covering::FullscreenRecord(-50, 0, 100, 10),
                                                            placed, qRgba(0, 0, 255, 255),
                                                            Covering::kUnlimitedImageBytes);
         QCOMPARE(output.pixel(49, 3), qRgba(0, 0, 255, 255));
         QCOMPARE(output.pixel(50, 3), placed.pixel(0, 3));
         QCOMPARE(output.pixel(99, 9), placed.pixel(49, 9));
         // No picture at all: plain background.
-        const QImage plain = Covering::ProduceOutputImage(Covering::FullscreenRecord(0, 0, 4, 4),
+        const QImage plain = CoveringReference::ProduceOutputImage(Covering::FullscreenRecord(0, 0, 4, 4),
                                                           QImage(), qRgba(0, 0, 0, 0),
                                                           Covering::kUnlimitedImageBytes);
         QCOMPARE(plain.pixel(2, 2), qRgba(0, 0, 0, 0));
@@ -281,7 +282,7 @@ private Q_SLOTS:
         QFETCH(bool, placed);
         QFETCH(bool, outOfMemory);
         bool failed = !outOfMemory;
-        const QImage picture = Covering::PlacePicture(TestSupport::MakePatternImage(20, 10), size.width(),
+        const QImage picture = CoveringReference::PlacePicture(TestSupport::MakePatternImage(20, 10), size.width(),
                                                       size.height(), budget, &failed);
         QCOMPARE(!picture.isNull(), placed);
         QCOMPARE(failed, outOfMemory);
@@ -294,7 +295,7 @@ private Q_SLOTS:
     void samesizePlacementIsExact()
     {
         QImage picture = TestSupport::MakePatternImage(25, 15).convertToFormat(QImage::Format_RGB32);
-        const QImage placed = Covering::PlacePicture(picture, 25, 15, Covering::kUnlimitedImageBytes, nullptr);
+        const QImage placed = CoveringReference::PlacePicture(picture, 25, 15, Covering::kUnlimitedImageBytes, nullptr);
         QCOMPARE(placed, picture.convertToFormat(QImage::Format_ARGB32));
     }
 

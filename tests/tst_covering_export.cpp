@@ -3,6 +3,7 @@
 
 #include "engine/export/Manifest.h"
 #include "support/DialogDriver.h"
+#include "support/EngineCoveringReference.h"
 #include "support/ImageDifference.h"
 
 #include <QDesktopServices>
@@ -36,11 +37,11 @@ public:
     mutable std::atomic<int> started{0};
 
 protected:
-    QImage exportImage(int i_Column, int i_Row) const override
+    QImage exportImage(int i_Column, int i_Row, const std::function<QImage()>& i_Render) const override
     {
         if (started.fetch_add(1) == 1)
             released.acquire();
-        return PAGE_COVERING_OPTION::exportImage(i_Column, i_Row);
+        return PAGE_COVERING_OPTION::exportImage(i_Column, i_Row, i_Render);
     }
 };
 
@@ -132,6 +133,32 @@ private Q_SLOTS:
         QTemporaryDir out;
         QVERIFY(p.page.SaveOutputImages(out.path()));
         QCOMPARE(QDir(out.path()).entryList(QDir::Files), (QStringList{"manifest.json", "stage_0_0.png"}));
+    }
+
+    // The export writes the set-up of the last Refresh with the prefix and
+    // quality of now; a picture loaded since leaves nothing to write (its
+    // name and manifest would not fit the images).
+    void writesTheLastRefresh()
+    {
+        Page p(QSize(40, 20));
+        SetWall(p, QSize(20, 20), 2, 1);
+        p.page.RefreshResult();
+        p.setValue("spinBoxScreenW", 3); // waits for a Refresh
+        QTest::keyClicks(p.control<QLineEdit>("lineEditBaseName"), QStringLiteral("late"));
+        QTemporaryDir out;
+        ExportReport report = p.page.ExportOutputImages(out.path());
+        QVERIFY(report.succeeded());
+        QCOMPARE(report.writtenFiles.size(), 2);
+        QCOMPARE(QFileInfo(report.writtenFiles.last()).fileName(), QStringLiteral("late_1_0.png"));
+        QCOMPARE(ReadBack(report.writtenFiles.last()), TestSupport::MakePatternImage(40, 20).copy(20, 0, 20, 20));
+
+        const QString other = CoveringFixture::SavePicture(p.dir, QStringLiteral("other.png"),
+                                                           TestSupport::MakePatternImage(60, 20));
+        QVERIFY(p.page.loadImage(other));
+        QTemporaryDir none;
+        report = p.page.ExportOutputImages(none.path());
+        QVERIFY(report.noImages);
+        QVERIFY(QDir(none.path()).entryList(QDir::Files).isEmpty());
     }
 
     void overwriteSilently()
@@ -344,7 +371,7 @@ private Q_SLOTS:
 
         // The straightforward way: the whole picture placed, then cut.
         const QSize placedSize = p.page.ImgOnScreenSize();
-        const QImage held = Covering::PlacePicture(picture, placedSize.width(), placedSize.height(),
+        const QImage held = CoveringReference::PlacePicture(picture, placedSize.width(), placedSize.height(),
                                                    Covering::kUnlimitedImageBytes, nullptr);
         QStringList expectedNames;
         for (int column = 0; column < 3; ++column) {
@@ -353,7 +380,7 @@ private Q_SLOTS:
                 expectedNames.append(name);
                 const QImage written = ReadBack(out.filePath(name));
                 QCOMPARE(written, p.page.OutputImages()[column][row]);
-                const QImage straightforward = Covering::ProduceOutputImage(
+                const QImage straightforward = CoveringReference::ProduceOutputImage(
                     p.page.ImgSizePosList()[column][row], held, qRgba(0, 0, 0, 0), Covering::kUnlimitedImageBytes);
                 if (fullscreen)
                     QVERIFY2(Covering::Psnr(written, straightforward) >= 45.0, qPrintable(name));

@@ -2,6 +2,7 @@
 // against the same outputs cut from a placed picture held in full.
 #include "engine/covering/CoveringGeometry.h"
 #include "engine/covering/PlacedPicture.h"
+#include "support/EngineCoveringReference.h"
 #include "support/ImageDifference.h"
 #include "support/TestSupport.h"
 
@@ -167,13 +168,13 @@ private Q_SLOTS:
         QFETCH(Wall, wall);
         const QImage working = PhotoLike(picture.width(), picture.height(), alpha);
         const QSize placedSize = wall.placedSize();
-        const QImage held = Covering::PlacePicture(working, placedSize.width(), placedSize.height(),
+        const QImage held = CoveringReference::PlacePicture(working, placedSize.width(), placedSize.height(),
                                                    Covering::kUnlimitedImageBytes, nullptr);
         const Covering::PlacedPicture placed(working, placedSize);
         for (int column = 0; column < wall.columns; ++column) {
             for (int row = 0; row < wall.rows; ++row) {
                 const s_imgSizePosOnScreen record = wall.record(column, row);
-                const QImage expected = Covering::ProduceOutputImage(record, held, background,
+                const QImage expected = CoveringReference::ProduceOutputImage(record, held, background,
                                                                      Covering::kUnlimitedImageBytes);
                 const QImage rendered = Covering::RenderOutputImage(record, placed, background);
                 QCOMPARE(rendered.format(), QImage::Format_ARGB32);
@@ -203,13 +204,13 @@ private Q_SLOTS:
         QFETCH(QRgb, background);
         const QImage working = PhotoLike(150, 100, true).convertToFormat(format);
         const Wall wall = MakeWall(3, 2, QSize(64, 64), 6, QRect(-7, 9, 150, 100));
-        const QImage held = Covering::PlacePicture(working, 150, 100, Covering::kUnlimitedImageBytes, nullptr);
+        const QImage held = CoveringReference::PlacePicture(working, 150, 100, Covering::kUnlimitedImageBytes, nullptr);
         const Covering::PlacedPicture placed(working, QSize(150, 100));
         for (int column = 0; column < wall.columns; ++column) {
             for (int row = 0; row < wall.rows; ++row) {
                 const s_imgSizePosOnScreen record = wall.record(column, row);
                 QCOMPARE(Covering::RenderOutputImage(record, placed, background),
-                         Covering::ProduceOutputImage(record, held, background, Covering::kUnlimitedImageBytes));
+                         CoveringReference::ProduceOutputImage(record, held, background, Covering::kUnlimitedImageBytes));
             }
         }
     }

@@ -8,8 +8,8 @@
 #include "engine/canvas/CanvasPlan.h"
 #include "engine/configuration/ConfigurationFile.h"
 #include "support/EngineCanvasComposition.h"
-#include "support/EngineGoldenDocuments.h"
-#include "support/EnginePatterns.h"
+#include "support/EngineGoldenCases.h"
+#include "support/EngineTestSupport.h"
 
 #include <QDir>
 #include <QFile>
@@ -79,7 +79,7 @@ private Q_SLOTS:
     void documentsReadAsThePageReadsThem_data()
     {
         QTest::addColumn<int>("index");
-        const QVector<Golden::DocumentCase> cases = Golden::DocumentCases();
+        const QVector<GoldenCases::DocumentCase> cases = GoldenCases::DocumentCases();
         for (int i = 0; i < cases.size(); ++i)
             QTest::addRow("%s", qPrintable(cases.at(i).name)) << i;
     }
@@ -90,12 +90,12 @@ private Q_SLOTS:
     void documentsReadAsThePageReadsThem()
     {
         QFETCH(int, index);
-        const Golden::DocumentCase row = Golden::DocumentCases().at(index);
+        const GoldenCases::DocumentCase row = GoldenCases::DocumentCases().at(index);
         const QJsonObject recorded = m_RecordedStates.value(row.name);
         QVERIFY2(!recorded.isEmpty(), qPrintable(row.name));
         QTemporaryDir dir;
         QVERIFY(dir.isValid());
-        QVERIFY(Golden::Picture(QSize(97, 61), true).save(dir.filePath(QStringLiteral("stage.v1.png"))));
+        QVERIFY(GoldenCases::Picture(QSize(97, 61), true).save(dir.filePath(QStringLiteral("stage.v1.png"))));
         WriteText(dir.filePath(QStringLiteral("note.txt")), "ScreenW=4\n");
 
         Canvas::Setup setup;
@@ -103,7 +103,7 @@ private Q_SLOTS:
         bool loaded = false;
         const auto read = [&](const QString& i_Name, const QByteArray& i_Text) {
             const QString path = dir.filePath(i_Name);
-            WriteText(path, Golden::Expanded(i_Text, dir.path()));
+            WriteText(path, GoldenCases::Expanded(i_Text, dir.path()));
             QJsonObject root;
             QString error;
             loaded = ConfigurationFile::ReadFile(path, &root, &error) == ConfigurationFile::ReadStatus::Ok;
@@ -113,7 +113,7 @@ private Q_SLOTS:
             setup = outcome.setup;
             for (const Canvas::Message& message : outcome.messages) {
                 messages.append(QString::fromUtf8(
-                    Golden::Placeheld(message.text.toUtf8(), QDir::toNativeSeparators(dir.path()))));
+                    GoldenCases::Placeheld(message.text.toUtf8(), QDir::toNativeSeparators(dir.path()))));
             }
         };
         if (!row.before.isEmpty()) {
@@ -126,7 +126,7 @@ private Q_SLOTS:
         QJsonObject written;
         Canvas::WriteConfiguration(setup, written);
         const QJsonObject page =
-            QJsonDocument::fromJson(Golden::Placeheld(ConfigurationFile::Serialize(written), dir.path()))
+            QJsonDocument::fromJson(GoldenCases::Placeheld(ConfigurationFile::Serialize(written), dir.path()))
                 .object()
                 .value("CanvasPage")
                 .toObject();
@@ -227,7 +227,7 @@ private Q_SLOTS:
         current.crop = QMargins(5, 6, 7, 8);
         const QJsonObject page{{"PicturePath", path}, {"ScreenH", 1000}, {"ScreenV", 800}, {"IsCropped", true},
                                {"CropLeft", 1}, {"CropTop", 1}, {"CropRight", 1}, {"CropBottom", 1},
-                               {"OutputCount", 1}, {"Outputs", QJsonArray{Golden::CanvasOutput(0, "C", {1, 2, 3, 4})}}};
+                               {"OutputCount", 1}, {"Outputs", QJsonArray{GoldenCases::CanvasOutput(0, "C", {1, 2, 3, 4})}}};
         QStringList asked;
         const Canvas::ReadOutcome outcome = Canvas::ReadConfiguration(
             QJsonObject{{"CanvasPage", page}}, current, [&](const QString& i_Path) {
@@ -511,7 +511,7 @@ private Q_SLOTS:
     void outputImagesAreCutsOfTheWholeScreen()
     {
         QFETCH(Canvas::Setup, setup);
-        const QImage picture = Golden::Picture(QSize(97, 61), true).convertToFormat(QImage::Format_ARGB32);
+        const QImage picture = GoldenCases::Picture(QSize(97, 61), true).convertToFormat(QImage::Format_ARGB32);
         const QImage screenPicture = Canvas::ScreenPicture(setup, picture);
         QCOMPARE(screenPicture.size(), Canvas::CroppedSize(setup, picture.size()));
         const CanvasRendering::ScreenLayout layout = Canvas::ScreenLayout(setup, screenPicture.size());

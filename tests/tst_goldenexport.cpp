@@ -5,7 +5,7 @@
 // instead of comparing: only for a change of the files that is meant.
 #include "engine/configuration/ConfigurationFile.h"
 #include "shell/MainWindow.h"
-#include "support/EngineGoldenDocuments.h"
+#include "support/EngineGoldenCases.h"
 #include "support/ExporterProcess.h"
 #include "support/TestSupport.h"
 
@@ -22,16 +22,9 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-namespace {
+using namespace GoldenCases;
 
-using Golden::CanvasOutput;
-using Golden::DocumentCase;
-using Golden::DocumentCases;
-using Golden::Expanded;
-using Golden::kDir;
-using Golden::kPicture;
-using Golden::Picture;
-using Golden::Placeheld;
+namespace {
 
 bool Updating()
 {
@@ -353,36 +346,6 @@ QByteArray DigestRecordText(const DigestTable& i_Table, const QStringList& i_Row
     return text;
 }
 
-// Where two JSON values differ, as "path: recorded ..., now ..." lines.
-void JsonDifferences(const QString& i_Path, const QJsonValue& i_Recorded, const QJsonValue& i_Now, QStringList* o_Lines)
-{
-    if (i_Recorded == i_Now)
-        return;
-    if (i_Recorded.isObject() && i_Now.isObject()) {
-        const QJsonObject recorded = i_Recorded.toObject();
-        const QJsonObject now = i_Now.toObject();
-        QStringList keys = recorded.keys() + now.keys();
-        keys.removeDuplicates();
-        keys.sort();
-        for (const QString& key : qAsConst(keys))
-            JsonDifferences(i_Path + QLatin1Char('.') + key, recorded.value(key), now.value(key), o_Lines);
-        return;
-    }
-    if (i_Recorded.isArray() && i_Now.isArray()) {
-        const QJsonArray recorded = i_Recorded.toArray();
-        const QJsonArray now = i_Now.toArray();
-        for (int i = 0; i < qMax(recorded.size(), now.size()); ++i)
-            JsonDifferences(QStringLiteral("%1[%2]").arg(i_Path).arg(i), recorded.at(i), now.at(i), o_Lines);
-        return;
-    }
-    const auto text = [](const QJsonValue& i_Value) {
-        if (i_Value.isUndefined())
-            return QStringLiteral("absent");
-        return QString::fromUtf8(QJsonDocument(QJsonArray{i_Value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
-    };
-    o_Lines->append(QStringLiteral("%1: recorded %2, now %3").arg(i_Path, text(i_Recorded), text(i_Now)));
-}
-
 } // namespace
 
 class TestGoldenExport : public QObject
@@ -441,12 +404,7 @@ private Q_SLOTS:
     {
         TestSupport::PrepareMainWindowTests();
         m_RecordedFiles = ReadDigestRecord(QStringLiteral(SLICORA_GOLDEN_EXPORTS));
-        QFile states(QStringLiteral(SLICORA_GOLDEN_DOCUMENTS));
-        if (states.open(QIODevice::ReadOnly)) {
-            const QJsonArray rows = QJsonDocument::fromJson(states.readAll()).object().value("documents").toArray();
-            for (const QJsonValue& row : rows)
-                m_RecordedStates.insert(row.toObject().value("name").toString(), row.toObject());
-        }
+        m_RecordedStates = RecordedStates(QStringLiteral(SLICORA_GOLDEN_DOCUMENTS));
     }
 
     // Both records hold exactly the rows of the tables, so a row cannot

@@ -5,10 +5,10 @@
 #include "engine/canvas/CanvasConfiguration.h"
 #include "engine/canvas/CanvasOutputImages.h"
 #include "engine/configuration/ConfigurationFile.h"
+#include "engine/covering/CoveringConfiguration.h"
+#include "engine/covering/CoveringExport.h"
 #include "engine/picture/PictureLoader.h"
 #include "engine/platform/StopSignals.h"
-#include "pages/covering/PageCoveringOption.h"
-#include "widgets/MessageBox.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -23,16 +23,6 @@ namespace BatchExport {
 namespace {
 
 const char* const kProgramName = "slicora-export";
-
-// Restores the pages' message boxes however the run ends.
-class MessageSinkScope
-{
-public:
-    explicit MessageSinkScope(PageMessageSink i_Sink) { SetPageMessageSink(std::move(i_Sink)); }
-    ~MessageSinkScope() { SetPageMessageSink({}); }
-    MessageSinkScope(const MessageSinkScope&) = delete;
-    MessageSinkScope& operator=(const MessageSinkScope&) = delete;
-};
 
 QString Counted(int i_Count, const char* i_One, const char* i_Many)
 {
@@ -105,35 +95,27 @@ int BatchExporter::run(const Options& i_Options)
 
     int exitCode = ExitSuccess;
     int sliced = 0;
-    {
-        MessageSinkScope sink([this](QMessageBox::Icon, const QString& i_Text) {
-            if (m_Deferred)
-                m_DeferredProblems.append(i_Text);
-            else
-                problem(i_Text);
-        });
-        for (int i = 0; i < pictures.size() && StopSignals::Received() == 0; ++i) {
-            m_Context = pictures.at(i);
-            m_Problems = 0;
-            m_Step = QStringLiteral("[%1/%2] %3").arg(i + 1).arg(pictures.size()).arg(QFileInfo(pictures.at(i)).fileName());
-            m_Progress.show(m_Step + QStringLiteral(": slicing..."));
-            const QString folder = subfolders.isEmpty()
-                ? i_Options.outputFolder
-                : QDir(i_Options.outputFolder).filePath(subfolders.at(i));
-            int code = ExitSuccess;
-            if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-                problem(QStringLiteral("The folder %1 could not be made: nothing was written.")
-                            .arg(QDir::toNativeSeparators(folder)));
-                code = ExitExportFailed;
-            } else {
-                code = canvas ? exportCanvas(root, pictures.at(i), folder)
-                              : exportCovering(root, pictures.at(i), folder);
-            }
-            if (code == ExitSuccess)
-                ++sliced;
-            else if (exitCode == ExitSuccess)
-                exitCode = code;
+    for (int i = 0; i < pictures.size() && StopSignals::Received() == 0; ++i) {
+        m_Context = pictures.at(i);
+        m_Problems = 0;
+        m_Step = QStringLiteral("[%1/%2] %3").arg(i + 1).arg(pictures.size()).arg(QFileInfo(pictures.at(i)).fileName());
+        m_Progress.show(m_Step + QStringLiteral(": slicing..."));
+        const QString folder = subfolders.isEmpty()
+            ? i_Options.outputFolder
+            : QDir(i_Options.outputFolder).filePath(subfolders.at(i));
+        int code = ExitSuccess;
+        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+            problem(QStringLiteral("The folder %1 could not be made: nothing was written.")
+                        .arg(QDir::toNativeSeparators(folder)));
+            code = ExitExportFailed;
+        } else {
+            code = canvas ? exportCanvas(root, pictures.at(i), folder)
+                          : exportCovering(root, pictures.at(i), folder);
         }
+        if (code == ExitSuccess)
+            ++sliced;
+        else if (exitCode == ExitSuccess)
+            exitCode = code;
     }
     m_Context.clear();
     print(m_Out, QStringLiteral("Sliced %1 of %2: %3 written into %4.")
@@ -146,34 +128,23 @@ int BatchExporter::run(const Options& i_Options)
 
 int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder)
 {
-    // The page reads every member as text.
+    // Every member is read as text.
     i_Root.insert(QStringLiteral("PicturePath"), i_Picture);
     if (m_Options.quality >= 0)
         i_Root.insert(QStringLiteral("PictureQuality"), QString::number(m_Options.quality));
 
-    // As the window loads a configuration.
-    PAGE_COVERING_OPTION page;
-    page.ClearResultPreview();
-    page.ReadConfiguration(i_Root);
+    const Covering::ReadOutcome read = Covering::ReadConfiguration(
+        i_Root, Covering::Setup(), [](const QString& i_Path) { return PictureLoader::Load(i_Path); });
+    for (const QString& text : read.messages)
+        problem(text);
     if (m_Problems > 0)
         return ExitPicture;
-    page.UpdateCoveringSizeLabel();
-    // The page also builds its preview, which a page that is never shown
-    // has no room for; what matters here is whether the images were made,
-    // which the export tells. So the Refresh's messages wait for it.
-    m_Deferred = true;
-    page.RefreshResult();
-    m_Deferred = false;
 
+    const ParallelExport::Request request = Covering::ExportRequest(read.setup, read.picture, i_Folder);
     const ExportReport report =
-        writeFiles([&](ParallelExport::Progress* io_Progress) { return page.ExportOutputImages(i_Folder, io_Progress); });
-    if (report.noImages) {
-        for (const QString& text : qAsConst(m_DeferredProblems))
-            problem(text);
-        if (m_Problems == 0)
-            problem(QStringLiteral("No output image could be made with this set-up: nothing was written."));
-    }
-    m_DeferredProblems.clear();
+        writeFiles([&](ParallelExport::Progress* io_Progress) { return ParallelExport::Export(request, io_Progress); });
+    if (report.noImages && m_Problems == 0)
+        problem(QStringLiteral("No output image could be made with this set-up: nothing was written."));
     return m_Problems > 0 ? ExitExportFailed : ExitSuccess;
 }
 

@@ -14,9 +14,9 @@
 
 namespace BatchExport {
 
-// Slices the pictures of one run with the pages' own code, each picture on
-// a page of its own, so every picture gets exactly the saved set-up. The
-// pages' message boxes become lines on the error stream.
+// Slices the pictures of one run with the engine, each picture with the saved
+// set-up read anew, so every picture gets exactly that set-up. What the window
+// would show in a message box becomes a line on the error stream.
 class BatchExporter
 {
 public:
@@ -43,8 +43,6 @@ private:
     QString m_Step;         // the progress line's "[2/5] stage.png"
     int m_Problems = 0;     // problems of the current picture
     int m_FilesWritten = 0;
-    bool m_Deferred = false;        // page messages are kept, not printed
-    QStringList m_DeferredProblems;
 };
 
 // The program after the application object exists: i_Arguments as

@@ -1,15 +1,13 @@
 #include "cli/BatchExporter.h"
-#include "engine/shared/Types.h"
 
-#include <QApplication>
+#include <QGuiApplication>
 
 int main(int argc, char** argv)
 {
-    // The pages are widgets, but nothing is shown: without a platform of the
+    // Pictures and text are drawn without a screen: without a platform of the
     // user's choice, run without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
-    RegisterTypeAliases();
+    QGuiApplication application(argc, argv);
     return BatchExport::Main(QCoreApplication::arguments());
 }

@@ -57,6 +57,13 @@ if command -v update-mime-database >/dev/null; then
     [ "$type" != application/x-slicora-configuration ] || fail "other JSON taken for a configuration"
 fi
 
+# The batch tool runs without the window's libraries.
+if command -v ldd >/dev/null; then
+    libraries="$(ldd "$prefix/bin/slicora-export")" || fail "ldd cannot read slicora-export"
+    ! grep -qE 'libQt5(Widgets|Network|Concurrent)' <<<"$libraries" \
+        || fail "slicora-export links the window's libraries: $(grep -oE 'libQt5(Widgets|Network|Concurrent)[^ ]*' <<<"$libraries" | tr '\n' ' ')"
+fi
+
 # The manual page: renders without a warning, and names every option that
 # --help lists.
 page="$prefix/share/man/man1/slicora-export.1.gz"

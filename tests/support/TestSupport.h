@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/export/ExportReport.h"
-#include "support/EnginePatterns.h"
+#include "support/EngineTestSupport.h"
 
 #include <QImage>
 #include <QMessageBox>

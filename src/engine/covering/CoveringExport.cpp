@@ -1,6 +1,9 @@
 #include "engine/covering/CoveringExport.h"
 
+#include "engine/covering/CoveringRendering.h"
 #include "engine/export/FileNames.h"
+
+#include <memory>
 
 namespace Covering {
 
@@ -14,19 +17,31 @@ QString ExportPrefix(const QString& i_FieldText, const QString& i_PicturePath)
     return i_FieldText.isEmpty() ? PictureBaseName(i_PicturePath) : i_FieldText;
 }
 
-QVector<ParallelExport::Job> ExportJobs(const QString& i_Prefix, const ImageTable& i_Images, int i_Columns,
-                                        int i_Rows)
+ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Picture, const QString& i_Folder)
 {
-    QVector<ParallelExport::Job> jobs;
-    jobs.reserve(qMax(0, i_Columns * i_Rows));
-    for (int column = 0; column < i_Columns; ++column) {
-        for (int row = 0; row < i_Rows; ++row) {
-            // A copy shares the pixels; the writer only reads them.
-            const QImage image = i_Images.value(column).value(row);
-            jobs.append({OutputFileName(i_Prefix, column, row), [image] { return image; }});
-        }
+    ParallelExport::Request request;
+    request.folder = i_Folder;
+    const auto rendering = std::make_shared<const Rendering>(i_Setup, i_Picture);
+    const Plan& plan = rendering->plan();
+    if (!plan.refusals.isEmpty()) {
+        request.refusals = plan.refusals;
+        return request;
     }
-    return jobs;
+    if (!rendering->hasPicture()) {
+        request.noImages = true;
+        return request;
+    }
+    if (rendering->outOfMemory()) {
+        request.refusals.append(OutOfMemoryText());
+        return request;
+    }
+    request.jobs.reserve(plan.outputs.size());
+    for (int index = 0; index < plan.outputs.size(); ++index)
+        request.jobs.append({plan.outputs.at(index).fileName, [rendering, index] { return rendering->render(index); }});
+    request.quality = i_Setup.quality;
+    request.picturePath = i_Setup.picturePath;
+    request.manifest = plan.manifest;
+    return request;
 }
 
 } // namespace Covering

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/covering/CoveringImages.h"
+#include "engine/covering/CoveringSetup.h"
 #include "engine/export/ParallelExport.h"
 
+#include <QImage>
 #include <QString>
 
 namespace Covering {
@@ -13,9 +15,12 @@ QString OutputFileName(const QString& i_Prefix, int i_Column, int i_Row);
 // The prefix field's text, or the picture's base name when the field is empty.
 QString ExportPrefix(const QString& i_FieldText, const QString& i_PicturePath);
 
-// One job per image [0, i_Columns) x [0, i_Rows) of i_Images, column by
-// column, writing it under its file name.
-QVector<ParallelExport::Job> ExportJobs(const QString& i_Prefix, const ImageTable& i_Images, int i_Columns,
-                                        int i_Rows);
+// The export of i_Setup's outputs into i_Folder, i_Picture being the picture
+// as loaded (before the crop). Each job renders its output when the writer
+// asks for it, so only the images being written are held. Refused before
+// anything is written for a prefix that cannot be used or output images that
+// do not fit in memory; no images at all when the crop keeps none of the
+// picture.
+ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Picture, const QString& i_Folder);
 
 } // namespace Covering

@@ -55,24 +55,11 @@ constexpr qint64 kUnlimitedImageBytes = std::numeric_limits<qint64>::max();
 // Bytes of a 32-bit image of that size; 0 for a side of 0 or less.
 qint64 ImageBytes(int i_Width, int i_Height);
 
-// The working picture stretched to i_Width x i_Height (smooth filtering) as
-// 32-bit ARGB. A side of 0 or less gives a null image on purpose; a positive
-// size that exceeds i_ByteBudget or cannot be allocated gives a null image
-// and sets o_OutOfMemory.
-QImage PlacePicture(const QImage& i_Working, int i_Width, int i_Height, qint64 i_ByteBudget,
-                    bool* o_OutOfMemory);
-
 // The output's size filled with i_Background; null when it cannot be allocated.
 QImage BackgroundImage(const s_imgSizePosOnScreen& i_Record, QRgb i_Background);
 // The part of the placed picture the record names, and the size of the part
 // of the output it covers.
 QRect PicturePart(const s_imgSizePosOnScreen& i_Record);
 QSize CoveredSize(const s_imgSizePosOnScreen& i_Record);
-
-// One output image: the output's size filled with i_Background and the part
-// of i_PlacedPicture the record names drawn over it. Reads the picture only, so outputs
-// can be produced side by side. Null when the image cannot be allocated.
-QImage ProduceOutputImage(const s_imgSizePosOnScreen& i_Record, const QImage& i_PlacedPicture,
-                          QRgb i_Background, qint64 i_ByteBudget);
 
 } // namespace Covering

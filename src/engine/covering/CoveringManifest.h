@@ -10,7 +10,7 @@ namespace Covering {
 
 // The part of the placed picture (stretched to i_Placed) that the output of
 // i_Record shows, in the placed picture's pixels; empty when it shows none.
-// The same part that ProduceOutputImage draws.
+// The same part that RenderOutputImage draws.
 QRect ShownPicturePart(const s_imgSizePosOnScreen& i_Record, const QSize& i_Placed);
 
 } // namespace Covering

@@ -1,14 +1,13 @@
 #include "engine/covering/PlacedPicture.h"
 
-#include "engine/export/ParallelExport.h"
-
 #include <QPainter>
-#include <QThreadPool>
-
-#include <atomic>
 
 #include <cstring>
 #include <vector>
+
+#if defined(__SSE2__) || defined(_M_X64)
+#include <emmintrin.h>
+#endif
 
 namespace Covering {
 
@@ -30,6 +29,100 @@ inline QRgb MixPixels(QRgb i_X, QRgb i_Y, uint i_A)
     const uint low = (((i_X & 0xff00ff) * i_A + (i_Y & 0xff00ff) * b) >> 8) & 0xff00ff;
     const uint high = (((i_X >> 8) & 0xff00ff) * i_A + ((i_Y >> 8) & 0xff00ff) * b) & 0xff00ff00;
     return low | high;
+}
+
+// The two row pixels each placed column mixes, and the weight of the second
+// (the first again where it has none, so every column is mixed alike).
+struct ColumnMix
+{
+    // i_Span: the pixels the row holds from i_Base on.
+    ColumnMix(const int* i_First, const int* i_Fraction, int i_Width, int i_Base, int i_Span)
+        : width(i_Width)
+        , from(size_t(i_Width))
+        , next(size_t(i_Width))
+        , weights(size_t(i_Width) * 8)
+    {
+        for (int x = 0; x < i_Width; ++x) {
+            from[size_t(x)] = i_First[x] - i_Base;
+            next[size_t(x)] = from[size_t(x)] + (i_Fraction[x] == 0 ? 0 : 1);
+            // A column whose pixel and the one after it are in the row reads
+            // both at once; with a weight of 0 the second counts for nothing.
+            if (from[size_t(x)] + 1 < i_Span)
+                paired = x + 1;
+            for (int c = 0; c < 4; ++c) {
+                weights[size_t(x) * 8 + size_t(c)] = quint16(256 - i_Fraction[x]);
+                weights[size_t(x) * 8 + 4 + size_t(c)] = quint16(i_Fraction[x]);
+            }
+        }
+    }
+    int width;
+    int paired = 0; // the leading columns that may read a pair
+    std::vector<int> from;
+    std::vector<int> next;
+    std::vector<quint16> weights; // per column: the first pixel's per channel, then the second's
+};
+
+#if defined(__SSE2__) || defined(_M_X64)
+// MixPixels of four pixels at once, with the same 16-bit products and truncation.
+inline __m128i MixFour(__m128i i_X, __m128i i_Y, __m128i i_A)
+{
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i b = _mm_sub_epi16(_mm_set1_epi16(256), i_A);
+    const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(i_X, zero), i_A),
+                                                     _mm_mullo_epi16(_mm_unpacklo_epi8(i_Y, zero), b)),
+                                       8);
+    const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(i_X, zero), i_A),
+                                                      _mm_mullo_epi16(_mm_unpackhi_epi8(i_Y, zero), b)),
+                                        8);
+    return _mm_packus_epi16(low, high);
+}
+
+// One column's pixel pair weighted, its channels summed in the low half.
+inline __m128i WeighPair(const QRgb* i_Pair, const quint16* i_Weights)
+{
+    const __m128i pair = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(i_Pair));
+    const __m128i weighed = _mm_mullo_epi16(_mm_unpacklo_epi8(pair, _mm_setzero_si128()),
+                                            _mm_loadu_si128(reinterpret_cast<const __m128i*>(i_Weights)));
+    return _mm_add_epi16(weighed, _mm_srli_si128(weighed, 8));
+}
+#endif
+
+// i_Count pixels, each MixPixels(i_Lower, i_Upper, i_A).
+void MixRows(const QRgb* i_Lower, const QRgb* i_Upper, uint i_A, int i_Count, QRgb* o_To)
+{
+    int k = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    const __m128i a = _mm_set1_epi16(short(i_A));
+    for (; k + 4 <= i_Count; k += 4) {
+        const __m128i mixed = MixFour(_mm_loadu_si128(reinterpret_cast<const __m128i*>(i_Lower + k)),
+                                      _mm_loadu_si128(reinterpret_cast<const __m128i*>(i_Upper + k)), a);
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o_To + k), mixed);
+    }
+#endif
+    for (; k < i_Count; ++k)
+        o_To[k] = MixPixels(i_Lower[k], i_Upper[k], i_A);
+}
+
+// One row of placed pixels from one row of source pixels: MixPixels for each
+// column (a weight of 0 gives the first pixel itself).
+void MixAlongRow(const QRgb* i_Row, const ColumnMix& i_Columns, QRgb* o_To)
+{
+    const int* from = i_Columns.from.data();
+    const int* next = i_Columns.next.data();
+    const quint16* weights = i_Columns.weights.data();
+    int x = 0;
+#if defined(__SSE2__) || defined(_M_X64)
+    for (; x + 4 <= i_Columns.paired; x += 4) {
+        const __m128i first = _mm_unpacklo_epi64(WeighPair(i_Row + from[x], weights + size_t(x) * 8),
+                                                 WeighPair(i_Row + from[x + 1], weights + size_t(x + 1) * 8));
+        const __m128i second = _mm_unpacklo_epi64(WeighPair(i_Row + from[x + 2], weights + size_t(x + 2) * 8),
+                                                  WeighPair(i_Row + from[x + 3], weights + size_t(x + 3) * 8));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o_To + x),
+                         _mm_packus_epi16(_mm_srli_epi16(first, 8), _mm_srli_epi16(second, 8)));
+    }
+#endif
+    for (; x < i_Columns.width; ++x)
+        o_To[x] = MixPixels(i_Row[next[x]], i_Row[from[x]], weights[size_t(x) * 8 + 4]);
 }
 
 // Where rendered rows go. Opaque pixels go straight into the target;
@@ -251,6 +344,7 @@ void PlacedPicture::renderGrowing(const QRect& i_Part, QImage& o_Target, const Q
         return converted[slot].data();
     };
 
+    const ColumnMix columns(first, fraction, width, base, span);
     RowSink sink(hasAlpha(), i_Part.size(), o_Target, i_At);
     if (sink.failed())
         return;
@@ -261,15 +355,10 @@ void PlacedPicture::renderGrowing(const QRect& i_Part, QImage& o_Target, const Q
         if (b != 0) {
             const QRgb* upper = row;
             const QRgb* lower = sourceRow(m_Y.first[placedY] + 1);
-            for (int k = 0; k < span; ++k)
-                mixed[size_t(k)] = MixPixels(lower[k], upper[k], b);
+            MixRows(lower, upper, b, span, mixed.data());
             row = mixed.data();
         }
-        QRgb* to = sink.row(y);
-        for (int x = 0; x < width; ++x) {
-            const QRgb* pixel = row + (first[x] - base);
-            to[x] = fraction[x] == 0 ? pixel[0] : MixPixels(pixel[1], pixel[0], uint(fraction[x]));
-        }
+        MixAlongRow(row, columns, sink.row(y));
         sink.rowDone(y);
     }
 }
@@ -397,28 +486,6 @@ QImage RenderOutputImage(const s_imgSizePosOnScreen& i_Record, const PlacedPictu
         painter.drawImage(target + QPoint(0, top), strip, QRect(0, 0, source.width(), rows));
     }
     return output;
-}
-
-RenderedOutputs RenderOutputImages(const QVector<s_imgSizePosOnScreen>& i_Records,
-                                   const PlacedPicture& i_Picture, QRgb i_Background,
-                                   const QSize& i_PreviewCell, ParallelExport::Progress* io_Progress)
-{
-    ParallelExport::Progress localProgress;
-    ParallelExport::Progress& progress = io_Progress ? *io_Progress : localProgress;
-    RenderedOutputs result;
-    const int count = i_Records.size();
-    result.images.resize(count);
-    result.previews.resize(count);
-
-    QImage* images = result.images.data();
-    QImage* previews = result.previews.data();
-    ParallelExport::ForEachIndex(count, progress, [&](int i_Index) {
-        images[i_Index] = RenderOutputImage(i_Records.at(i_Index), i_Picture, i_Background);
-        if (!images[i_Index].isNull() && !i_PreviewCell.isEmpty())
-            previews[i_Index] = images[i_Index].scaled(i_PreviewCell, Qt::IgnoreAspectRatio, Qt::FastTransformation);
-    });
-    result.cancelled = progress.cancel.load() && progress.done.load() < count;
-    return result;
 }
 
 } // namespace Covering

@@ -64,34 +64,10 @@ private:
 };
 
 // One output image: the output's size filled with i_Background and the part
-// of the placed picture the record names drawn over it (source-over), as
-// ProduceOutputImage does with a placed picture held in full. Null when the
-// image cannot be allocated.
+// of the placed picture the record names drawn over it (source-over), as if
+// the placed picture were held in full. Null when the image cannot be
+// allocated.
 QImage RenderOutputImage(const s_imgSizePosOnScreen& i_Record, const PlacedPicture& i_Picture,
                          QRgb i_Background);
-
-} // namespace Covering
-
-namespace ParallelExport {
-struct Progress;
-}
-
-namespace Covering {
-
-// Output images and their preview cells, in the order of the records.
-struct RenderedOutputs
-{
-    QVector<QImage> images;   // null where an image could not be allocated
-    QVector<QImage> previews; // each image fitted to the preview cell; null for an empty cell
-    bool cancelled = false;   // io_Progress asked to stop; what is missing stays null
-};
-
-// Renders one output image per record on the global thread pool (as many
-// at once as it allows) and scales each to i_PreviewCell with fast
-// filtering. io_Progress, when given, counts the finished outputs and can
-// cancel the rest. Blocks the calling thread, which must not be a pool thread.
-RenderedOutputs RenderOutputImages(const QVector<s_imgSizePosOnScreen>& i_Records,
-                                   const PlacedPicture& i_Picture, QRgb i_Background,
-                                   const QSize& i_PreviewCell, ParallelExport::Progress* io_Progress);
 
 } // namespace Covering

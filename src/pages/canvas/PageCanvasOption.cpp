@@ -2,6 +2,7 @@
 #include "pages/canvas/PageCanvasOption.h"
 
 #include "canvas_items/ClassNvOutputSettingsWidget.h"
+#include "canvas_items/ClassSourceItem.h"
 #include "engine/canvas/CanvasEdits.h"
 #include "engine/canvas/CanvasPlacement.h"
 #include "engine/canvas/CanvasTrace.h"

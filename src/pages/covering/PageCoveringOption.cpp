@@ -1,17 +1,20 @@
 #include "pages/covering/PageCoveringOption.h"
 
+#include "engine/covering/CoveringConfiguration.h"
 #include "engine/export/FileNames.h"
 #include "engine/picture/PictureLoader.h"
 #include "pages/covering/LayoutItem.h"
 #include "widgets/EnabledWatch.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressDialog.h"
+#include "widgets/WholeText.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QGraphicsScene>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -26,24 +29,24 @@ QString SwatchStyleSheet(const QColor& i_Color)
 
 PAGE_COVERING_OPTION::PAGE_COVERING_OPTION(QWidget* parent)
     : QWidget(parent, Qt::WindowFlags())
-    , m_ImgSizePosList(Covering::ZeroRecordTable())
-    , m_OutputImages(Covering::NullImageTable())
 {
     setupUi(this);
+    m_RefreshPlan.placements = Covering::ZeroRecordTable();
+    m_RefreshPlan.placedSize = QSize(0, 0);
 
     m_SourceScene = new QGraphicsScene(this);
     m_ResultScene = new QGraphicsScene(this);
 
     lineEditBaseName->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QString::fromLatin1(kFileNamePartPattern)), this));
+    connect(lineEditBaseName, &QLineEdit::textChanged, this,
+            [this](const QString& i_Text) { m_Setup.prefix = i_Text; });
 
     InitComboBoxCoveringHorizontal();
     InitComboBoxCoveringVertical();
     InitSpinBoxCoveringInfo();
-    m_IsAllCoveringH = false;
-    m_IsAllCoveringV = false;
 
-    horizontalSliderQuality->setValue(100);
+    horizontalSliderQuality->setValue(m_Setup.quality);
     UpdateCoveringSizeLabel();
     setRefreshNeeded(false);
     pushButtonLoadImg->setFocus();
@@ -110,40 +113,28 @@ bool PAGE_COVERING_OPTION::loadImage(QString fileName)
         const BusyFlag busy(m_Busy);
         loaded = ProgressDialog::LoadPicture(this, fileName);
     }
-    m_PictureLoadError = PictureLoader::PageErrorText(
-        QStringLiteral("Error while loading image file in Covering menu."), loaded);
+    m_PictureLoadError = Covering::PictureLoadMessage(loaded);
     // A cancelled load leaves the page as it was, as a missing file does.
-    if (loaded.problem == PictureLoader::Problem::Missing || loaded.problem == PictureLoader::Problem::Cancelled)
+    const Covering::PictureChange change = Covering::ApplyLoadedPicture(m_Setup, fileName, loaded);
+    if (change == Covering::PictureChange::Kept)
         return false;
-
-    if (loaded.ok()) {
-        m_PicturePath = fileName;
-        m_ImgW = loaded.image.width();
-        m_ImgH = loaded.image.height();
-        // Taken before the crop limits change: lowering them reruns the crop
-        // slots, which must cut the new picture, not the previous one.
-        m_SourceImage = loaded.image;
-        spinBoxCropLeft->setMaximum(m_ImgW);
-        spinBoxCropRight->setMaximum(m_ImgW);
-        spinBoxCropTop->setMaximum(m_ImgH);
-        spinBoxCropBottom->setMaximum(m_ImgH);
-        refresfSourcePreview();
-        labelImageSize->setText(QStringLiteral("%1 x %2").arg(m_ImgW).arg(m_ImgH));
-        setRefreshNeeded(true);
-        return true;
-    }
-
-    m_PicturePath.clear();
-    m_ImgW = 0;
-    m_ImgH = 0;
-    spinBoxCropLeft->setMaximum(0);
-    spinBoxCropRight->setMaximum(0);
-    spinBoxCropTop->setMaximum(0);
-    spinBoxCropBottom->setMaximum(0);
+    takePicture(change, loaded.image);
+    showCrop();
     refresfSourcePreview();
-    labelImageSize->setText(QStringLiteral("%1 x %2").arg(0).arg(0));
     setRefreshNeeded(true);
-    return false;
+    return change == Covering::PictureChange::Loaded;
+}
+
+void PAGE_COVERING_OPTION::takePicture(Covering::PictureChange i_Change, const QImage& i_Picture)
+{
+    if (i_Change == Covering::PictureChange::Kept)
+        return;
+    m_SourceImage = i_Change == Covering::PictureChange::Loaded ? i_Picture : QImage();
+    // The last Refresh was of the picture before; holding it for the export
+    // would hold two pictures.
+    m_Refreshed.reset();
+    m_OutputImages.reset();
+    labelImageSize->setText(QStringLiteral("%1 x %2").arg(pictureSize().width()).arg(pictureSize().height()));
 }
 
 void PAGE_COVERING_OPTION::on_pushButtonGenerate_clicked()
@@ -151,190 +142,248 @@ void PAGE_COVERING_OPTION::on_pushButtonGenerate_clicked()
     RefreshResult();
 }
 
-void PAGE_COVERING_OPTION::on_checkBoxCropSource_stateChanged(int state)
+// ---------------------------------------------------------------------------
+// The set-up shown in the controls
+
+void PAGE_COVERING_OPTION::showValue(QSpinBox* io_Box, int i_Value)
 {
-    const bool cropping = state == Qt::Checked;
+    if (io_Box->value() == i_Value)
+        return;
+    const QSignalBlocker blocker(io_Box);
+    io_Box->setValue(i_Value);
+}
+
+void PAGE_COVERING_OPTION::showMaximum(QSpinBox* io_Box, int i_Maximum)
+{
+    if (io_Box->maximum() == i_Maximum)
+        return;
+    const QSignalBlocker blocker(io_Box);
+    io_Box->setMaximum(i_Maximum);
+}
+
+void PAGE_COVERING_OPTION::showSetup()
+{
+    showGrid();
+    showCrop();
+    showPlacement();
+    showBackground();
+    showSwatch();
+    if (lineEditBaseName->text() != m_Setup.prefix)
+        SetWholeText(lineEditBaseName, m_Setup.prefix, kPrefixMaxLength);
+    horizontalSliderQuality->setValue(m_Setup.quality);
+    refresfSourcePreview();
+}
+
+void PAGE_COVERING_OPTION::showCrop()
+{
+    {
+        const QSignalBlocker blocker(checkBoxCropSource);
+        checkBoxCropSource->setChecked(m_Setup.cropping);
+    }
     for (QWidget* widget : std::initializer_list<QWidget*>{
              labelCropLeft, labelCropRight, labelCropTop, labelCropBottom, spinBoxCropLeft,
              spinBoxCropRight, spinBoxCropTop, spinBoxCropBottom}) {
-        widget->setEnabled(cropping);
+        widget->setEnabled(m_Setup.cropping);
     }
-    if (!cropping) {
-        spinBoxCropLeft->setValue(0);
-        spinBoxCropRight->setValue(0);
-        spinBoxCropTop->setValue(0);
-        spinBoxCropBottom->setValue(0);
+    const std::pair<QSpinBox*, Covering::CropSide> boxes[] = {{spinBoxCropLeft, Covering::CropSide::Left},
+                                                              {spinBoxCropRight, Covering::CropSide::Right},
+                                                              {spinBoxCropTop, Covering::CropSide::Top},
+                                                              {spinBoxCropBottom, Covering::CropSide::Bottom}};
+    // Limits first: a value is never cut by a limit it is about to leave.
+    for (const auto& box : boxes)
+        showMaximum(box.first, Covering::CropValue(m_Setup.cropLimit, box.second));
+    for (const auto& box : boxes)
+        showValue(box.first, Covering::CropValue(m_Setup.crop, box.second));
+}
+
+void PAGE_COVERING_OPTION::showPlacement()
+{
+    switch (m_Setup.sizeMode) {
+    case Covering::SizeMode::Fullscreen: fullscreenRadioButton->setChecked(true); break;
+    case Covering::SizeMode::Original: originalSizeRadioButton->setChecked(true); break;
+    case Covering::SizeMode::Custom: customSizeRadioButton->setChecked(true); break;
     }
-    applyCrop();
+    if (m_Setup.positionMode == Covering::PositionMode::Centered)
+        centeredRadioButton->setChecked(true);
+    else
+        customPosRadioButton->setChecked(true);
+    showValue(spinBoxCustomSizeWidth, m_Setup.customSize.width());
+    showValue(spinBoxCustomSizeHeight, m_Setup.customSize.height());
+    showValue(spinBoxCustomPosWidth, m_Setup.customPosition.x());
+    showValue(spinBoxCustomPosHeight, m_Setup.customPosition.y());
+    pushButtonLocker->setChecked(m_Setup.locked);
+    enableSizeControls();
+}
+
+void PAGE_COVERING_OPTION::showBackground()
+{
+    (m_Setup.transparent ? radioButtonTransparency : radioButtonColor)->setChecked(true);
+    toolButtonColor->setEnabled(!m_Setup.transparent);
+    labelColor->setEnabled(!m_Setup.transparent);
+}
+
+void PAGE_COVERING_OPTION::showSwatch()
+{
+    labelColor->setStyleSheet(SwatchStyleSheet(m_Setup.background));
+}
+
+// ---------------------------------------------------------------------------
+// Crop
+
+void PAGE_COVERING_OPTION::on_checkBoxCropSource_stateChanged(int state)
+{
+    Covering::SetCropping(m_Setup, state == Qt::Checked, pictureSize());
+    showCrop();
+    refresfSourcePreview();
     setRefreshNeeded(true);
 }
 
-// The boxes keep their values while cropping is off (a configuration sets
-// them after the check box); they cut the picture only while it is on.
-void PAGE_COVERING_OPTION::applyCrop()
+void PAGE_COVERING_OPTION::cropChanged(Covering::CropSide i_Side, int i_Crop)
 {
-    const bool cropping = checkBoxCropSource->isChecked();
-    m_CropLeft = cropping ? spinBoxCropLeft->value() : 0;
-    m_CropRight = cropping ? spinBoxCropRight->value() : 0;
-    m_CropTop = cropping ? spinBoxCropTop->value() : 0;
-    m_CropBottom = cropping ? spinBoxCropBottom->value() : 0;
+    Covering::SetCrop(m_Setup, i_Side, i_Crop, pictureSize());
+    showCrop();
     refresfSourcePreview();
+    setRefreshNeeded(true);
 }
 
 void PAGE_COVERING_OPTION::on_spinBoxCropLeft_valueChanged(int arg1)
 {
-    applyCrop();
-    spinBoxCropRight->setMaximum(Covering::CropOppositeMaximum(m_ImgW, arg1));
-    setRefreshNeeded(true);
+    cropChanged(Covering::CropSide::Left, arg1);
 }
 
 void PAGE_COVERING_OPTION::on_spinBoxCropRight_valueChanged(int arg1)
 {
-    applyCrop();
-    spinBoxCropLeft->setMaximum(Covering::CropOppositeMaximum(m_ImgW, arg1));
-    setRefreshNeeded(true);
+    cropChanged(Covering::CropSide::Right, arg1);
 }
 
 void PAGE_COVERING_OPTION::on_spinBoxCropTop_valueChanged(int arg1)
 {
-    applyCrop();
-    spinBoxCropBottom->setMaximum(Covering::CropOppositeMaximum(m_ImgH, arg1));
-    setRefreshNeeded(true);
+    cropChanged(Covering::CropSide::Top, arg1);
 }
 
 void PAGE_COVERING_OPTION::on_spinBoxCropBottom_valueChanged(int arg1)
 {
-    applyCrop();
-    spinBoxCropTop->setMaximum(Covering::CropOppositeMaximum(m_ImgH, arg1));
-    setRefreshNeeded(true);
+    cropChanged(Covering::CropSide::Bottom, arg1);
 }
+
+// ---------------------------------------------------------------------------
+// Size and position
 
 // Fullscreen leaves nothing to size or place; 1:1 may be placed; a custom
 // size may be sized and placed. The position boxes follow their radio button.
-void PAGE_COVERING_OPTION::enableSizeControls(bool i_Sizable, bool i_Placeable)
+void PAGE_COVERING_OPTION::enableSizeControls()
 {
-    pushButtonLocker->setEnabled(i_Sizable);
-    spinBoxCustomSizeWidth->setEnabled(i_Sizable);
-    spinBoxCustomSizeHeight->setEnabled(i_Sizable);
-    centeredRadioButton->setEnabled(i_Placeable);
-    customPosRadioButton->setEnabled(i_Placeable);
-    if (!i_Placeable || customPosRadioButton->isChecked())
-        enablePositionBoxes(i_Placeable);
-}
-
-void PAGE_COVERING_OPTION::enablePositionBoxes(bool i_Enabled)
-{
-    spinBoxCustomPosWidth->setEnabled(i_Enabled);
-    spinBoxCustomPosHeight->setEnabled(i_Enabled);
+    const bool sizable = m_Setup.sizeMode == Covering::SizeMode::Custom;
+    const bool placeable = m_Setup.sizeMode != Covering::SizeMode::Fullscreen;
+    pushButtonLocker->setEnabled(sizable);
+    spinBoxCustomSizeWidth->setEnabled(sizable);
+    spinBoxCustomSizeHeight->setEnabled(sizable);
+    centeredRadioButton->setEnabled(placeable);
+    customPosRadioButton->setEnabled(placeable);
+    const bool placed = placeable && m_Setup.positionMode == Covering::PositionMode::Custom;
+    spinBoxCustomPosWidth->setEnabled(placed);
+    spinBoxCustomPosHeight->setEnabled(placed);
 }
 
 void PAGE_COVERING_OPTION::on_fullscreenRadioButton_clicked(bool checked)
 {
     if (checked)
-        enableSizeControls(false, false);
+        m_Setup.sizeMode = Covering::SizeMode::Fullscreen;
+    enableSizeControls();
     setRefreshNeeded(true);
 }
 
 void PAGE_COVERING_OPTION::on_originalSizeRadioButton_clicked(bool checked)
 {
     if (checked)
-        enableSizeControls(false, true);
+        m_Setup.sizeMode = Covering::SizeMode::Original;
+    enableSizeControls();
     setRefreshNeeded(true);
 }
 
 void PAGE_COVERING_OPTION::on_customSizeRadioButton_clicked(bool checked)
 {
     if (checked)
-        enableSizeControls(true, true);
+        m_Setup.sizeMode = Covering::SizeMode::Custom;
+    enableSizeControls();
     setRefreshNeeded(true);
 }
 
 void PAGE_COVERING_OPTION::on_centeredRadioButton_clicked(bool checked)
 {
     if (checked)
-        enablePositionBoxes(false);
+        m_Setup.positionMode = Covering::PositionMode::Centered;
+    enableSizeControls();
     setRefreshNeeded(true);
 }
 
 void PAGE_COVERING_OPTION::on_customPosRadioButton_clicked(bool checked)
 {
     if (checked)
-        enablePositionBoxes(true);
+        m_Setup.positionMode = Covering::PositionMode::Custom;
+    enableSizeControls();
     setRefreshNeeded(true);
-}
-
-void PAGE_COVERING_OPTION::applySizeMode()
-{
-    if (fullscreenRadioButton->isChecked())
-        on_fullscreenRadioButton_clicked(true);
-    else if (originalSizeRadioButton->isChecked())
-        on_originalSizeRadioButton_clicked(true);
-    else if (customSizeRadioButton->isChecked())
-        on_customSizeRadioButton_clicked(true);
 }
 
 void PAGE_COVERING_OPTION::on_pushButtonLocker_clicked(bool checked)
 {
-    m_IsImgSizeLocked = checked;
-    if (checked) {
-        spinBoxCustomSizeHeight->setValue(
-            Covering::LockedHeight(spinBoxCustomSizeWidth->value(), m_ImgW, m_ImgH));
-    }
+    Covering::SetLocked(m_Setup, checked, pictureSize());
+    showValue(spinBoxCustomSizeHeight, m_Setup.customSize.height());
     setRefreshNeeded(true);
 }
 
 // Only the box the user types in drives the other; the box set by program
 // must not set the first one back.
+void PAGE_COVERING_OPTION::customSizeChanged(QSpinBox* i_Box, bool i_Width, int i_Value)
+{
+    if (i_Width)
+        Covering::SetCustomWidth(m_Setup, i_Value, i_Box->hasFocus(), pictureSize());
+    else
+        Covering::SetCustomHeight(m_Setup, i_Value, i_Box->hasFocus(), pictureSize());
+    showValue(spinBoxCustomSizeWidth, m_Setup.customSize.width());
+    showValue(spinBoxCustomSizeHeight, m_Setup.customSize.height());
+    setRefreshNeeded(true);
+}
+
 void PAGE_COVERING_OPTION::on_spinBoxCustomSizeWidth_valueChanged(int arg1)
 {
-    if (m_IsImgSizeLocked && spinBoxCustomSizeWidth->hasFocus())
-        spinBoxCustomSizeHeight->setValue(Covering::LockedHeight(arg1, m_ImgW, m_ImgH));
-    setRefreshNeeded(true);
+    customSizeChanged(spinBoxCustomSizeWidth, true, arg1);
 }
 
 void PAGE_COVERING_OPTION::on_spinBoxCustomSizeHeight_valueChanged(int arg1)
 {
-    if (m_IsImgSizeLocked && spinBoxCustomSizeHeight->hasFocus())
-        spinBoxCustomSizeWidth->setValue(Covering::LockedWidth(arg1, m_ImgW, m_ImgH));
+    customSizeChanged(spinBoxCustomSizeHeight, false, arg1);
+}
+
+void PAGE_COVERING_OPTION::on_spinBoxCustomPosWidth_valueChanged(int arg1)
+{
+    Covering::SetCustomPositionX(m_Setup, arg1);
     setRefreshNeeded(true);
 }
 
-void PAGE_COVERING_OPTION::on_spinBoxCustomPosWidth_valueChanged(int)
+void PAGE_COVERING_OPTION::on_spinBoxCustomPosHeight_valueChanged(int arg1)
 {
+    Covering::SetCustomPositionY(m_Setup, arg1);
     setRefreshNeeded(true);
 }
 
-void PAGE_COVERING_OPTION::on_spinBoxCustomPosHeight_valueChanged(int)
-{
-    setRefreshNeeded(true);
-}
+// ---------------------------------------------------------------------------
+// Background
 
 void PAGE_COVERING_OPTION::on_radioButtonColor_clicked(bool checked)
 {
-    if (checked) {
-        toolButtonColor->setEnabled(true);
-        labelColor->setEnabled(true);
-        m_IsTransparent = false;
-    }
+    if (checked)
+        m_Setup.transparent = false;
+    showBackground();
     setRefreshNeeded(true);
 }
 
 void PAGE_COVERING_OPTION::on_radioButtonTransparency_clicked(bool checked)
 {
-    if (checked) {
-        toolButtonColor->setEnabled(false);
-        labelColor->setEnabled(false);
-        m_IsTransparent = true;
-    }
+    if (checked)
+        m_Setup.transparent = true;
+    showBackground();
     setRefreshNeeded(true);
-}
-
-void PAGE_COVERING_OPTION::applyBackgroundChoice()
-{
-    if (radioButtonColor->isChecked())
-        on_radioButtonColor_clicked(true);
-    else if (radioButtonTransparency->isChecked())
-        on_radioButtonTransparency_clicked(true);
 }
 
 QColor PAGE_COVERING_OPTION::askBackgroundColor()
@@ -354,21 +403,17 @@ void PAGE_COVERING_OPTION::setBackgroundColor(QColor color)
 {
     if (!color.isValid())
         return;
-    // The colour dialog offers no alpha; a colour text with one (it can come
-    // from a configuration file) must not make the background half-transparent
-    // while the swatch and the saved text show it opaque.
-    color.setAlpha(255);
-    m_BackgroundColor = color;
-    labelColor->setStyleSheet(SwatchStyleSheet(color));
+    Covering::SetBackgroundColor(m_Setup, color);
+    showSwatch();
 }
 
 void PAGE_COVERING_OPTION::setRefreshNeeded(bool isRefreshNeded)
 {
     if (isRefreshNeded) {
-        pushButtonGenerate->setEnabled(!m_PicturePath.isEmpty());
+        pushButtonGenerate->setEnabled(!m_Setup.picturePath.isEmpty());
         pushButtonSave->setEnabled(false);
     } else {
         pushButtonGenerate->setEnabled(false);
-        pushButtonSave->setEnabled(!m_SourceImage.isNull() && !m_PicturePath.isEmpty());
+        pushButtonSave->setEnabled(!m_SourceImage.isNull() && !m_Setup.picturePath.isEmpty());
     }
 }

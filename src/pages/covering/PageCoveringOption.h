@@ -1,8 +1,11 @@
 #pragma once
 
+#include "engine/covering/CoveringConfiguration.h"
 #include "engine/covering/CoveringExport.h"
 #include "engine/covering/CoveringGeometry.h"
 #include "engine/covering/CoveringImages.h"
+#include "engine/covering/CoveringPlan.h"
+#include "engine/covering/CoveringSetup.h"
 #include "engine/export/Manifest.h"
 #include "ui_PageCoveringOption.h"
 
@@ -13,13 +16,18 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
+#include <optional>
+
 class LayoutItem;
 class QGraphicsScene;
 class QGraphicsWidget;
 class QSpinBox;
 
 // The covering mode page: one picture cut over a regular grid of outputs
-// whose neighbours overlap (or leave gaps) by a covering per seam.
+// whose neighbours overlap (or leave gaps) by a covering per seam. A view over
+// its Covering::Setup: the controls edit it, the Refresh previews it and the
+// export writes the set-up of the last Refresh, through the core.
 class PAGE_COVERING_OPTION : public QWidget, private Ui::PAGE_COVERING_OPTION
 {
     Q_OBJECT
@@ -46,7 +54,7 @@ public:
     bool CanSaveImages() const;
 
     // Writes the output images of the last Refresh into i_Folder without
-    // asking or showing anything; for the export button and batch use.
+    // asking or showing anything. Each image is rendered as it is written.
     ExportReport ExportOutputImages(const QString& i_Folder, ParallelExport::Progress* io_Progress = nullptr) const;
     // The export button's work after the folder is chosen: writes, reports
     // refusals and failed files in a message box and opens the folder when
@@ -55,12 +63,14 @@ public:
     // Every output of the last Refresh as the manifest describes it.
     Manifest::Document ExportManifest(const QString& i_Prefix) const;
 
-    const Covering::RecordTable& ImgSizePosList() const { return m_ImgSizePosList; }
-    const Covering::ImageTable& OutputImages() const { return m_OutputImages; }
-    QSize ImgOnScreenSize() const { return QSize(m_ImgOnScreenW, m_ImgOnScreenH); }
+    const Covering::RecordTable& ImgSizePosList() const { return m_RefreshPlan.placements; }
+    // The output images of the last complete Refresh, rendered when first
+    // asked for: neither the Refresh nor the export holds them all.
+    const Covering::ImageTable& OutputImages() const;
+    QSize ImgOnScreenSize() const { return m_RefreshPlan.placedSize; }
     const QImage& WorkingImage() const { return m_WorkingImage; }
-    QColor BackgroundColor() const { return m_BackgroundColor; }
-    bool IsTransparent() const { return m_IsTransparent; }
+    QColor BackgroundColor() const { return m_Setup.background; }
+    bool IsTransparent() const { return m_Setup.transparent; }
     const QList<QList<LayoutItem*>>& PreviewItems() const { return m_PreviewItems; }
 
     // Most bytes the output images of one Refresh may take together; tests
@@ -87,19 +97,13 @@ public slots:
     void UpdateCoveringInfo();
     void UpdateScreenSizeLabel();
 
+    // The placements of the current set-up, as ImgSizePosList() gives them.
     void ComputeResultImages();
-    void ComputeFullscreenImages(s_imgSizePosOnScreen& img, int scW, int scH);
-    void ComputeOriginalSizeImagesCentered(s_imgSizePosOnScreen& img, int scW, int scH);
-    void ComputeOriginalSizeImagesCustomPos(s_imgSizePosOnScreen& img, int scW, int scH);
-    void ComputeCustomSizeImagesCentered(s_imgSizePosOnScreen& img, int scW, int scH);
-    void ComputeCustomSizeImagesCustomPos(s_imgSizePosOnScreen& img, int scW, int scH);
-    void ComputeImages(s_imgSizePosOnScreen& img, int scW, int scH, int imgPosX, int imgPosY,
-                       int imgWidth, int imgHeight);
 
 protected:
-    // The image the export writes for that output, called from the writing
-    // threads; tests hold it back to reach a running export.
-    virtual QImage exportImage(int i_Column, int i_Row) const;
+    // The image the export writes for that output, made by i_Render; called
+    // from the writing threads. Tests hold it back to reach a running export.
+    virtual QImage exportImage(int i_Column, int i_Row, const std::function<QImage()>& i_Render) const;
 
 private slots:
     void on_pushButtonLoadImg_clicked();
@@ -161,20 +165,33 @@ private:
     void coveringChanged();
     void applyAllCoveringHorizontal(bool i_All);
     void applyAllCoveringVertical(bool i_All);
-    void applyCrop();
-    void applyBackgroundChoice();
-    void applySizeMode();
-    void enableSizeControls(bool i_Sizable, bool i_Placeable);
-    void enablePositionBoxes(bool i_Enabled);
+    void enableSizeControls();
     void screenCountChanged(int i_Count, QComboBox* i_Combo, QStackedWidget* i_Stack,
                             QPushButton* i_All, const QStringList& i_Names,
                             const QList<QSpinBox*>& i_Boxes, QSpinBox* i_Other);
-    // Fills m_OutputImages; o_Previews receives each image fitted to i_Cell,
-    // in column and row order.
-    void produceOutputImages(const QSize& i_Cell, QVector<QImage>* o_Previews, bool* o_OutOfMemory,
+    void cropChanged(Covering::CropSide i_Side, int i_Crop);
+    void customSizeChanged(QSpinBox* i_Box, bool i_Width, int i_Value);
+    // Takes a picture load's outcome: the picture the page holds and what
+    // follows from it.
+    void takePicture(Covering::PictureChange i_Change, const QImage& i_Picture);
+
+    // The set-up shown in the controls, with signals held back: each control
+    // is given only what differs, so a box being typed in is left alone.
+    void showSetup();
+    void showGrid();
+    void showCrop();
+    void showPlacement();
+    void showBackground();
+    void showSwatch();
+    QSize pictureSize() const { return m_SourceImage.size(); }
+    static void showValue(QSpinBox* io_Box, int i_Value);
+    static void showMaximum(QSpinBox* io_Box, int i_Maximum);
+
+    // Fills the preview cells of the last Refresh; o_Cells receives each
+    // output's image fitted to i_Cell, in column and row order.
+    void produceOutputImages(const QSize& i_Cell, QVector<QImage>* o_Cells, bool* o_OutOfMemory,
                              bool* o_Cancelled);
     ParallelExport::Request exportRequest(const QString& i_Folder) const;
-    QString exportPrefix() const;
 
     // Marks the page busy for one scope.
     struct BusyFlag
@@ -186,60 +203,32 @@ private:
     static void deleteSceneItems(QGraphicsScene* i_Scene);
     void replaceScene(QGraphicsScene*& io_Scene, QGraphicsView* i_View);
 
-    // Picture and its crop.
-    QString m_PicturePath;
-    QString m_PictureLoadError; // the message for the last load, if it failed
+    Covering::Setup m_Setup;
+
+    // The picture as loaded, and its part the crop keeps.
     QImage m_SourceImage;
     QImage m_WorkingImage;
-    int m_ImgW = 0;
-    int m_ImgH = 0;
-    int m_CropLeft = 0;
-    int m_CropRight = 0;
-    int m_CropTop = 0;
-    int m_CropBottom = 0;
-    QColor m_BackgroundColor = Qt::white;
-    bool m_IsTransparent = false;
-    bool m_IsImgSizeLocked = false;
+    QString m_PictureLoadError; // the message for the last load, if it failed
     QGraphicsScene* m_SourceScene = nullptr;
     QGraphicsScene* m_ResultScene = nullptr;
 
-    // Snapshot of the grid and mode controls, taken before every computation.
-    int m_ScreenW = 1;
-    int m_ScreenH = 1;
-    int m_OutputW = 1920;
-    int m_OutputH = 1080;
-    int m_ScreenPixelW = 1920;
-    int m_ScreenPixelH = 1080;
-    int m_ScreenCovW = 1920;
-    int m_ScreenCovH = 1080;
-    Covering::SeamTable m_CoveringH{};
-    Covering::SeamTable m_CoveringV{};
-    Covering::SeamTable m_CoveringSumH{};
-    Covering::SeamTable m_CoveringSumV{};
-    bool m_IsAllCoveringH = false;
-    bool m_IsAllCoveringV = false;
     QStringList m_CoveringNamesH;
     QStringList m_CoveringNamesV;
     QList<QSpinBox*> m_CoveringSpinBoxesH;
     QList<QSpinBox*> m_CoveringSpinBoxesV;
-    bool m_IsFullScreen = true;
-    bool m_IsOriginalSize = false;
-    bool m_IsCustomSize = false;
-    bool m_IsCentered = true;
-    bool m_IsCustomPosition = false;
-    int m_CustomSizeW = 0;
-    int m_CustomSizeH = 0;
-    int m_CustomPosX = 0;
-    int m_CustomPosY = 0;
 
-    // Result of the last Refresh.
-    int m_ImgOnScreenW = 0;
-    int m_ImgOnScreenH = 0;
-    Covering::RecordTable m_ImgSizePosList;
-    Covering::ImageTable m_OutputImages;
-    // Whether every output image of the last Refresh exists; the export
-    // writes nothing otherwise.
-    bool m_OutputImagesComplete = false;
+    // The last Refresh: its plan, even when its images could not be made.
+    Covering::Plan m_RefreshPlan;
+    // The set-up and picture of the last Refresh whose every output image
+    // could be made: what the export writes (with the prefix and quality of
+    // now, which need no Refresh). None after a failed Refresh or a new picture.
+    struct Refreshed
+    {
+        Covering::Setup setup;
+        QImage picture;
+    };
+    std::optional<Refreshed> m_Refreshed;
+    mutable std::optional<Covering::ImageTable> m_OutputImages;
     QList<QList<LayoutItem*>> m_PreviewItems;
     // Set while a Refresh or an export runs behind a progress dialog, whose
     // event loop could otherwise start another one.

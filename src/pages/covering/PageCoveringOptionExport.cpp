@@ -1,6 +1,5 @@
 // Writing the output images as PNG files.
 #include "pages/covering/PageCoveringOption.h"
-#include "engine/export/FileNames.h"
 #include "widgets/BusyInputGuard.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressDialog.h"
@@ -12,6 +11,7 @@
 
 void PAGE_COVERING_OPTION::on_horizontalSliderQuality_valueChanged(int value)
 {
+    Covering::SetQuality(m_Setup, value);
     labelQuality->setText(QStringLiteral("Picture quality: %1%").arg(value));
 }
 
@@ -19,7 +19,7 @@ QString PAGE_COVERING_OPTION::askExportFolder()
 {
     return QFileDialog::getExistingDirectory(
         this, tr("Select the folder where images will be saved"),
-        QFileInfo(m_PicturePath).absolutePath(),
+        QFileInfo(m_Setup.picturePath).absolutePath(),
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks
             | QFileDialog::HideNameFilterDetails);
 }
@@ -37,44 +37,30 @@ void PAGE_COVERING_OPTION::SaveImages()
     SaveOutputImages(folder);
 }
 
+// The set-up of the last complete Refresh, named and compressed as the page
+// says now: the prefix and the quality need no Refresh. Without one, there is
+// no picture to write, and the prefix is still checked first.
 ParallelExport::Request PAGE_COVERING_OPTION::exportRequest(const QString& i_Folder) const
 {
-    ParallelExport::Request request;
-    request.folder = i_Folder;
-    // The field's validator keeps folder separators out when typing; a
-    // configuration file sets the text past it, so the text is checked here.
-    const QString problem = PrefixProblem(lineEditBaseName->text());
-    if (!problem.isEmpty()) {
-        request.refusals.append(problem);
-        return request;
-    }
-    if (!m_OutputImagesComplete) {
-        request.noImages = true;
-        return request;
-    }
-    const QString prefix = exportPrefix();
-    request.jobs = Covering::ExportJobs(prefix, m_OutputImages, m_ScreenW, m_ScreenH);
+    if (!m_Refreshed)
+        return Covering::ExportRequest(m_Setup, QImage(), i_Folder);
+    Covering::Setup setup = m_Refreshed->setup;
+    setup.prefix = m_Setup.prefix;
+    setup.quality = m_Setup.quality;
+    ParallelExport::Request request = Covering::ExportRequest(setup, m_Refreshed->picture, i_Folder);
     for (int index = 0; index < request.jobs.size(); ++index) {
-        const int column = index / m_ScreenH;
-        const int row = index % m_ScreenH;
-        request.jobs[index].image = [this, column, row] { return exportImage(column, row); };
+        const int column = index / setup.rows;
+        const int row = index % setup.rows;
+        request.jobs[index].image = [this, column, row, render = request.jobs.at(index).image] {
+            return exportImage(column, row, render);
+        };
     }
-    request.quality = horizontalSliderQuality->value();
-    request.picturePath = m_PicturePath;
-    request.manifest = ExportManifest(prefix);
     return request;
 }
 
-QImage PAGE_COVERING_OPTION::exportImage(int i_Column, int i_Row) const
+QImage PAGE_COVERING_OPTION::exportImage(int, int, const std::function<QImage()>& i_Render) const
 {
-    // Nothing changes the table while an export runs: the page is busy and
-    // the user's input is held back.
-    return m_OutputImages.at(i_Column).at(i_Row);
-}
-
-QString PAGE_COVERING_OPTION::exportPrefix() const
-{
-    return Covering::ExportPrefix(lineEditBaseName->text(), m_PicturePath);
+    return i_Render();
 }
 
 ExportReport PAGE_COVERING_OPTION::ExportOutputImages(const QString& i_Folder,

@@ -54,38 +54,50 @@ void PAGE_COVERING_OPTION::screenCountChanged(int i_Count, QComboBox* i_Combo, Q
     for (int seam = 0; seam < i_Count - 1 && seam < Covering::kSeamCount; ++seam)
         i_Boxes.at(seam)->setEnabled(true);
 
-    i_Other->setMaximum(Covering::OtherSideMaximum(i_Count));
+    showMaximum(i_Other, Covering::OtherSideMaximum(i_Count));
     setRefreshNeeded(true);
 }
 
 void PAGE_COVERING_OPTION::on_spinBoxScreenW_valueChanged(int arg1)
 {
-    screenCountChanged(arg1, comboBoxCoveringHorizontal, stackedWidgetCoveringHorizontal,
+    Covering::SetColumns(m_Setup, arg1);
+    screenCountChanged(m_Setup.columns, comboBoxCoveringHorizontal, stackedWidgetCoveringHorizontal,
                        pushButtonCoveringHorizontal, m_CoveringNamesH, m_CoveringSpinBoxesH,
                        spinBoxScreenH);
 }
 
 void PAGE_COVERING_OPTION::on_spinBoxScreenH_valueChanged(int arg1)
 {
-    screenCountChanged(arg1, comboBoxCoveringVertical, stackedWidgetCoveringVertical,
+    Covering::SetRows(m_Setup, arg1);
+    screenCountChanged(m_Setup.rows, comboBoxCoveringVertical, stackedWidgetCoveringVertical,
                        pushButtonCoveringVertical, m_CoveringNamesV, m_CoveringSpinBoxesV,
                        spinBoxScreenW);
 }
 
-void PAGE_COVERING_OPTION::on_spinBoxOutputWidth_valueChanged(int)
+void PAGE_COVERING_OPTION::on_spinBoxOutputWidth_valueChanged(int arg1)
 {
+    Covering::SetOutputWidth(m_Setup, arg1);
     UpdateScreenSizeLabel();
     setRefreshNeeded(true);
 }
 
-void PAGE_COVERING_OPTION::on_spinBoxOutputHeight_valueChanged(int)
+void PAGE_COVERING_OPTION::on_spinBoxOutputHeight_valueChanged(int arg1)
 {
+    Covering::SetOutputHeight(m_Setup, arg1);
     UpdateScreenSizeLabel();
     setRefreshNeeded(true);
 }
 
 void PAGE_COVERING_OPTION::coveringChanged()
 {
+    // Whichever box changed, each takes its value: the "All" boxes included.
+    // The box lists exist once construction has set them up.
+    if (m_CoveringSpinBoxesH.size() <= Covering::kSeamCount || m_CoveringSpinBoxesV.size() <= Covering::kSeamCount)
+        return;
+    for (int seam = 0; seam <= Covering::kSeamCount; ++seam) {
+        Covering::SetSeam(m_Setup.horizontal, seam, m_CoveringSpinBoxesH.at(seam)->value());
+        Covering::SetSeam(m_Setup.vertical, seam, m_CoveringSpinBoxesV.at(seam)->value());
+    }
     UpdateCoveringSizeLabel();
     setRefreshNeeded(true);
 }
@@ -109,7 +121,6 @@ void PAGE_COVERING_OPTION::on_spinBoxCoveringVertical_X_valueChanged(int) { cove
 
 void PAGE_COVERING_OPTION::applyAllCoveringHorizontal(bool i_All)
 {
-    m_IsAllCoveringH = i_All;
     comboBoxCoveringHorizontal->setEnabled(!i_All);
     stackedWidgetCoveringHorizontal->setCurrentIndex(
         i_All ? Covering::kSeamCount : comboBoxCoveringHorizontal->currentIndex());
@@ -117,7 +128,6 @@ void PAGE_COVERING_OPTION::applyAllCoveringHorizontal(bool i_All)
 
 void PAGE_COVERING_OPTION::applyAllCoveringVertical(bool i_All)
 {
-    m_IsAllCoveringV = i_All;
     comboBoxCoveringVertical->setEnabled(!i_All);
     stackedWidgetCoveringVertical->setCurrentIndex(
         i_All ? Covering::kSeamCount : comboBoxCoveringVertical->currentIndex());
@@ -125,6 +135,7 @@ void PAGE_COVERING_OPTION::applyAllCoveringVertical(bool i_All)
 
 void PAGE_COVERING_OPTION::on_pushButtonCoveringHorizontal_clicked(bool checked)
 {
+    m_Setup.horizontal.useAll = checked;
     applyAllCoveringHorizontal(checked);
     UpdateCoveringSizeLabel();
     setRefreshNeeded(true);
@@ -132,62 +143,64 @@ void PAGE_COVERING_OPTION::on_pushButtonCoveringHorizontal_clicked(bool checked)
 
 void PAGE_COVERING_OPTION::on_pushButtonCoveringVertical_clicked(bool checked)
 {
+    m_Setup.vertical.useAll = checked;
     applyAllCoveringVertical(checked);
     UpdateCoveringSizeLabel();
     setRefreshNeeded(true);
 }
 
+// The read-outs of the grid, which follow the set-up.
 void PAGE_COVERING_OPTION::UpdateGeneralInfo()
 {
-    m_ScreenW = spinBoxScreenW->value();
-    m_ScreenH = spinBoxScreenH->value();
-    m_ScreenPixelW = spinBoxOutputWidth->value() * m_ScreenW;
-    m_ScreenPixelH = spinBoxOutputHeight->value() * m_ScreenH;
-    m_OutputW = spinBoxOutputWidth->value();
-    m_OutputH = spinBoxOutputHeight->value();
-    m_IsFullScreen = fullscreenRadioButton->isChecked();
-    m_IsOriginalSize = originalSizeRadioButton->isChecked();
-    m_IsCustomSize = customSizeRadioButton->isChecked();
-    m_IsCentered = centeredRadioButton->isChecked();
-    m_IsCustomPosition = customPosRadioButton->isChecked();
-    m_CustomSizeW = spinBoxCustomSizeWidth->value();
-    m_CustomSizeH = spinBoxCustomSizeHeight->value();
-    m_CustomPosX = spinBoxCustomPosWidth->value();
-    m_CustomPosY = spinBoxCustomPosHeight->value();
-    UpdateCoveringInfo();
+    UpdateScreenSizeLabel();
 }
 
 void PAGE_COVERING_OPTION::UpdateCoveringInfo()
 {
-    // Runs only once the seam box lists exist (after construction's set-up).
-    if (m_CoveringSpinBoxesH.size() <= Covering::kSeamCount
-        || m_CoveringSpinBoxesV.size() <= Covering::kSeamCount) {
-        return;
-    }
-    for (int seam = 0; seam < m_ScreenW - 1 && seam < Covering::kSeamCount; ++seam) {
-        m_CoveringH[seam] =
-            m_CoveringSpinBoxesH.at(m_IsAllCoveringH ? Covering::kSeamCount : seam)->value();
-    }
-    for (int seam = 0; seam < m_ScreenH - 1 && seam < Covering::kSeamCount; ++seam) {
-        m_CoveringV[seam] =
-            m_CoveringSpinBoxesV.at(m_IsAllCoveringV ? Covering::kSeamCount : seam)->value();
-    }
-    m_ScreenCovW = Covering::CoveredLength(m_ScreenW, m_OutputW, m_CoveringH);
-    m_ScreenCovH = Covering::CoveredLength(m_ScreenH, m_OutputH, m_CoveringV);
-    m_CoveringSumH = Covering::CoveringSums(m_CoveringH);
-    m_CoveringSumV = Covering::CoveringSums(m_CoveringV);
+    UpdateCoveringSizeLabel();
 }
 
 void PAGE_COVERING_OPTION::UpdateScreenSizeLabel()
 {
-    labelScreenPixelSize->setText(QStringLiteral("%1 x %2")
-                                      .arg(spinBoxScreenW->value() * spinBoxOutputWidth->value())
-                                      .arg(spinBoxScreenH->value() * spinBoxOutputHeight->value()));
+    const QSize screen = Covering::ScreenSize(m_Setup);
+    labelScreenPixelSize->setText(QStringLiteral("%1 x %2").arg(screen.width()).arg(screen.height()));
     UpdateCoveringSizeLabel();
 }
 
 void PAGE_COVERING_OPTION::UpdateCoveringSizeLabel()
 {
-    UpdateGeneralInfo();
-    labelScreenCovPixelSize->setText(QStringLiteral("%1 x %2").arg(m_ScreenCovW).arg(m_ScreenCovH));
+    const QSize covered = Covering::CoveredSize(m_Setup);
+    labelScreenCovPixelSize->setText(QStringLiteral("%1 x %2").arg(covered.width()).arg(covered.height()));
+}
+
+void PAGE_COVERING_OPTION::showGrid()
+{
+    const bool columnsChanged = spinBoxScreenW->value() != m_Setup.columns;
+    const bool rowsChanged = spinBoxScreenH->value() != m_Setup.rows;
+    // Limits first: a count is never cut by a limit it is about to leave.
+    showMaximum(spinBoxScreenW, Covering::ColumnLimit(m_Setup));
+    showMaximum(spinBoxScreenH, Covering::RowLimit(m_Setup));
+    showValue(spinBoxScreenW, m_Setup.columns);
+    showValue(spinBoxScreenH, m_Setup.rows);
+    if (columnsChanged) {
+        screenCountChanged(m_Setup.columns, comboBoxCoveringHorizontal, stackedWidgetCoveringHorizontal,
+                           pushButtonCoveringHorizontal, m_CoveringNamesH, m_CoveringSpinBoxesH, spinBoxScreenH);
+    }
+    if (rowsChanged) {
+        screenCountChanged(m_Setup.rows, comboBoxCoveringVertical, stackedWidgetCoveringVertical,
+                           pushButtonCoveringVertical, m_CoveringNamesV, m_CoveringSpinBoxesV, spinBoxScreenW);
+    }
+    showValue(spinBoxOutputWidth, m_Setup.outputSize.width());
+    showValue(spinBoxOutputHeight, m_Setup.outputSize.height());
+    for (int seam = 0; seam < Covering::kSeamCount; ++seam) {
+        showValue(m_CoveringSpinBoxesH.at(seam), m_Setup.horizontal.values[seam]);
+        showValue(m_CoveringSpinBoxesV.at(seam), m_Setup.vertical.values[seam]);
+    }
+    showValue(m_CoveringSpinBoxesH.at(Covering::kSeamCount), m_Setup.horizontal.all);
+    showValue(m_CoveringSpinBoxesV.at(Covering::kSeamCount), m_Setup.vertical.all);
+    pushButtonCoveringHorizontal->setChecked(m_Setup.horizontal.useAll);
+    pushButtonCoveringVertical->setChecked(m_Setup.vertical.useAll);
+    applyAllCoveringHorizontal(m_Setup.horizontal.useAll);
+    applyAllCoveringVertical(m_Setup.vertical.useAll);
+    UpdateScreenSizeLabel();
 }

@@ -1,7 +1,6 @@
 // Placement records, output images and the two previews.
 #include "pages/covering/PageCoveringOption.h"
-#include "engine/covering/PlacedPicture.h"
-#include "engine/picture/PictureLoader.h"
+#include "engine/covering/CoveringRendering.h"
 #include "pages/covering/LayoutItem.h"
 #include "widgets/BusyInputGuard.h"
 #include "widgets/MessageBox.h"
@@ -30,73 +29,7 @@ void PAGE_COVERING_OPTION::deleteSceneItems(QGraphicsScene* i_Scene)
 
 void PAGE_COVERING_OPTION::ComputeResultImages()
 {
-    m_ImgSizePosList = Covering::ZeroRecordTable();
-    if (m_IsFullScreen) {
-        m_ImgOnScreenW = m_ScreenCovW;
-        m_ImgOnScreenH = m_ScreenCovH;
-    } else if (m_IsOriginalSize) {
-        // The uncropped size, also with cropping on: a cropped picture is
-        // stretched back over the area the whole picture would take.
-        m_ImgOnScreenW = m_ImgW;
-        m_ImgOnScreenH = m_ImgH;
-    } else if (m_IsCustomSize) {
-        m_ImgOnScreenW = m_CustomSizeW;
-        m_ImgOnScreenH = m_CustomSizeH;
-    }
-
-    for (int scW = 0; scW < m_ScreenW; ++scW) {
-        for (int scH = 0; scH < m_ScreenH; ++scH) {
-            s_imgSizePosOnScreen& record = m_ImgSizePosList[scW][scH];
-            if (m_IsFullScreen)
-                ComputeFullscreenImages(record, scW, scH);
-            else if (m_IsOriginalSize && m_IsCentered)
-                ComputeOriginalSizeImagesCentered(record, scW, scH);
-            else if (m_IsOriginalSize && m_IsCustomPosition)
-                ComputeOriginalSizeImagesCustomPos(record, scW, scH);
-            else if (m_IsCustomSize && m_IsCentered)
-                ComputeCustomSizeImagesCentered(record, scW, scH);
-            else if (m_IsCustomSize && m_IsCustomPosition)
-                ComputeCustomSizeImagesCustomPos(record, scW, scH);
-        }
-    }
-}
-
-void PAGE_COVERING_OPTION::ComputeFullscreenImages(s_imgSizePosOnScreen& img, int scW, int scH)
-{
-    img = Covering::FullscreenRecord(Covering::OutputStart(scW, m_OutputW, m_CoveringSumH),
-                                     Covering::OutputStart(scH, m_OutputH, m_CoveringSumV),
-                                     m_OutputW, m_OutputH);
-}
-
-void PAGE_COVERING_OPTION::ComputeOriginalSizeImagesCentered(s_imgSizePosOnScreen& img, int scW, int scH)
-{
-    ComputeImages(img, scW, scH, Covering::CenteredPosition(m_ScreenCovW, m_ImgW),
-                  Covering::CenteredPosition(m_ScreenCovH, m_ImgH), m_ImgW, m_ImgH);
-}
-
-void PAGE_COVERING_OPTION::ComputeOriginalSizeImagesCustomPos(s_imgSizePosOnScreen& img, int scW, int scH)
-{
-    ComputeImages(img, scW, scH, m_CustomPosX, m_CustomPosY, m_ImgW, m_ImgH);
-}
-
-void PAGE_COVERING_OPTION::ComputeCustomSizeImagesCentered(s_imgSizePosOnScreen& img, int scW, int scH)
-{
-    ComputeImages(img, scW, scH, Covering::CenteredPosition(m_ScreenCovW, m_CustomSizeW),
-                  Covering::CenteredPosition(m_ScreenCovH, m_CustomSizeH), m_CustomSizeW,
-                  m_CustomSizeH);
-}
-
-void PAGE_COVERING_OPTION::ComputeCustomSizeImagesCustomPos(s_imgSizePosOnScreen& img, int scW, int scH)
-{
-    ComputeImages(img, scW, scH, m_CustomPosX, m_CustomPosY, m_CustomSizeW, m_CustomSizeH);
-}
-
-void PAGE_COVERING_OPTION::ComputeImages(s_imgSizePosOnScreen& img, int scW, int scH, int imgPosX,
-                                         int imgPosY, int imgWidth, int imgHeight)
-{
-    img = Covering::PlacementRecord(Covering::OutputStart(scW, m_OutputW, m_CoveringSumH),
-                                    Covering::OutputStart(scH, m_OutputH, m_CoveringSumV),
-                                    m_OutputW, m_OutputH, imgPosX, imgPosY, imgWidth, imgHeight);
+    m_RefreshPlan = Covering::MakePlan(m_Setup, pictureSize());
 }
 
 namespace {
@@ -121,61 +54,62 @@ void settlePendingLayouts(QWidget* i_Window)
 
 } // namespace
 
-void PAGE_COVERING_OPTION::produceOutputImages(const QSize& i_Cell, QVector<QImage>* o_Previews,
-                                               bool* o_OutOfMemory, bool* o_Cancelled)
+void PAGE_COVERING_OPTION::produceOutputImages(const QSize& i_Cell, QVector<QImage>* o_Cells, bool* o_OutOfMemory,
+                                               bool* o_Cancelled)
 {
-    m_OutputImages = Covering::NullImageTable();
-    m_OutputImagesComplete = false;
+    m_Refreshed.reset();
+    m_OutputImages.reset();
     *o_OutOfMemory = false;
     *o_Cancelled = false;
-    const int count = m_ScreenW * m_ScreenH;
-    const qint64 bytes = count * Covering::ImageBytes(m_OutputW, m_OutputH);
-    const QSize placedSize(m_ImgOnScreenW, m_ImgOnScreenH);
-    // Each output is rendered from the working picture for its own
-    // rectangle, so only the output images take memory, not the placed
-    // picture over the whole screen.
-    const Covering::PlacedPicture picture(m_WorkingImage, placedSize);
-    if (bytes > m_ImageByteBudget || (picture.isNull() && !placedSize.isEmpty())) {
+    const int count = m_Setup.columns * m_Setup.rows;
+    const qint64 bytes = count * Covering::ImageBytes(m_Setup.outputSize.width(), m_Setup.outputSize.height());
+    if (bytes > m_ImageByteBudget) {
         *o_OutOfMemory = true;
         return;
     }
-    QVector<s_imgSizePosOnScreen> records;
-    records.reserve(count);
-    for (int scW = 0; scW < m_ScreenW; ++scW) {
-        for (int scH = 0; scH < m_ScreenH; ++scH)
-            records.append(m_ImgSizePosList[scW][scH]);
+    const Covering::Rendering rendering(m_Setup, m_SourceImage);
+    if (rendering.outOfMemory()) {
+        *o_OutOfMemory = true;
+        return;
     }
-    const QRgb background = m_IsTransparent ? qRgba(0, 0, 0, 0) : m_BackgroundColor.rgba();
 
     ParallelExport::Progress progress;
-    Covering::RenderedOutputs rendered;
-    auto render = [&] {
-        rendered = Covering::RenderOutputImages(records, picture, background, i_Cell, &progress);
-    };
+    Covering::Previews previews;
+    auto render = [&] { previews = Covering::RenderPreviews(rendering, i_Cell, &progress); };
     if (bytes > kProgressDialogBytes) {
         const BusyFlag busy(m_Busy);
         const BusyInputGuard guard;
-        ProgressDialog::Run(this, tr("Computing the output images..."), count, progress,
-                                              render);
+        ProgressDialog::Run(this, tr("Computing the output images..."), count, progress, render);
     } else {
         render();
     }
-    if (rendered.cancelled) {
+    if (previews.cancelled) {
         *o_Cancelled = true;
         return;
     }
-    for (const QImage& image : qAsConst(rendered.images)) {
-        // Plain background in place of a picture that did not fit in memory
-        // would look like a result; keep nothing, which also frees it.
-        if (image.isNull()) {
-            *o_OutOfMemory = true;
-            return;
+    // Plain background in place of a picture that did not fit in memory
+    // would look like a result; such a set-up is not exported.
+    if (!previews.complete) {
+        *o_OutOfMemory = true;
+        return;
+    }
+    m_Refreshed = Refreshed{m_Setup, m_SourceImage};
+    *o_Cells = previews.cells;
+}
+
+const Covering::ImageTable& PAGE_COVERING_OPTION::OutputImages() const
+{
+    if (!m_OutputImages) {
+        m_OutputImages = Covering::NullImageTable();
+        if (m_Refreshed) {
+            const Covering::Rendering rendering(m_Refreshed->setup, m_Refreshed->picture);
+            for (int index = 0; index < rendering.count(); ++index) {
+                const Covering::PlannedOutput& output = rendering.plan().outputs.at(index);
+                (*m_OutputImages)[output.column][output.row] = rendering.render(index);
+            }
         }
     }
-    for (int index = 0; index < count; ++index)
-        m_OutputImages[index / m_ScreenH][index % m_ScreenH] = rendered.images.at(index);
-    m_OutputImagesComplete = true;
-    *o_Previews = rendered.previews;
+    return *m_OutputImages;
 }
 
 void PAGE_COVERING_OPTION::replaceScene(QGraphicsScene*& io_Scene, QGraphicsView* i_View)
@@ -187,18 +121,11 @@ void PAGE_COVERING_OPTION::replaceScene(QGraphicsScene*& io_Scene, QGraphicsView
     i_View->setScene(io_Scene);
 }
 
+// The crop boxes keep their values while cropping is off (a configuration
+// sets them); they cut the picture only while it is on.
 void PAGE_COVERING_OPTION::refresfSourcePreview()
 {
-    if (m_CropLeft == 0 && m_CropRight == 0 && m_CropTop == 0 && m_CropBottom == 0) {
-        m_WorkingImage = m_SourceImage;
-    } else {
-        const int width = m_ImgW - m_CropLeft - m_CropRight;
-        const int height = m_ImgH - m_CropTop - m_CropBottom;
-        m_WorkingImage = width > 0 && height > 0
-            ? PictureLoader::CroppedPart(m_SourceImage, QRect(m_CropLeft, m_CropTop, width, height))
-            : QImage();
-    }
-
+    m_WorkingImage = Covering::WorkingPicture(m_Setup, m_SourceImage);
     const QSize room(graphicsViewSource->width() - 25, graphicsViewSource->height() - 25);
     QPixmap preview;
     if (!m_WorkingImage.isNull() && !room.isEmpty()) {
@@ -206,7 +133,7 @@ void PAGE_COVERING_OPTION::refresfSourcePreview()
             m_WorkingImage.scaled(room, Qt::KeepAspectRatio, Qt::FastTransformation));
     }
     replaceScene(m_SourceScene, graphicsViewSource);
-    if (!m_PicturePath.isEmpty())
+    if (!m_Setup.picturePath.isEmpty())
         m_SourceScene->addPixmap(preview)->setPos(0, 0);
 }
 
@@ -223,15 +150,16 @@ void PAGE_COVERING_OPTION::RefreshResult()
         return;
     setCursor(Qt::WaitCursor);
     ClearResultPreview();
-    UpdateGeneralInfo();
     ComputeResultImages();
 
     // Controls changed just before (a configuration read, new read-outs)
     // still wait for the event loop to lay them out; fit the preview to the
     // view as it will be laid out, not as it was.
     settlePendingLayouts(window());
-    const QSize cell = Covering::PreviewCellSize(graphicsViewResult->size(), m_ScreenW, m_ScreenH,
-                                                 m_OutputW, m_OutputH);
+    const int columns = m_Setup.columns;
+    const int rows = m_Setup.rows;
+    const QSize cell = Covering::PreviewCellSize(graphicsViewResult->size(), columns, rows,
+                                                 m_Setup.outputSize.width(), m_Setup.outputSize.height());
     bool outOfMemory = false;
     bool cancelled = false;
     QVector<QImage> cells;
@@ -247,10 +175,10 @@ void PAGE_COVERING_OPTION::RefreshResult()
     auto* column = new QGraphicsLinearLayout(Qt::Vertical);
     auto* grid = new QGraphicsGridLayout;
     bool previewFailed = outOfMemory;
-    for (int i = 0; i < m_ScreenW; ++i) {
+    for (int i = 0; i < columns; ++i) {
         QList<LayoutItem*> items;
-        for (int j = 0; j < m_ScreenH; ++j) {
-            const QImage scaled = cells.value(i * m_ScreenH + j);
+        for (int j = 0; j < rows; ++j) {
+            const QImage scaled = cells.value(i * rows + j);
             if (scaled.isNull())
                 previewFailed = true;
             auto* item = new LayoutItem(QPixmap::fromImage(scaled));
@@ -265,7 +193,7 @@ void PAGE_COVERING_OPTION::RefreshResult()
     preview->setLayout(column);
 
     replaceScene(m_ResultScene, graphicsViewResult);
-    if (!m_PicturePath.isEmpty() && !previewFailed) {
+    if (!m_Setup.picturePath.isEmpty() && !previewFailed) {
         m_ResultScene->addItem(preview);
     } else {
         // Nothing shows the preview; its items go through their list, so
@@ -276,9 +204,7 @@ void PAGE_COVERING_OPTION::RefreshResult()
     unsetCursor();
 
     if (outOfMemory) {
-        ShowPageMessageBox(this, QMessageBox::Warning,
-                           QStringLiteral("Not enough memory for the output images. Try reducing "
-                                          "image size, output size or screen size!"));
+        ShowPageMessageBox(this, QMessageBox::Warning, Covering::OutOfMemoryText());
     } else if (previewFailed) {
         ShowPageMessageBox(
             this, QMessageBox::Warning,

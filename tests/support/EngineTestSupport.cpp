@@ -1,4 +1,4 @@
-#include "support/EnginePatterns.h"
+#include "support/EngineTestSupport.h"
 
 #include <QDir>
 

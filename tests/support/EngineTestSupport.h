@@ -1,10 +1,9 @@
 #pragma once
 
-// Test pictures that need no window, for every test.
-
 #include <QImage>
 #include <QString>
 
+// Test helpers that need no widget, for the engine's tests and all others.
 namespace TestSupport {
 
 // A picture with distinct pixels everywhere (a gradient with a marker at the

@@ -1,14 +1,12 @@
-#include "support/EngineGoldenDocuments.h"
+#include "support/EngineGoldenCases.h"
 
-#include "support/EnginePatterns.h"
+#include "support/EngineTestSupport.h"
 
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 
-namespace Golden {
-
-const QString kDir = QStringLiteral("$DIR");
-const QString kPicture = QStringLiteral("$DIR/stage.v1.png");
+namespace GoldenCases {
 
 QJsonObject CanvasOutput(int i_ID, const QString& i_Label, const QRect& i_Rect,
                          const QString& i_Color)
@@ -16,6 +14,7 @@ QJsonObject CanvasOutput(int i_ID, const QString& i_Label, const QRect& i_Rect,
     return {{"ID", i_ID}, {"Label", i_Label}, {"PosX", i_Rect.x()}, {"PosY", i_Rect.y()},
             {"Width", i_Rect.width()}, {"Height", i_Rect.height()}, {"Color", i_Color}};
 }
+
 
 QImage Picture(const QSize& i_Size, bool i_Translucent)
 {
@@ -41,18 +40,23 @@ QByteArray Placeheld(QByteArray i_Text, const QString& i_Dir)
     return i_Text.replace(i_Dir.toUtf8(), kDir.toUtf8());
 }
 
+namespace {
+
+// Documents are written with ' for " to keep them readable.
 QByteArray Doc(const char* i_Text)
 {
     return QByteArray(i_Text).replace('\'', '"');
 }
 
-static QByteArray CanvasOutputs(int i_Count)
+QByteArray CanvasOutputs(int i_Count)
 {
     QJsonArray outputs;
     for (int i = 0; i < i_Count; ++i)
         outputs.append(CanvasOutput(i, QStringLiteral("O%1").arg(i), {i * 10, i * 5, 40, 30}));
     return QJsonDocument(outputs).toJson(QJsonDocument::Compact);
 }
+
+} // namespace
 
 QVector<DocumentCase> DocumentCases()
 {
@@ -200,4 +204,45 @@ QVector<DocumentCase> DocumentCases()
     };
 }
 
-} // namespace Golden
+QMap<QString, QJsonObject> RecordedStates(const QString& i_Path)
+{
+    QMap<QString, QJsonObject> states;
+    QFile file(i_Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return states;
+    const QJsonArray rows = QJsonDocument::fromJson(file.readAll()).object().value("documents").toArray();
+    for (const QJsonValue& row : rows)
+        states.insert(row.toObject().value("name").toString(), row.toObject());
+    return states;
+}
+
+void JsonDifferences(const QString& i_Path, const QJsonValue& i_Recorded, const QJsonValue& i_Now, QStringList* o_Lines)
+{
+    if (i_Recorded == i_Now)
+        return;
+    if (i_Recorded.isObject() && i_Now.isObject()) {
+        const QJsonObject recorded = i_Recorded.toObject();
+        const QJsonObject now = i_Now.toObject();
+        QStringList keys = recorded.keys() + now.keys();
+        keys.removeDuplicates();
+        keys.sort();
+        for (const QString& key : qAsConst(keys))
+            JsonDifferences(i_Path + QLatin1Char('.') + key, recorded.value(key), now.value(key), o_Lines);
+        return;
+    }
+    if (i_Recorded.isArray() && i_Now.isArray()) {
+        const QJsonArray recorded = i_Recorded.toArray();
+        const QJsonArray now = i_Now.toArray();
+        for (int i = 0; i < qMax(recorded.size(), now.size()); ++i)
+            JsonDifferences(QStringLiteral("%1[%2]").arg(i_Path).arg(i), recorded.at(i), now.at(i), o_Lines);
+        return;
+    }
+    const auto text = [](const QJsonValue& i_Value) {
+        if (i_Value.isUndefined())
+            return QStringLiteral("absent");
+        return QString::fromUtf8(QJsonDocument(QJsonArray{i_Value}).toJson(QJsonDocument::Compact)).mid(1).chopped(1);
+    };
+    o_Lines->append(QStringLiteral("%1: recorded %2, now %3").arg(i_Path, text(i_Recorded), text(i_Now)));
+}
+
+} // namespace GoldenCases

@@ -1,0 +1,184 @@
+#include "engine/covering/CoveringConfiguration.h"
+
+#include <QFile>
+#include <QJsonValue>
+
+namespace Covering {
+
+namespace {
+
+// Anything but a string (absent, a JSON number, an array, ...) reads as the
+// empty string, that is 0.
+QString ReadText(const QJsonObject& i_Root, const char* i_Key)
+{
+    return i_Root.value(QLatin1String(i_Key)).toString();
+}
+
+int ReadNumber(const QJsonObject& i_Root, const char* i_Key)
+{
+    return ReadText(i_Root, i_Key).toInt();
+}
+
+bool ReadTruth(const QJsonObject& i_Root, const char* i_Key)
+{
+    return ReadNumber(i_Root, i_Key) == 1;
+}
+
+void WriteNumber(QJsonObject& io_Root, const char* i_Key, int i_Value)
+{
+    io_Root.insert(QLatin1String(i_Key), QString::number(i_Value));
+}
+
+void WriteTruth(QJsonObject& io_Root, const char* i_Key, bool i_Value)
+{
+    io_Root.insert(QLatin1String(i_Key), i_Value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+const char* const kHorizontalKeys[kSeamCount] = {
+    "CoveringHorizontal1", "CoveringHorizontal2", "CoveringHorizontal3", "CoveringHorizontal4",
+    "CoveringHorizontal5", "CoveringHorizontal6", "CoveringHorizontal7"};
+const char* const kVerticalKeys[kSeamCount] = {
+    "CoveringVertical1", "CoveringVertical2", "CoveringVertical3", "CoveringVertical4",
+    "CoveringVertical5", "CoveringVertical6", "CoveringVertical7"};
+const char* const kHorizontalAllKey = "CoveringHorizontalAll";
+const char* const kVerticalAllKey = "CoveringVerticalAll";
+
+} // namespace
+
+void WriteConfiguration(const Setup& i_Setup, QJsonObject& io_Root)
+{
+    if (!i_Setup.picturePath.isEmpty() && QFile::exists(i_Setup.picturePath))
+        io_Root.insert(QStringLiteral("PicturePath"), i_Setup.picturePath);
+    WriteNumber(io_Root, "ScreenW", i_Setup.columns);
+    WriteNumber(io_Root, "ScreenH", i_Setup.rows);
+    WriteNumber(io_Root, "OutputW", i_Setup.outputSize.width());
+    WriteNumber(io_Root, "OutputH", i_Setup.outputSize.height());
+    WriteTruth(io_Root, "IsFullScreen", i_Setup.sizeMode == SizeMode::Fullscreen);
+    WriteTruth(io_Root, "IsOriginalSize", i_Setup.sizeMode == SizeMode::Original);
+    WriteTruth(io_Root, "IsCustomSize", i_Setup.sizeMode == SizeMode::Custom);
+    WriteTruth(io_Root, "IsCentered", i_Setup.positionMode == PositionMode::Centered);
+    WriteTruth(io_Root, "IsCustomPosition", i_Setup.positionMode == PositionMode::Custom);
+    WriteNumber(io_Root, "CustomSizeWidth", i_Setup.customSize.width());
+    WriteNumber(io_Root, "CustomSizeHeight", i_Setup.customSize.height());
+    WriteNumber(io_Root, "CustomPosWidth", i_Setup.customPosition.x());
+    WriteNumber(io_Root, "CustomPosHeight", i_Setup.customPosition.y());
+    WriteTruth(io_Root, "IsColorBackground", !i_Setup.transparent);
+    WriteTruth(io_Root, "IsTransparentBackground", i_Setup.transparent);
+    io_Root.insert(QStringLiteral("BackgroundColor"), i_Setup.background.name(QColor::HexRgb));
+    WriteTruth(io_Root, "IsCoveringHorizontal", i_Setup.horizontal.useAll);
+    WriteTruth(io_Root, "IsCoveringVertical", i_Setup.vertical.useAll);
+    for (int seam = 0; seam < kSeamCount; ++seam)
+        WriteNumber(io_Root, kHorizontalKeys[seam], i_Setup.horizontal.values[seam]);
+    for (int seam = 0; seam < kSeamCount; ++seam)
+        WriteNumber(io_Root, kVerticalKeys[seam], i_Setup.vertical.values[seam]);
+    WriteNumber(io_Root, kHorizontalAllKey, i_Setup.horizontal.all);
+    WriteNumber(io_Root, kVerticalAllKey, i_Setup.vertical.all);
+    WriteTruth(io_Root, "IsImgSizeLocked", i_Setup.locked);
+    WriteTruth(io_Root, "IsCropped", i_Setup.cropping);
+    WriteNumber(io_Root, "CropLeft", i_Setup.crop.left());
+    WriteNumber(io_Root, "CropRight", i_Setup.crop.right());
+    WriteNumber(io_Root, "CropTop", i_Setup.crop.top());
+    WriteNumber(io_Root, "CropBottom", i_Setup.crop.bottom());
+    io_Root.insert(QStringLiteral("OutputFilePrefix"), i_Setup.prefix);
+    WriteNumber(io_Root, "PictureQuality", i_Setup.quality);
+}
+
+QString PictureLoadMessage(const PictureLoader::Result& i_Loaded)
+{
+    return PictureLoader::PageErrorText(QStringLiteral("Error while loading image file in Covering menu."), i_Loaded);
+}
+
+PictureChange ApplyLoadedPicture(Setup& io_Setup, const QString& i_Path, const PictureLoader::Result& i_Loaded)
+{
+    if (i_Loaded.problem == PictureLoader::Problem::Missing || i_Loaded.problem == PictureLoader::Problem::Cancelled)
+        return PictureChange::Kept;
+    if (i_Loaded.ok()) {
+        io_Setup.picturePath = i_Path;
+        LimitCropToPicture(io_Setup, i_Loaded.image.size());
+        return PictureChange::Loaded;
+    }
+    io_Setup.picturePath.clear();
+    LimitCropToPicture(io_Setup, QSize(0, 0));
+    return PictureChange::Cleared;
+}
+
+ReadOutcome ReadConfiguration(const QJsonObject& i_Root, const Setup& i_Current, const PictureLoading& i_Load)
+{
+    ReadOutcome outcome;
+    outcome.setup = i_Current;
+    Setup& setup = outcome.setup;
+
+    SetColumns(setup, ReadNumber(i_Root, "ScreenW"));
+    SetRows(setup, ReadNumber(i_Root, "ScreenH"));
+    SetOutputWidth(setup, ReadNumber(i_Root, "OutputW"));
+    SetOutputHeight(setup, ReadNumber(i_Root, "OutputH"));
+
+    // A button read as off cannot turn the checked one off; the last one
+    // read as on is checked.
+    if (ReadTruth(i_Root, "IsFullScreen"))
+        setup.sizeMode = SizeMode::Fullscreen;
+    if (ReadTruth(i_Root, "IsOriginalSize"))
+        setup.sizeMode = SizeMode::Original;
+    if (ReadTruth(i_Root, "IsCustomSize"))
+        setup.sizeMode = SizeMode::Custom;
+    if (ReadTruth(i_Root, "IsCentered"))
+        setup.positionMode = PositionMode::Centered;
+    if (ReadTruth(i_Root, "IsCustomPosition"))
+        setup.positionMode = PositionMode::Custom;
+
+    // With the lock as it is before the file's own lock is read; values set
+    // by a file never drive the other side.
+    SetCustomWidth(setup, ReadNumber(i_Root, "CustomSizeWidth"));
+    SetCustomHeight(setup, ReadNumber(i_Root, "CustomSizeHeight"));
+    SetCustomPositionX(setup, ReadNumber(i_Root, "CustomPosWidth"));
+    SetCustomPositionY(setup, ReadNumber(i_Root, "CustomPosHeight"));
+
+    if (ReadTruth(i_Root, "IsColorBackground"))
+        setup.transparent = false;
+    if (ReadTruth(i_Root, "IsTransparentBackground"))
+        setup.transparent = true;
+    SetBackgroundColor(setup, QColor(ReadText(i_Root, "BackgroundColor")));
+
+    setup.locked = ReadTruth(i_Root, "IsImgSizeLocked");
+    setup.prefix = ReadText(i_Root, "OutputFilePrefix");
+    // Files of older versions hold qualities below the slider's range.
+    const int quality = ReadNumber(i_Root, "PictureQuality");
+    SetQuality(setup, quality <= kLowestQuality - 1 ? kHighestQuality : quality);
+
+    const QString path = ReadText(i_Root, "PicturePath");
+    PictureLoader::Result loaded;
+    if (path.isEmpty())
+        loaded.problem = PictureLoader::Problem::Missing;
+    else
+        loaded = i_Load(path);
+    outcome.problem = loaded.problem;
+    outcome.pictureChange = ApplyLoadedPicture(setup, path, loaded);
+    if (!loaded.ok()) {
+        const QString message = path.isEmpty() ? QString() : PictureLoadMessage(loaded);
+        if (!message.isEmpty())
+            outcome.messages.append(message);
+        return outcome;
+    }
+    outcome.picture = loaded.image;
+    const QSize picture = loaded.image.size();
+
+    SetCropping(setup, ReadTruth(i_Root, "IsCropped"), picture);
+    SetCrop(setup, CropSide::Left, ReadNumber(i_Root, "CropLeft"), picture);
+    SetCrop(setup, CropSide::Right, ReadNumber(i_Root, "CropRight"), picture);
+    SetCrop(setup, CropSide::Top, ReadNumber(i_Root, "CropTop"), picture);
+    SetCrop(setup, CropSide::Bottom, ReadNumber(i_Root, "CropBottom"), picture);
+    setup.horizontal.useAll = ReadTruth(i_Root, "IsCoveringHorizontal");
+    setup.vertical.useAll = ReadTruth(i_Root, "IsCoveringVertical");
+    for (int seam = 0; seam < kSeamCount; ++seam)
+        SetSeam(setup.horizontal, seam, ReadNumber(i_Root, kHorizontalKeys[seam]));
+    for (int seam = 0; seam < kSeamCount; ++seam)
+        SetSeam(setup.vertical, seam, ReadNumber(i_Root, kVerticalKeys[seam]));
+    // Files saved before these members leave the "All" values as they are.
+    if (i_Root.contains(QLatin1String(kHorizontalAllKey)))
+        SetSeam(setup.horizontal, kSeamCount, ReadNumber(i_Root, kHorizontalAllKey));
+    if (i_Root.contains(QLatin1String(kVerticalAllKey)))
+        SetSeam(setup.vertical, kSeamCount, ReadNumber(i_Root, kVerticalAllKey));
+    return outcome;
+}
+
+} // namespace Covering

@@ -1,0 +1,142 @@
+#include "engine/covering/CoveringRendering.h"
+
+#include "engine/export/ParallelExport.h"
+
+#include <cstring>
+
+namespace Covering {
+
+Rendering::Rendering(const Setup& i_Setup, const QImage& i_Loaded)
+    : m_Setup(i_Setup)
+    , m_Plan(MakePlan(i_Setup, i_Loaded.size()))
+    , m_Working(WorkingPicture(i_Setup, i_Loaded))
+    , m_Placed(m_Working, m_Plan.placedSize)
+    , m_Background(BackgroundPixel(i_Setup))
+{
+}
+
+bool Rendering::outOfMemory() const
+{
+    // A placed side of 0 or less places nothing on purpose.
+    return hasPicture() && m_Placed.isNull() && !m_Plan.placedSize.isEmpty();
+}
+
+QImage Rendering::render(int i_Index) const
+{
+    if (i_Index < 0 || i_Index >= m_Plan.outputs.size())
+        return QImage();
+    return RenderOutputImage(m_Plan.outputs.at(i_Index).placement, m_Placed, m_Background);
+}
+
+namespace {
+
+// Row i_Row of the output i_Record places: what the picture shows there, or
+// nothing. Undefined for records whose picture part is not the size of the
+// part it covers, which are rendered whole instead.
+s_imgSizePosOnScreen RowPlacement(const s_imgSizePosOnScreen& i_Record, int i_Row)
+{
+    s_imgSizePosOnScreen row;
+    row.outWidth = i_Record.outWidth;
+    row.outHeight = 1;
+    if (i_Row < i_Record.outY1 || i_Row >= i_Record.outY2)
+        return row;
+    const int pictureRow = i_Record.imgY1 + (i_Row - i_Record.outY1);
+    row.outX1 = i_Record.outX1;
+    row.outX2 = i_Record.outX2;
+    row.outY2 = 1;
+    row.imgX1 = i_Record.imgX1;
+    row.imgX2 = i_Record.imgX2;
+    row.imgY1 = pictureRow;
+    row.imgY2 = pictureRow + 1;
+    return row;
+}
+
+// The output rows that the rows of an image of i_Height fitted to
+// i_CellHeight with fast filtering show, found by fitting an image of row
+// numbers the same way; -1 for a row the fitting leaves empty.
+QVector<int> SampledRows(int i_Height, int i_CellHeight)
+{
+    QImage numbers(1, i_Height, QImage::Format_ARGB32);
+    QVector<int> rows(i_CellHeight, -1);
+    if (numbers.isNull())
+        return QVector<int>();
+    for (int y = 0; y < i_Height; ++y)
+        numbers.setPixel(0, y, 0xff000000u | quint32(y));
+    const QImage fitted = numbers.scaled(1, i_CellHeight, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+    if (fitted.isNull())
+        return QVector<int>();
+    for (int y = 0; y < i_CellHeight; ++y) {
+        const QRgb pixel = fitted.pixel(0, y);
+        if (qAlpha(pixel) == 255)
+            rows[y] = int(pixel & 0xffffff);
+    }
+    return rows;
+}
+
+} // namespace
+
+QImage Rendering::renderRows(int i_Index, const QVector<int>& i_Rows) const
+{
+    if (i_Index < 0 || i_Index >= m_Plan.outputs.size())
+        return QImage();
+    const s_imgSizePosOnScreen& record = m_Plan.outputs.at(i_Index).placement;
+    QImage rows(record.outWidth, i_Rows.size(), QImage::Format_ARGB32);
+    if (rows.isNull())
+        return QImage();
+    const bool rowWise = PicturePart(record).size() == CoveredSize(record);
+    const QImage whole = rowWise ? QImage() : render(i_Index);
+    if (!rowWise && whole.isNull())
+        return QImage();
+    const size_t rowBytes = size_t(record.outWidth) * 4;
+    for (int i = 0; i < i_Rows.size(); ++i) {
+        const int row = i_Rows.at(i);
+        uchar* to = rows.scanLine(i);
+        if (row < 0 || row >= record.outHeight) {
+            std::memset(to, 0, rowBytes);
+            continue;
+        }
+        // A row of the output is made as that row of the whole image is,
+        // so the pixels are the same.
+        const QImage made = rowWise ? RenderOutputImage(RowPlacement(record, row), m_Placed, m_Background) : whole;
+        if (made.isNull())
+            return QImage();
+        std::memcpy(to, made.constScanLine(rowWise ? 0 : row), rowBytes);
+    }
+    return rows;
+}
+
+QString OutOfMemoryText()
+{
+    return QStringLiteral("Not enough memory for the output images. Try reducing image size, output size or "
+                          "screen size!");
+}
+
+Previews RenderPreviews(const Rendering& i_Rendering, const QSize& i_Cell, ParallelExport::Progress* io_Progress)
+{
+    ParallelExport::Progress localProgress;
+    ParallelExport::Progress& progress = io_Progress ? *io_Progress : localProgress;
+    const int count = i_Rendering.count();
+    Previews previews;
+    previews.cells.resize(count);
+    if (i_Cell.isEmpty()) {
+        previews.complete = true;
+        return previews;
+    }
+    // The rows the fitting picks, then those rows fitted across: vertically
+    // one to one, horizontally as the whole image would be.
+    const QVector<int> rows = SampledRows(i_Rendering.setup().outputSize.height(), i_Cell.height());
+    QVector<char> made(count, 0);
+    QImage* cells = previews.cells.data();
+    char* madeFlags = made.data();
+    ParallelExport::ForEachIndex(count, progress, [&](int i_Index) {
+        const QImage picked = rows.isEmpty() ? QImage() : i_Rendering.renderRows(i_Index, rows);
+        if (!picked.isNull())
+            cells[i_Index] = picked.scaled(i_Cell, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        madeFlags[i_Index] = cells[i_Index].isNull() ? 0 : 1;
+    });
+    previews.cancelled = progress.cancel.load() && progress.done.load() < count;
+    previews.complete = !previews.cancelled && !made.contains(0);
+    return previews;
+}
+
+} // namespace Covering

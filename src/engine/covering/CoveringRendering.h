@@ -1,0 +1,71 @@
+#pragma once
+
+#include "engine/covering/CoveringPlan.h"
+#include "engine/covering/CoveringSetup.h"
+#include "engine/covering/PlacedPicture.h"
+
+#include <QImage>
+#include <QRgb>
+#include <QSize>
+#include <QString>
+#include <QVector>
+
+namespace ParallelExport {
+struct Progress;
+}
+
+namespace Covering {
+
+// What the outputs of one set-up are rendered from: its plan and the picture
+// placed as it asks, made once and then only read, so any number of threads
+// may render outputs at once. Each output is rendered from the working
+// picture for its own rectangle: only the output's pixels are held, never
+// the placed picture over the whole screen.
+class Rendering
+{
+public:
+    // i_Loaded: the picture as loaded, before the crop.
+    Rendering(const Setup& i_Setup, const QImage& i_Loaded);
+
+    const Setup& setup() const { return m_Setup; }
+    const Plan& plan() const { return m_Plan; }
+    int count() const { return m_Plan.outputs.size(); }
+    // Whether the crop keeps any of the picture; without it no output is made.
+    bool hasPicture() const { return !m_Working.isNull(); }
+    // Whether the placed picture could not be prepared for want of memory.
+    bool outOfMemory() const;
+
+    // The image of output i_Index (in the plan's order): the background with
+    // the part of the placed picture the output shows drawn over it. It
+    // depends on no other output. Null when it cannot be allocated.
+    QImage render(int i_Index) const;
+    // Rows i_Rows of that image, in that order: the same pixels as those rows
+    // of render(i_Index). A row of -1 stays transparent. Null when it cannot
+    // be allocated.
+    QImage renderRows(int i_Index, const QVector<int>& i_Rows) const;
+
+private:
+    Setup m_Setup;
+    Plan m_Plan;
+    QImage m_Working;
+    PlacedPicture m_Placed;
+    QRgb m_Background;
+};
+
+// What the window says when the output images do not fit in memory.
+QString OutOfMemoryText();
+
+// Each output of i_Rendering as its image fitted to i_Cell with fast
+// filtering shows it, on the global thread pool. Only the rows the cell
+// shows are rendered, so a preview costs a fraction of the images.
+// io_Progress, when given, counts the finished outputs and can cancel the
+// rest. Blocks the calling thread, which must not be a pool thread.
+struct Previews
+{
+    QVector<QImage> cells; // null for an empty cell or a cell not made
+    bool complete = false; // every cell could be made
+    bool cancelled = false;
+};
+Previews RenderPreviews(const Rendering& i_Rendering, const QSize& i_Cell, ParallelExport::Progress* io_Progress);
+
+} // namespace Covering
