@@ -158,6 +158,8 @@ private slots:
     void shiftedOutputBreaksFigure();
     void everyOutputDiffers();
     void tinyOutputs();
+    void canvasSides_data();
+    void canvasSides();
 };
 
 // Each set-up with the screen rectangles its outputs must have, worked out by
@@ -317,6 +319,27 @@ void TestEnginePatterns::tinyOutputs()
         QCOMPARE(image.pixel(0, 0), Pattern::kBorder);
         QCOMPARE(image.pixel(size.width() - 1, size.height() - 1), Pattern::kBorder);
     }
+}
+
+// What each canvas output's text says of its neighbours: an output reaching
+// in across a side is named there, before any output beyond it.
+void TestEnginePatterns::canvasSides_data()
+{
+    QTest::addColumn<int>("output");
+    QTest::addColumn<QStringList>("sides");
+    QTest::addRow("overlapped on the right, gap beyond") << 0 << QStringList{"right: overlap 100 px with Out 2"};
+    QTest::addRow("overlapped on the left, gap on the right")
+        << 1 << QStringList{"left: overlap 100 px with Out 1", "right: gap 30 px to Out 3"};
+    QTest::addRow("gap on the left") << 2 << QStringList{"left: gap 30 px to Out 2"};
+}
+
+void TestEnginePatterns::canvasSides()
+{
+    QFETCH(int, output);
+    QFETCH(QStringList, sides);
+    const Frames frames = CanvasFrames(QSize(1600, 700), {{0, 0, 700, 500}, {600, 50, 500, 400}, {1130, 0, 470, 700}});
+    const QStringList& lines = frames.at(output).lines;
+    QCOMPARE(lines.mid(2, lines.size() - 3), sides);
 }
 
 QTEST_MAIN(TestEnginePatterns)

@@ -41,6 +41,32 @@ std::optional<int> GapTo(const QRect& i_Rect, const QRect& i_Other, Side i_Side)
     return std::nullopt;
 }
 
+// How far i_Other reaches into i_Rect across its side i_Side: when the two
+// overlap and i_Other lies beyond that side but not beyond the opposite one;
+// none otherwise.
+std::optional<int> OverlapAcross(const QRect& i_Rect, const QRect& i_Other, Side i_Side)
+{
+    const QRect shared = i_Rect.intersected(i_Other);
+    if (shared.isEmpty())
+        return std::nullopt;
+    switch (i_Side) {
+    case Side::Left:
+        return i_Other.left() < i_Rect.left() && i_Other.right() < i_Rect.right() ? std::optional<int>(shared.width())
+                                                                                  : std::nullopt;
+    case Side::Right:
+        return i_Other.right() > i_Rect.right() && i_Other.left() > i_Rect.left() ? std::optional<int>(shared.width())
+                                                                                  : std::nullopt;
+    case Side::Top:
+        return i_Other.top() < i_Rect.top() && i_Other.bottom() < i_Rect.bottom() ? std::optional<int>(shared.height())
+                                                                                  : std::nullopt;
+    case Side::Bottom:
+        return i_Other.bottom() > i_Rect.bottom() && i_Other.top() > i_Rect.top()
+            ? std::optional<int>(shared.height())
+            : std::nullopt;
+    }
+    return std::nullopt;
+}
+
 } // namespace
 
 Pattern::Frame PatternFrame(const Setup& i_Setup, int i_Output, const QString& i_FileName)
@@ -64,6 +90,25 @@ Pattern::Frame PatternFrame(const Setup& i_Setup, int i_Output, const QString& i
     const std::pair<Side, const char*> sides[] = {
         {Side::Left, "left"}, {Side::Right, "right"}, {Side::Top, "top"}, {Side::Bottom, "bottom"}};
     for (const auto& side : sides) {
+        // An output overlapping this side is its neighbour there, whatever lies beyond.
+        std::optional<int> widest;
+        int widestOutput = -1;
+        for (int other = 0; other < i_Setup.outputs.size(); ++other) {
+            if (other == i_Output)
+                continue;
+            const std::optional<int> overlap = OverlapAcross(rect, i_Setup.outputs.at(other).rect, side.first);
+            if (overlap && (!widest || *overlap > *widest)) {
+                widest = overlap;
+                widestOutput = other;
+            }
+        }
+        if (widest) {
+            frame.lines.append(QStringLiteral("%1: overlap %2 px with %3")
+                                   .arg(QLatin1String(side.second))
+                                   .arg(*widest)
+                                   .arg(i_Setup.outputs.at(widestOutput).label));
+            continue;
+        }
         std::optional<int> nearest;
         int nearestOutput = -1;
         for (int other = 0; other < i_Setup.outputs.size(); ++other) {

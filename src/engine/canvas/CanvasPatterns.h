@@ -12,7 +12,8 @@ namespace Canvas {
 
 // The test pattern of output i_Output of i_Setup: its rectangle among the
 // other outputs on the screen, named by its label, with its size, place and
-// the gap to the nearest output facing each of its sides.
+// on each side the widest overlap across it or else the gap to the nearest
+// output facing it.
 Pattern::Frame PatternFrame(const Setup& i_Setup, int i_Output, const QString& i_FileName);
 
 // The export of a test pattern for every output of i_Setup into i_Folder,
