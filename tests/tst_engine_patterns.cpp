@@ -45,6 +45,20 @@ Frames CanvasFrames(const QSize& i_Screen, const QVector<QRect>& i_Rects)
     return frames;
 }
 
+// An output's frame rendered, with where its text is.
+struct Drawn
+{
+    QImage image;
+    QRegion text;
+};
+
+Drawn Draw(const Pattern::Frame& i_Frame)
+{
+    Drawn drawn;
+    drawn.image = Pattern::Render(i_Frame, &drawn.text);
+    return drawn;
+}
+
 bool OnBorder(const QRect& i_Screen, const QPoint& i_At)
 {
     return i_At.x() == i_Screen.left() || i_At.x() == i_Screen.right() || i_At.y() == i_Screen.top()
@@ -107,13 +121,15 @@ bool EachNear(const QVector<double>& i_From, const QVector<double>& i_To, double
 // shows inside its own border meet: every run on one side has one on the
 // other within the figure's slope over the columns between. Counts the runs
 // compared.
-int FigureMismatches(const Pattern::Frame& i_Left, const QImage& i_LeftImage, const Pattern::Frame& i_Right,
-                     const QImage& i_RightImage, int* o_Compared)
+int FigureMismatches(const Pattern::Frame& i_Left, const Drawn& i_LeftDrawn, const Pattern::Frame& i_Right,
+                     const Drawn& i_RightDrawn, int* o_Compared)
 {
     const int leftColumn = i_Left.screenRect.right() - 1;
     const int rightColumn = std::max(i_Right.screenRect.left() + 1, leftColumn + 1);
-    const QRegion leftText = Pattern::TextArea(i_Left);
-    const QRegion rightText = Pattern::TextArea(i_Right);
+    const QRegion& leftText = i_LeftDrawn.text;
+    const QRegion& rightText = i_RightDrawn.text;
+    const QImage& leftImage = i_LeftDrawn.image;
+    const QImage& rightImage = i_RightDrawn.image;
     const int top = std::max(i_Left.screenRect.top(), i_Right.screenRect.top()) + 1;
     const int bottom = std::min(i_Left.screenRect.bottom(), i_Right.screenRect.bottom()) - 1;
     QVector<int> leftRows;
@@ -123,9 +139,9 @@ int FigureMismatches(const Pattern::Frame& i_Left, const QImage& i_LeftImage, co
         const QPoint inRight(rightColumn, y);
         if (OwnMarkAt(i_Left, leftText, inLeft) || OwnMarkAt(i_Right, rightText, inRight))
             continue;
-        if (i_LeftImage.pixel(inLeft - i_Left.screenRect.topLeft()) == Pattern::kFigure)
+        if (leftImage.pixel(inLeft - i_Left.screenRect.topLeft()) == Pattern::kFigure)
             leftRows.append(y);
-        if (i_RightImage.pixel(inRight - i_Right.screenRect.topLeft()) == Pattern::kFigure)
+        if (rightImage.pixel(inRight - i_Right.screenRect.topLeft()) == Pattern::kFigure)
             rightRows.append(y);
     }
     const QVector<double> leftRuns = RunCentres(leftRows);
@@ -201,9 +217,10 @@ void TestEnginePatterns::geometry()
     for (int i = 0; i < frames.size(); ++i) {
         const Pattern::Frame& frame = frames.at(i);
         QCOMPARE(frame.screenRect, rects.at(i));
-        const QImage image = Pattern::Render(frame);
+        const Drawn drawn = Draw(frame);
+        const QImage& image = drawn.image;
         QCOMPARE(image.size(), rects.at(i).size());
-        const QRegion text = Pattern::TextArea(frame);
+        const QRegion& text = drawn.text;
         int figures = 0;
         for (int y = 0; y < image.height(); ++y) {
             for (int x = 0; x < image.width(); ++x) {
@@ -241,10 +258,12 @@ void TestEnginePatterns::overlapsAgree()
             const QRect shared = frames.at(a).screenRect.intersected(frames.at(b).screenRect);
             if (shared.isEmpty())
                 continue;
-            const QImage imageA = Pattern::Render(frames.at(a));
-            const QImage imageB = Pattern::Render(frames.at(b));
-            const QRegion textA = Pattern::TextArea(frames.at(a));
-            const QRegion textB = Pattern::TextArea(frames.at(b));
+            const Drawn drawnA = Draw(frames.at(a));
+            const Drawn drawnB = Draw(frames.at(b));
+            const QImage& imageA = drawnA.image;
+            const QImage& imageB = drawnB.image;
+            const QRegion& textA = drawnA.text;
+            const QRegion& textB = drawnB.text;
             for (int y = shared.top(); y <= shared.bottom(); ++y) {
                 for (int x = shared.left(); x <= shared.right(); ++x) {
                     const QPoint at(x, y);
@@ -276,8 +295,7 @@ void TestEnginePatterns::figureMeetsAcrossSeams()
             if (!beside)
                 continue;
             int compared = 0;
-            QCOMPARE(FigureMismatches(frames.at(a), Pattern::Render(frames.at(a)), frames.at(b),
-                                      Pattern::Render(frames.at(b)), &compared),
+            QCOMPARE(FigureMismatches(frames.at(a), Draw(frames.at(a)), frames.at(b), Draw(frames.at(b)), &compared),
                      0);
             seams += compared > 0 ? 1 : 0;
         }
@@ -293,8 +311,7 @@ void TestEnginePatterns::shiftedOutputBreaksFigure()
     Pattern::Frame shifted = frames.at(1);
     shifted.screenRect.translate(0, 20);
     int compared = 0;
-    QVERIFY(FigureMismatches(frames.at(0), Pattern::Render(frames.at(0)), frames.at(1), Pattern::Render(shifted),
-                             &compared)
+    QVERIFY(FigureMismatches(frames.at(0), Draw(frames.at(0)), frames.at(1), Draw(shifted), &compared)
             > 0);
 }
 

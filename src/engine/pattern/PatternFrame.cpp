@@ -89,7 +89,7 @@ double TextWidth(const QRawFont& i_Font, const QString& i_Text, double i_Size)
     return width * i_Size / kDesignSize;
 }
 
-TextLayout Layout(const Frame& i_Frame, const QRawFont* i_Font)
+TextLayout Layout(const Frame& i_Frame, const QRawFont& i_Font)
 {
     const QRect own = OwnRect(i_Frame);
     TextLayout layout;
@@ -105,22 +105,17 @@ TextLayout Layout(const Frame& i_Frame, const QRawFont* i_Font)
     // tenths of the width, above the centre cross.
     const double lineRatio = 0.3;
     double size = own.height() * 0.35 / (1.2 + 1.3 * lineRatio * i_Frame.lines.size());
-    if (i_Font) {
-        double widest = TextWidth(*i_Font, i_Frame.name, 1.0);
-        for (const QString& line : i_Frame.lines)
-            widest = std::max(widest, TextWidth(*i_Font, line, lineRatio));
-        if (widest > 0)
-            size = std::min(size, own.width() * 0.9 / widest);
-    }
+    double widest = TextWidth(i_Font, i_Frame.name, 1.0);
+    for (const QString& line : i_Frame.lines)
+        widest = std::max(widest, TextWidth(i_Font, line, lineRatio));
+    if (widest > 0)
+        size = std::min(size, own.width() * 0.9 / widest);
     size = std::max(size, 1.0);
     layout.nameSize = size;
     layout.lineSize = size * lineRatio;
-    double width = 0;
-    if (i_Font) {
-        width = TextWidth(*i_Font, i_Frame.name, layout.nameSize);
-        for (const QString& line : i_Frame.lines)
-            width = std::max(width, TextWidth(*i_Font, line, layout.lineSize));
-    }
+    double width = TextWidth(i_Font, i_Frame.name, layout.nameSize);
+    for (const QString& line : i_Frame.lines)
+        width = std::max(width, TextWidth(i_Font, line, layout.lineSize));
     const int pad = std::max(2, int(layout.lineSize / 2));
     const int blockWidth = int(std::ceil(width)) + 2 * pad;
     const int blockHeight =
@@ -262,16 +257,7 @@ void DrawBorder(QImage& io_Image)
 
 } // namespace
 
-QRegion TextArea(const Frame& i_Frame)
-{
-    if (i_Frame.screenRect.isEmpty())
-        return QRegion();
-    const QRawFont font(FontData(), kDesignSize, QFont::PreferNoHinting);
-    const TextLayout layout = Layout(i_Frame, font.isValid() ? &font : nullptr);
-    return QRegion(layout.block) + QRegion(layout.bars) + QRegion(layout.ramp);
-}
-
-QImage Render(const Frame& i_Frame)
+QImage Render(const Frame& i_Frame, QRegion* o_TextArea)
 {
     // Glyphs come from the platform's font engine, which only a GUI
     // application has.
@@ -284,7 +270,10 @@ QImage Render(const Frame& i_Frame)
     if (image.isNull())
         return image;
     DrawScreenLayers(image, i_Frame);
-    DrawPanel(image, i_Frame, font, Layout(i_Frame, &font));
+    const TextLayout layout = Layout(i_Frame, font);
+    DrawPanel(image, i_Frame, font, layout);
+    if (o_TextArea)
+        *o_TextArea = QRegion(layout.block) + QRegion(layout.bars) + QRegion(layout.ramp);
     DrawBorder(image);
     return image;
 }

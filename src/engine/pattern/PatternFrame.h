@@ -38,12 +38,10 @@ constexpr QRgb kFigure = qRgb(0, 200, 120);      // the circle and diagonals of 
 constexpr QRgb kOwnMark = qRgb(255, 255, 255);   // the output's inscribed circle and centre cross
 
 // The frame of i_Frame at the output's size, opaque; null when it cannot be
-// allocated.
-QImage Render(const Frame& i_Frame);
-
-// Where the output's text, colour bars and grey ramp are, in the output's
-// pixels: inside the largest rectangle of the output that no other output
-// covers, so it never falls into an overlap while there is room beside it.
-QRegion TextArea(const Frame& i_Frame);
+// allocated. o_TextArea, when given, receives where the output's text,
+// colour bars and grey ramp are, in the output's pixels: inside the largest
+// rectangle of the output that no other output covers, so they never fall
+// into an overlap while there is room beside it.
+QImage Render(const Frame& i_Frame, QRegion* o_TextArea = nullptr);
 
 } // namespace Pattern
