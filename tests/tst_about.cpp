@@ -155,6 +155,7 @@ private Q_SLOTS:
         QTest::addRow("Qt source") << "label_QT5Code" << link(source, source.mid(source.indexOf("://") + 3));
         QTest::addRow("support") << "label_NV_techsupport" << link("mailto:" SLICORA_SUPPORT_MAIL, "Norvane");
         QTest::addRow("EULA") << "label_EULA" << link("#browse_EULA", "View End-User License Agreement");
+        QTest::addRow("font licence") << "label_FontLicence" << link("#browse_DejaVu", "(Bitstream Vera licence)");
     }
 
     void linksAreUnderlinedInLinkColour()
@@ -242,6 +243,7 @@ private Q_SLOTS:
 
         QTest::addRow("EULA") << "label_EULA" << "View End-User License Agreement" << "NV_EULA.html";
         QTest::addRow("LGPL") << "label_LGPL" << "(LPGL v3)" << "lgpl.html";
+        QTest::addRow("font licence") << "label_FontLicence" << "(Bitstream Vera licence)" << "dejavu.html";
     }
 
     void licenceLinksOpenFreshCopies()

@@ -188,6 +188,9 @@ private Q_SLOTS:
         QVERIFY(locker->isChecked());
         QCOMPARE(height->value(), 562);
 
+        // Typing counts only in the box with the focus, which a window has
+        // once it is active: under load that can come after it is exposed.
+        QVERIFY(QTest::qWaitForWindowActive(&d.page));
         width->setFocus();
         width->selectAll();
         QTest::keyClicks(width, QStringLiteral("1920"));

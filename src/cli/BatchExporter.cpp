@@ -4,9 +4,11 @@
 #include "cli/PictureFolders.h"
 #include "engine/canvas/CanvasConfiguration.h"
 #include "engine/canvas/CanvasOutputImages.h"
+#include "engine/canvas/CanvasPatterns.h"
 #include "engine/configuration/ConfigurationFile.h"
 #include "engine/covering/CoveringConfiguration.h"
 #include "engine/covering/CoveringExport.h"
+#include "engine/covering/CoveringPatterns.h"
 #include "engine/picture/PictureLoader.h"
 #include "engine/platform/StopSignals.h"
 
@@ -75,6 +77,9 @@ int BatchExporter::run(const Options& i_Options)
         problem(error);
         return ExitConfiguration;
     }
+
+    if (i_Options.pattern)
+        return exportPatterns(root);
 
     const bool canvas = i_Options.page == Page::Canvas;
     QStringList pictures;
@@ -173,6 +178,42 @@ int BatchExporter::exportCanvas(QJsonObject i_Root, const QString& i_Picture, co
     const ParallelExport::Request request = Canvas::ExportRequest(read.setup, read.image, i_Folder);
     writeFiles([&](ParallelExport::Progress* io_Progress) { return ParallelExport::Export(request, io_Progress); });
     return m_Problems > 0 ? ExitExportFailed : ExitSuccess;
+}
+
+int BatchExporter::exportPatterns(const QJsonObject& i_Root)
+{
+    const QString& folder = m_Options.outputFolder;
+    m_Step = QStringLiteral("Test patterns");
+    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+        problem(QStringLiteral("The folder %1 could not be made: nothing was written.")
+                    .arg(QDir::toNativeSeparators(folder)));
+        return ExitExportFailed;
+    }
+    ParallelExport::Request request;
+    if (m_Options.page == Page::Canvas) {
+        Canvas::ReadOutcome read = Canvas::ReadPatternConfiguration(i_Root);
+        for (const Canvas::Message& message : read.messages)
+            problem(message.text);
+        if (read.setup.outputs.isEmpty()) {
+            problem(QStringLiteral("The canvas page of this configuration has no outputs: nothing was written."));
+            return ExitExportFailed;
+        }
+        if (m_Options.quality >= 0)
+            read.setup.quality = m_Options.quality;
+        request = Canvas::PatternExportRequest(read.setup, folder);
+    } else {
+        Covering::ReadOutcome read = Covering::ReadPatternConfiguration(i_Root);
+        for (const QString& text : read.messages)
+            problem(text);
+        if (m_Options.quality >= 0)
+            Covering::SetQuality(read.setup, m_Options.quality);
+        request = Covering::PatternExportRequest(read.setup, folder);
+    }
+    const ExportReport report =
+        writeFiles([&](ParallelExport::Progress* io_Progress) { return ParallelExport::Export(request, io_Progress); });
+    print(m_Out, QStringLiteral("Test patterns: %1 written into %2.")
+                     .arg(Counted(m_FilesWritten, "file", "files"), QDir::toNativeSeparators(folder)));
+    return m_Problems > 0 || !report.succeeded() ? ExitExportFailed : ExitSuccess;
 }
 
 ExportReport BatchExporter::writeFiles(const std::function<ExportReport(ParallelExport::Progress*)>& i_Export)

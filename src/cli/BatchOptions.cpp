@@ -13,6 +13,7 @@ const QString kImageOption = QStringLiteral("image");
 const QString kQualityOption = QStringLiteral("quality");
 const QString kHelpOption = QStringLiteral("help");
 const QString kVersionOption = QStringLiteral("version");
+const QString kPatternOption = QStringLiteral("pattern");
 
 void AddOptions(QCommandLineParser& io_Parser)
 {
@@ -27,6 +28,9 @@ void AddOptions(QCommandLineParser& io_Parser)
          QStringLiteral("PNG quality from 50 to 100 instead of the configuration's own (compression effort "
                         "only: the pixels are the same)."),
          QStringLiteral("N")},
+        {kPatternOption,
+         QStringLiteral("Write a test pattern for every output instead of slicing a picture, under the names "
+                        "the picture's files would have; no picture is needed.")},
         {{QStringLiteral("h"), kHelpOption}, QStringLiteral("Show this help and exit.")},
         {kVersionOption, QStringLiteral("Show the program's version and exit.")},
     });
@@ -72,6 +76,9 @@ ParsedCommandLine ParseCommandLine(const QStringList& i_Arguments)
         if (picture.isEmpty())
             return UsageError(QStringLiteral("--image needs a picture file."));
     }
+    options.pattern = parser.isSet(kPatternOption);
+    if (options.pattern && !options.pictures.isEmpty())
+        return UsageError(QStringLiteral("--pattern writes no picture: --image cannot be given with it."));
     if (parser.isSet(kQualityOption)) {
         const QStringList values = parser.values(kQualityOption);
         if (values.size() > 1)
@@ -114,7 +121,8 @@ QString HelpText()
     const QString text = parser.helpText();
     // The parser's own first line names the binary's path and no option.
     return QStringLiteral("Usage: slicora-export [--covering | --canvas] [--image PICTURE]... [--quality N] "
-                          "CONFIG.dat OUTDIR\n")
+                          "CONFIG.dat OUTDIR\n"
+                          "       slicora-export --pattern [--covering | --canvas] [--quality N] CONFIG.dat OUTDIR\n")
         + text.mid(text.indexOf(QLatin1Char('\n')) + 1)
         + QStringLiteral(
             "\n"
@@ -122,6 +130,9 @@ QString HelpText()
             "canvas page). With one --image the files go into OUTDIR; with several, each picture's files\n"
             "and manifest go into a folder of OUTDIR named after the picture (\"stage\", then \"stage-2\"\n"
             "for a second picture of that name). Existing files of the same names are replaced.\n"
+            "With --pattern no picture is read: each output gets a test pattern (grid, border, circles,\n"
+            "name, size and place, colour bars) drawn from the configuration's layout, and manifest.json\n"
+            "marks every file as a pattern.\n"
             "\n"
             "Each file written is printed on a line of its own, then a summary. Problems go to standard\n"
             "error; the remaining pictures are still sliced.\n"

@@ -27,6 +27,7 @@ struct Options
     int quality = -1;     // --quality; -1: the configuration's own
     QString configuration;
     QString outputFolder;
+    bool pattern = false; // --pattern: test patterns instead of the picture
 };
 
 struct ParsedCommandLine

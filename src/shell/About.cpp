@@ -39,6 +39,8 @@ QString licenceFileForLink(const QString& i_Link)
         return QStringLiteral("NV_EULA.html");
     if (i_Link == QLatin1String("#browse_LGPL"))
         return QStringLiteral("lgpl.html");
+    if (i_Link == QLatin1String("#browse_DejaVu"))
+        return QStringLiteral("dejavu.html");
     return QString();
 }
 
@@ -137,10 +139,13 @@ About::About(const QString& productName, const QString& version, const QPixmap& 
         aboutLinkText(QStringLiteral("mailto:" SLICORA_SUPPORT_MAIL), linkColour, QStringLiteral("Norvane")));
     ui->label_EULA->setText(aboutLinkText(QStringLiteral("#browse_EULA"), linkColour,
                                           QStringLiteral("View End-User License Agreement")));
+    ui->label_FontLicence->setText(aboutLinkText(QStringLiteral("#browse_DejaVu"), linkColour,
+                                                 QStringLiteral("(Bitstream Vera licence)")));
 
     // The other three labels open their addresses themselves.
     connect(ui->label_EULA, &QLabel::linkActivated, this, &About::onLinkActivated);
     connect(ui->label_LGPL, &QLabel::linkActivated, this, &About::onLinkActivated);
+    connect(ui->label_FontLicence, &QLabel::linkActivated, this, &About::onLinkActivated);
 
     ui->label_Version->setText(version);
     ui->labelProductNameTitle->setText(productName);

@@ -62,6 +62,9 @@ public:
     // message box and the folder is opened when something was written and
     // the export was not cancelled. True when every output was written.
     bool SaveOutputImages(const QString& i_Folder);
+    // "Save test patterns...": a pattern for every output under its file's
+    // name, the same way; no picture is needed.
+    bool SaveTestPatterns(const QString& i_Folder);
     // The same without any dialog or desktop call, for callers without a user;
     // returns when every file is written.
     ExportReport ExportOutputImages(const QString& i_Folder, ParallelExport::Progress* io_Progress = nullptr) const;
@@ -119,6 +122,7 @@ private slots:
     void on_toolButtonColor_clicked();
 
     void on_pushButtonSave_clicked();
+    void on_pushButtonSavePatterns_clicked();
     void on_horizontalSliderQuality_valueChanged(int value);
 
 protected:
@@ -171,6 +175,7 @@ private:
     // The one place the folder dialog is opened; empty when cancelled.
     QString AskOutputFolder();
     ParallelExport::Request PrepareExport(const QString& i_Folder) const;
+    bool WriteRequest(const ParallelExport::Request& i_Request, const QString& i_Folder, const QString& i_Title);
 
     Canvas::Setup m_Setup;
     // The loaded picture, 32-bit ARGB; null while there is none.

@@ -2,6 +2,7 @@
 #include "pages/canvas/PageCanvasOption.h"
 
 #include "engine/canvas/CanvasOutputImages.h"
+#include "engine/canvas/CanvasPatterns.h"
 #include "engine/canvas/CanvasPlan.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressDialog.h"
@@ -68,14 +69,31 @@ ExportReport PAGE_CANVAS_OPTION::ExportOutputImages(const QString& i_Folder, Par
 
 bool PAGE_CANVAS_OPTION::SaveOutputImages(const QString& i_Folder)
 {
-    const ParallelExport::Request request = PrepareExport(i_Folder);
+    return WriteRequest(PrepareExport(i_Folder), i_Folder, tr("Saving the output images..."));
+}
+
+void PAGE_CANVAS_OPTION::on_pushButtonSavePatterns_clicked()
+{
+    const QString folder = AskOutputFolder();
+    if (!folder.isEmpty())
+        SaveTestPatterns(folder);
+}
+
+bool PAGE_CANVAS_OPTION::SaveTestPatterns(const QString& i_Folder)
+{
+    return WriteRequest(Canvas::PatternExportRequest(m_Setup, i_Folder), i_Folder, tr("Saving the test patterns..."));
+}
+
+bool PAGE_CANVAS_OPTION::WriteRequest(const ParallelExport::Request& i_Request, const QString& i_Folder,
+                                      const QString& i_Title)
+{
     ExportReport report;
-    if (request.jobs.isEmpty()) {
-        report = ParallelExport::Export(request);
+    if (i_Request.jobs.isEmpty()) {
+        report = ParallelExport::Export(i_Request);
     } else {
         ParallelExport::Progress progress;
-        report = ProgressDialog::Run(this, tr("Saving the output images..."), request.jobs.size(), progress,
-                                     [&] { return ParallelExport::Export(request, &progress); });
+        report = ProgressDialog::Run(this, i_Title, i_Request.jobs.size(), progress,
+                                     [&] { return ParallelExport::Export(i_Request, &progress); });
     }
     const QStringList problems = report.problems();
     if (!problems.isEmpty())

@@ -291,4 +291,5 @@ void PAGE_CANVAS_OPTION::UpdateButtonsState()
     for (QAbstractButton* button : m_OutputPosButtonGroup.buttons() + m_OutputSizeButtonGroup.buttons())
         button->setEnabled(hasOutputs);
     pushButtonSave->setEnabled(hasOutputs);
+    pushButtonSavePatterns->setEnabled(count > 0);
 }

@@ -60,6 +60,10 @@ public:
     // refusals and failed files in a message box and opens the folder when
     // something was written. Returns whether every file was written.
     bool SaveOutputImages(const QString& i_Folder);
+    // "Save test patterns...": the set-up as the controls hold it now, a
+    // pattern for every output under its file's name, through the same
+    // writer and report as the images; no picture is needed.
+    bool SaveTestPatterns(const QString& i_Folder);
     // Every output of the last Refresh as the manifest describes it.
     Manifest::Document ExportManifest(const QString& i_Prefix) const;
 
@@ -109,6 +113,7 @@ private slots:
     void on_pushButtonLoadImg_clicked();
     void on_pushButtonGenerate_clicked();
     void on_pushButtonSave_clicked();
+    void on_pushButtonSavePatterns_clicked();
     void on_horizontalSliderQuality_valueChanged(int value);
 
     void on_checkBoxCropSource_stateChanged(int state);
@@ -192,6 +197,7 @@ private:
     void produceOutputImages(const QSize& i_Cell, QVector<QImage>* o_Cells, bool* o_OutOfMemory,
                              bool* o_Cancelled);
     ParallelExport::Request exportRequest(const QString& i_Folder) const;
+    bool writeRequest(const ParallelExport::Request& i_Request, const QString& i_Folder, const QString& i_Title);
 
     // Marks the page busy for one scope.
     struct BusyFlag

@@ -1,5 +1,6 @@
 // Writing the output images as PNG files.
 #include "pages/covering/PageCoveringOption.h"
+#include "engine/covering/CoveringPatterns.h"
 #include "widgets/BusyInputGuard.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressDialog.h"
@@ -73,17 +74,37 @@ bool PAGE_COVERING_OPTION::SaveOutputImages(const QString& i_Folder)
 {
     if (m_Busy)
         return false;
-    const ParallelExport::Request request = exportRequest(i_Folder);
+    return writeRequest(exportRequest(i_Folder), i_Folder, tr("Saving the output images..."));
+}
+
+void PAGE_COVERING_OPTION::on_pushButtonSavePatterns_clicked()
+{
+    const QString folder = askExportFolder();
+    if (!folder.isEmpty())
+        SaveTestPatterns(folder);
+}
+
+bool PAGE_COVERING_OPTION::SaveTestPatterns(const QString& i_Folder)
+{
+    if (m_Busy)
+        return false;
+    return writeRequest(Covering::PatternExportRequest(m_Setup, i_Folder), i_Folder,
+                        tr("Saving the test patterns..."));
+}
+
+bool PAGE_COVERING_OPTION::writeRequest(const ParallelExport::Request& i_Request, const QString& i_Folder,
+                                        const QString& i_Title)
+{
     ParallelExport::Progress progress;
     ExportReport report;
-    if (request.jobs.isEmpty()) {
-        report = ParallelExport::Export(request);
+    if (i_Request.jobs.isEmpty()) {
+        report = ParallelExport::Export(i_Request);
     } else {
         const BusyFlag busy(m_Busy);
         const BusyInputGuard guard;
-        report = ProgressDialog::Run(this, tr("Saving the output images..."),
-                                                       request.jobs.size(), progress,
-                                                       [&] { return ParallelExport::Export(request, &progress); });
+        report = ProgressDialog::Run(this, i_Title,
+                                                       i_Request.jobs.size(), progress,
+                                                       [&] { return ParallelExport::Export(i_Request, &progress); });
     }
     const QStringList problems = report.problems();
     if (!problems.isEmpty())

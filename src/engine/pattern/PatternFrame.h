@@ -1,0 +1,47 @@
+#pragma once
+
+#include <QImage>
+#include <QRect>
+#include <QRegion>
+#include <QRgb>
+#include <QSize>
+#include <QString>
+#include <QStringList>
+#include <QVector>
+
+// Test and alignment patterns: one frame per output, drawn from the output's
+// place on the screen, so that what lines up on the wall in the pattern lines
+// up in the show. Everything but the output's own marks (its text panel, its
+// inscribed circle and cross, its border) is a function of the screen
+// position alone, so overlapping outputs show the same pixels where they
+// overlap, and lines run on across seams.
+namespace Pattern {
+
+// What one output's frame is drawn from; the same for every run.
+struct Frame
+{
+    QRect screenRect;      // the output on the screen
+    QSize screenSize;      // the whole screen, which the spanning figure fills
+    QVector<QRect> others; // every other output on the screen
+    QString name;          // in large type
+    QStringList lines;     // in small type below it
+};
+
+// The colours, each used for nothing else.
+constexpr QRgb kBorder = qRgb(255, 128, 0);      // the output's outermost pixels
+constexpr QRgb kBackground = qRgb(24, 24, 24);
+constexpr QRgb kOverlap = qRgb(20, 44, 96);      // covered by two outputs
+constexpr QRgb kOverlapMore = qRgb(40, 72, 150); // by three or more
+constexpr QRgb kMinorLine = qRgb(96, 96, 96);    // every 100 screen pixels
+constexpr QRgb kMajorLine = qRgb(200, 200, 200); // every 500, three pixels wide
+constexpr QRgb kFigure = qRgb(0, 200, 120);      // the circle and diagonals of the screen
+constexpr QRgb kOwnMark = qRgb(255, 255, 255);   // the output's inscribed circle and centre cross
+
+// The frame of i_Frame at the output's size, opaque; null when it cannot be
+// allocated. o_TextArea, when given, receives where the output's text,
+// colour bars and grey ramp are, in the output's pixels: inside the largest
+// rectangle of the output that no other output covers, so they never fall
+// into an overlap while there is room beside it.
+QImage Render(const Frame& i_Frame, QRegion* o_TextArea = nullptr);
+
+} // namespace Pattern
