@@ -47,6 +47,8 @@ QJsonObject ToJson(const Document& i_Document)
         file.insert(QStringLiteral("screenRect"), RectJson(entry.screenRect));
         file.insert(QStringLiteral("pictureRect"),
                     entry.pictureRect ? QJsonValue(RectJson(*entry.pictureRect)) : QJsonValue(QJsonValue::Null));
+        if (entry.rotation)
+            file.insert(QStringLiteral("rotation"), *entry.rotation);
         files.append(file);
     }
     QJsonObject picture = SizeJson(i_Document.pictureSize);

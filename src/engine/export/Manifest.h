@@ -28,6 +28,7 @@ struct Entry
     std::optional<QString> label;     // canvas outputs
     QRect screenRect;                 // the output on the screen
     std::optional<QRectF> pictureRect; // in the loaded picture's pixels; none when no picture shows
+    std::optional<int> rotation;      // the panel's turn, clockwise; given when a set-up turns any output
 };
 
 struct Document
