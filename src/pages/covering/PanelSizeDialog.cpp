@@ -43,7 +43,6 @@ PanelSizeDialog::PanelSizeDialog(const QSize& i_Output, QWidget* i_Parent)
 
     m_Result = new QLabel(this);
     m_Result->setObjectName(QStringLiteral("result"));
-    m_Result->setWordWrap(true);
     m_Buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
     connect(m_Buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(m_Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
@@ -54,6 +53,8 @@ PanelSizeDialog::PanelSizeDialog(const QSize& i_Output, QWidget* i_Parent)
     layout->addLayout(form);
     layout->addWidget(m_Result);
     layout->addWidget(m_Buttons);
+    // The result's lines change as values are typed; the dialog follows them.
+    layout->setSizeConstraint(QLayout::SetFixedSize);
 
     for (QDoubleSpinBox* box : {m_ActiveWidth, m_ActiveHeight, m_Left, m_Right, m_Top, m_Bottom})
         connect(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged), this, &PanelSizeDialog::showResult);
@@ -88,4 +89,6 @@ void PanelSizeDialog::showResult()
     m_Result->setText(tr("Every seam between columns: %1 pixels.\nEvery seam between rows: %2 pixels.")
                           .arg(result->horizontal)
                           .arg(result->vertical));
+    if (layout())
+        layout()->activate();
 }
