@@ -83,6 +83,11 @@ QImage ReferenceTurn(const QImage& i_Frame, int i_Degrees)
     return turned;
 }
 
+QSize TurnedSize(const QSize& i_Frame, int i_Degrees)
+{
+    return i_Degrees % 180 == 0 ? i_Frame : i_Frame.transposed();
+}
+
 QRectF JsonRect(const QJsonValue& i_Value)
 {
     const QJsonObject rect = i_Value.toObject();
@@ -318,7 +323,7 @@ private Q_SLOTS:
         QCOMPARE(turned.names, plain.names);
         QCOMPARE(turned.names.size(), 4);
         for (int i = 0; i < turned.images.size(); ++i) {
-            QCOMPARE(turned.images.at(i).size(), OutputRotation::TurnedSize(QSize(100, 60), degrees));
+            QCOMPARE(turned.images.at(i).size(), TurnedSize(QSize(100, 60), degrees));
             QCOMPARE(turned.images.at(i), ReferenceTurn(plain.images.at(i), degrees));
             const QJsonObject entry = turned.manifestFiles.at(i).toObject();
             QCOMPARE(entry.contains("rotation"), degrees != 0);
@@ -345,7 +350,7 @@ private Q_SLOTS:
         QCOMPARE(turned.names, plain.names);
         QCOMPARE(turned.names.size(), 4);
         for (int i = 0; i < 4; ++i) {
-            QCOMPARE(turned.images.at(i).size(), OutputRotation::TurnedSize(setup.outputs.at(i).rect.size(), turns[i]));
+            QCOMPARE(turned.images.at(i).size(), TurnedSize(setup.outputs.at(i).rect.size(), turns[i]));
             QCOMPARE(turned.images.at(i), ReferenceTurn(plain.images.at(i), turns[i]));
             // Once any output is turned, every entry gives its turn.
             QCOMPARE(turned.manifestFiles.at(i).toObject().value("rotation"), QJsonValue(turns[i]));

@@ -78,7 +78,7 @@ private Q_SLOTS:
         auto* turn = qobject_cast<QComboBox*>(widget.findChild<QComboBox*>());
         QVERIFY(turn);
         QCOMPARE(turn->count(), 4);
-        QCOMPARE(widget.GetRotation(), 0);
+        QCOMPARE(turn->currentData().toInt(), 0);
         for (int i = 0; i < turn->count(); ++i)
             QCOMPARE(turn->itemData(i).toInt(), 90 * i);
         QCOMPARE(rows.boxes.at(0)->maximum(), 1920);

@@ -39,6 +39,13 @@ void Type(QDoubleSpinBox* i_Box, const QString& i_Text)
     QTest::keyClicks(i_Box, i_Text);
 }
 
+// The turn an output's settings show.
+int ShownRotation(CLASS_NV_OUTPUT_SETTINGS_WIDGET* i_Settings)
+{
+    auto* box = i_Settings->findChild<QComboBox*>();
+    return box ? box->currentData().toInt() : -1;
+}
+
 QDoubleSpinBox* Box(QDialog* i_Dialog, const char* i_Name)
 {
     auto* box = i_Dialog->findChild<QDoubleSpinBox*>(QLatin1String(i_Name));
@@ -217,7 +224,7 @@ private Q_SLOTS:
         auto* rotation = d.settings(1)->findChild<QComboBox*>();
         QVERIFY(rotation);
         ChooseRotation(rotation, 90);
-        QCOMPARE(d.settings(1)->GetRotation(), 90);
+        QCOMPARE(ShownRotation(d.settings(1)), 90);
         QTemporaryDir turned;
         QVERIFY(d.page.SaveOutputImages(turned.path()));
         QCOMPARE(d.items().at(1)->sceneBoundingRect().toRect(), itemRect);
@@ -238,8 +245,8 @@ private Q_SLOTS:
         CanvasTest::PageDriver e;
         QVERIFY(e.exposed());
         e.page.ReadConfiguration(config);
-        QCOMPARE(e.settings(1)->GetRotation(), 90);
-        QCOMPARE(e.settings(0)->GetRotation(), 0);
+        QCOMPARE(ShownRotation(e.settings(1)), 90);
+        QCOMPARE(ShownRotation(e.settings(0)), 0);
     }
 };
 

@@ -80,8 +80,6 @@ void CLASS_NV_OUTPUT_SETTINGS_WIDGET::SetValues(int i_PosX, int i_PosY, int i_Wi
     SetHeight(i_Height);
 }
 
-int CLASS_NV_OUTPUT_SETTINGS_WIDGET::GetRotation() const { return m_RotationBox.currentData().toInt(); }
-
 void CLASS_NV_OUTPUT_SETTINGS_WIDGET::SetRotation(int i_Degrees)
 {
     const int index = m_RotationBox.findData(i_Degrees);

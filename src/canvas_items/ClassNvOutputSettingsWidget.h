@@ -38,7 +38,6 @@ public:
     void SetHeight(int i_Value);
     void SetValues(int i_PosX, int i_PosY, int i_Width, int i_Height);
     // The panel's turn, clockwise in degrees: 0, 90, 180 or 270.
-    int GetRotation() const;
     void SetRotation(int i_Degrees);
     void SetRanges(int i_PosXMin, int i_PosXMax, int i_PosYMin, int i_PosYMax,
                    int i_WidthMin, int i_WidthMax, int i_HeightMin, int i_HeightMax);

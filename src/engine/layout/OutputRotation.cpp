@@ -16,11 +16,6 @@ int FromStored(int i_Degrees)
     return IsValid(i_Degrees) ? i_Degrees : 0;
 }
 
-QSize TurnedSize(const QSize& i_Frame, int i_Degrees)
-{
-    return i_Degrees == 90 || i_Degrees == 270 ? i_Frame.transposed() : i_Frame;
-}
-
 QImage Turned(const QImage& i_Frame, int i_Degrees)
 {
     if (i_Frame.isNull() || !IsValid(i_Degrees) || i_Degrees == 0)

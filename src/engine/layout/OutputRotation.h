@@ -3,7 +3,6 @@
 #include "engine/export/ParallelExport.h"
 
 #include <QImage>
-#include <QSize>
 
 // Outputs whose panels are mounted turned. An output's rotation is the
 // panel's turn, clockwise, in degrees: 0, 90, 180 or 270. Its frame is
@@ -17,8 +16,6 @@ bool IsValid(int i_Degrees);
 // A stored rotation as the program takes it: anything but the four reads as 0.
 int FromStored(int i_Degrees);
 
-// The size of the file for a frame of i_Frame.
-QSize TurnedSize(const QSize& i_Frame, int i_Degrees);
 // i_Frame turned for a panel turned by i_Degrees, pixel for pixel. A null
 // frame stays null, as does the result when memory runs out.
 QImage Turned(const QImage& i_Frame, int i_Degrees);
