@@ -276,7 +276,8 @@ void PAGE_COVERING_OPTION::on_spinBoxCropBottom_valueChanged(int arg1)
 // Size and position
 
 // Fullscreen leaves nothing to size or place; 1:1, Fit and Fill may be
-// placed; a custom size may be sized and placed. The position boxes follow their radio button.
+// placed; a custom size may be sized and placed. The position boxes follow
+// their radio button.
 void PAGE_COVERING_OPTION::enableSizeControls()
 {
     const bool sizable = m_Setup.sizeMode == Covering::SizeMode::Custom;
