@@ -166,6 +166,25 @@ private Q_SLOTS:
                            {"IsCustomPosition", true}, {"CustomPosWidth", 30}, {"CustomPosHeight", 25},
                            {"IsColorBackground", false}, {"IsTransparentBackground", true}, {"IsCropped", true},
                            {"CropLeft", 3}, {"CropTop", 2}, {"OutputFilePrefix", "Stage"}});
+        QTest::addRow("covering, fit on 2 x 2 with overlaps, panels turned a quarter")
+            << false
+            << CoveringRoot(picture, {{"ScreenW", "2"}, {"ScreenH", "2"}, {"CoveringHorizontal1", "6"},
+                                      {"IsFullScreen", "0"}, {"IsFit", "1"}, {"OutputRotation", "90"}});
+        QTest::addRow("covering, fill cropped, panels upside down")
+            << false
+            << CoveringRoot(picture, {{"ScreenW", "3"}, {"IsFullScreen", "0"}, {"IsFill", "1"},
+                                      {"IsCropped", "1"}, {"CropLeft", "20"}, {"OutputRotation", "180"}});
+        QJsonObject turned = CanvasOutput(1, "Right", {200, 0, 200, 420});
+        turned.insert("Rotation", 270);
+        QTest::addRow("canvas, fill, one output turned")
+            << true
+            << CanvasRoot(picture, {CanvasOutput(0, "Left", {0, 0, 200, 420}), turned},
+                          {{"IsFullScreen", false}, {"IsFill", true}});
+        QTest::addRow("canvas, fit placed by hand")
+            << true
+            << CanvasRoot(picture, {CanvasOutput(0, "Left", {0, 0, 200, 420}), CanvasOutput(1, "Right", {200, 0, 200, 420})},
+                          {{"IsFullScreen", false}, {"IsFit", true}, {"IsCentered", false},
+                           {"IsCustomPosition", true}, {"CustomPosWidth", 0}, {"CustomPosHeight", 12}});
     }
 
     // Byte for byte, manifest included.
@@ -189,6 +208,9 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         const FileContents files = ReadFolder(expected);
         QVERIFY(files.contains(QStringLiteral("manifest.json")));
+        // A turn in the set-up reached the files through the window's own save.
+        const bool turns = setUp.contains("OutputRotation") || Json(setUp).contains("\"Rotation\"");
+        QCOMPARE(files.value(QStringLiteral("manifest.json")).contains("\"rotation\""), turns);
         // This screen is not of 96 dots per inch, the files are.
         QVERIFY(QImage(1, 1, QImage::Format_ARGB32).dotsPerMeterX() != ParallelExport::kDotsPerMeter);
         for (auto it = files.cbegin(); it != files.cend(); ++it) {

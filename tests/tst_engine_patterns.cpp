@@ -52,6 +52,26 @@ struct Drawn
     QRegion text;
 };
 
+// A quarter turn counter-clockwise, pixel by pixel: what a panel turned a
+// quarter clockwise needs to show the frame upright.
+QImage QuarterBack(const QImage& i_Frame)
+{
+    QImage turned(i_Frame.height(), i_Frame.width(), i_Frame.format());
+    for (int y = 0; y < turned.height(); ++y) {
+        for (int x = 0; x < turned.width(); ++x)
+            turned.setPixel(x, y, i_Frame.pixel(i_Frame.width() - 1 - y, x));
+    }
+    return turned;
+}
+
+QVector<QImage> JobImages(const ParallelExport::Request& i_Request)
+{
+    QVector<QImage> images;
+    for (const ParallelExport::Job& job : i_Request.jobs)
+        images.append(job.image());
+    return images;
+}
+
 Drawn Draw(const Pattern::Frame& i_Frame)
 {
     Drawn drawn;
@@ -176,6 +196,8 @@ private slots:
     void tinyOutputs();
     void canvasSides_data();
     void canvasSides();
+    void turnedPanels_data();
+    void turnedPanels();
 };
 
 // Each set-up with the screen rectangles its outputs must have, worked out by
@@ -357,6 +379,54 @@ void TestEnginePatterns::canvasSides()
     const Frames frames = CanvasFrames(QSize(1600, 700), {{0, 0, 700, 500}, {600, 50, 500, 400}, {1130, 0, 470, 700}});
     const QStringList& lines = frames.at(output).lines;
     QCOMPARE(lines.mid(2, lines.size() - 3), sides);
+}
+
+
+// A turned panel gets its pattern turned back, so the audience reads it
+// upright, like the picture's files; names stay.
+void TestEnginePatterns::turnedPanels_data()
+{
+    QTest::addColumn<bool>("canvas");
+    QTest::addColumn<int>("degrees");
+    for (const bool canvas : {false, true}) {
+        for (const int degrees : {90, 180, 270})
+            QTest::addRow("%s %d", canvas ? "canvas" : "covering", degrees) << canvas << degrees;
+    }
+}
+
+void TestEnginePatterns::turnedPanels()
+{
+    QFETCH(bool, canvas);
+    QFETCH(int, degrees);
+    ParallelExport::Request plain;
+    ParallelExport::Request turned;
+    if (canvas) {
+        Canvas::Setup setup;
+        setup.screen = QSize(500, 300);
+        setup.outputs.append({QStringLiteral("A"), QColor(Qt::red), QRect(0, 0, 260, 150)});
+        setup.outputs.append({QStringLiteral("B"), QColor(Qt::blue), QRect(240, 100, 260, 200)});
+        plain = Canvas::PatternExportRequest(setup, QStringLiteral("out"));
+        setup.outputs[1].rotation = degrees;
+        turned = Canvas::PatternExportRequest(setup, QStringLiteral("out"));
+    } else {
+        Covering::Setup setup = CoveringGrid(2, 1, QSize(260, 150), -20, 0);
+        plain = Covering::PatternExportRequest(setup, QStringLiteral("out"));
+        setup.outputRotation = degrees;
+        turned = Covering::PatternExportRequest(setup, QStringLiteral("out"));
+    }
+    QCOMPARE(turned.jobs.size(), 2);
+    const QVector<QImage> plainImages = JobImages(plain);
+    const QVector<QImage> turnedImages = JobImages(turned);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(turned.jobs.at(i).fileName, plain.jobs.at(i).fileName);
+        QImage expected = plainImages.at(i);
+        if (!canvas || i == 1) {
+            for (int quarter = 0; quarter < degrees / 90; ++quarter)
+                expected = QuarterBack(expected);
+        }
+        QCOMPARE(turnedImages.at(i), expected);
+        QCOMPARE(turned.manifest->files.at(i).rotation, std::optional<int>(canvas && i == 0 ? 0 : degrees));
+    }
 }
 
 QTEST_MAIN(TestEnginePatterns)

@@ -2,6 +2,7 @@
 #include "canvas_items/ClassNvPushOutputButton.h"
 #include "support/TestSupport.h"
 
+#include <QComboBox>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -68,11 +69,18 @@ private Q_SLOTS:
         const Rows rows = RowsOf(widget);
         QVERIFY(rows.title);
         QCOMPARE(rows.title->text(), QStringLiteral("Output 5"));
-        QCOMPARE(rows.labels.size(), 4);
+        QCOMPARE(rows.labels.size(), 5);
         QStringList texts;
         for (QLabel* label : rows.labels)
             texts.append(label->text());
-        QCOMPARE(texts, QStringList({"pos X:", "pos Y:", "width:", "height:"}));
+        QCOMPARE(texts, QStringList({"pos X:", "pos Y:", "width:", "height:", "turned:"}));
+        // The last row is the panel's turn, a choice of the four, starting unturned.
+        auto* turn = qobject_cast<QComboBox*>(widget.findChild<QComboBox*>());
+        QVERIFY(turn);
+        QCOMPARE(turn->count(), 4);
+        QCOMPARE(turn->currentData().toInt(), 0);
+        for (int i = 0; i < turn->count(); ++i)
+            QCOMPARE(turn->itemData(i).toInt(), 90 * i);
         QCOMPARE(rows.boxes.at(0)->maximum(), 1920);
         QCOMPARE(rows.boxes.at(1)->minimum(), 10);
         QCOMPARE(rows.boxes.at(2)->minimum(), 1);

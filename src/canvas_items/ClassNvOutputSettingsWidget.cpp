@@ -35,6 +35,14 @@ CLASS_NV_OUTPUT_SETTINGS_WIDGET::CLASS_NV_OUTPUT_SETTINGS_WIDGET(
     }
     for (const Row& row : rows)
         m_FrameLayout.addLayout(&row.layout);
+    m_RotationLabel.setText(QStringLiteral("turned:"));
+    m_RotationBox.setToolTip(QStringLiteral("How this output's panel is mounted, turned clockwise: its file is "
+                                            "turned back so that it shows the screen upright"));
+    for (int degrees : {0, 90, 180, 270})
+        m_RotationBox.addItem(QStringLiteral("%1\u00b0").arg(degrees), degrees);
+    m_RotationRow.addWidget(&m_RotationLabel);
+    m_RotationRow.addWidget(&m_RotationBox);
+    m_FrameLayout.addLayout(&m_RotationRow);
 
     m_MainLayout.addWidget(&m_TitleLabel);
     m_MainLayout.addWidget(&m_Frame);
@@ -45,6 +53,8 @@ CLASS_NV_OUTPUT_SETTINGS_WIDGET::CLASS_NV_OUTPUT_SETTINGS_WIDGET(
     connect(&m_PosYBox, valueChanged, this, &CLASS_NV_OUTPUT_SETTINGS_WIDGET::SLOT_PosYValueChanged);
     connect(&m_WidthBox, valueChanged, this, &CLASS_NV_OUTPUT_SETTINGS_WIDGET::SLOT_WidthValueChanged);
     connect(&m_HeightBox, valueChanged, this, &CLASS_NV_OUTPUT_SETTINGS_WIDGET::SLOT_HeightValueChanged);
+    connect(&m_RotationBox, qOverload<int>(&QComboBox::currentIndexChanged), this,
+            [this](int i_Index) { emit SIGNAL_RotationChanged(m_ID, m_RotationBox.itemData(i_Index).toInt()); });
 }
 
 SDWord CLASS_NV_OUTPUT_SETTINGS_WIDGET::GetID() const { return m_ID; }
@@ -68,6 +78,12 @@ void CLASS_NV_OUTPUT_SETTINGS_WIDGET::SetValues(int i_PosX, int i_PosY, int i_Wi
     SetPosY(i_PosY);
     SetWidth(i_Width);
     SetHeight(i_Height);
+}
+
+void CLASS_NV_OUTPUT_SETTINGS_WIDGET::SetRotation(int i_Degrees)
+{
+    const int index = m_RotationBox.findData(i_Degrees);
+    m_RotationBox.setCurrentIndex(index < 0 ? 0 : index);
 }
 
 void CLASS_NV_OUTPUT_SETTINGS_WIDGET::SetRanges(int i_PosXMin, int i_PosXMax, int i_PosYMin, int i_PosYMax,

@@ -2,6 +2,7 @@
 
 #include "engine/shared/Types.h"
 
+#include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -11,8 +12,9 @@
 #include <QVBoxLayout>
 #include <QWidget>
 
-// Four spin boxes showing one output's rectangle. Every value change, typed or
-// set, goes out with the output's ID so that all outputs share the page's slots.
+// Four spin boxes showing one output's rectangle, and the turn of its panel.
+// Every value change, typed or set, goes out with the output's ID so that all
+// outputs share the page's slots.
 class CLASS_NV_OUTPUT_SETTINGS_WIDGET : public QWidget
 {
     Q_OBJECT
@@ -35,6 +37,8 @@ public:
     void SetWidth(int i_Value);
     void SetHeight(int i_Value);
     void SetValues(int i_PosX, int i_PosY, int i_Width, int i_Height);
+    // The panel's turn, clockwise in degrees: 0, 90, 180 or 270.
+    void SetRotation(int i_Degrees);
     void SetRanges(int i_PosXMin, int i_PosXMax, int i_PosYMin, int i_PosYMax,
                    int i_WidthMin, int i_WidthMax, int i_HeightMin, int i_HeightMax);
 
@@ -49,6 +53,7 @@ signals:
     void SIGNAL_PosYValueChanged(SDWord i_ID, SDWord i_Value);
     void SIGNAL_WidthValueChanged(SDWord i_ID, SDWord i_Value);
     void SIGNAL_HeightValueChanged(SDWord i_ID, SDWord i_Value);
+    void SIGNAL_RotationChanged(SDWord i_ID, SDWord i_Degrees);
 
 private:
     SDWord m_ID;
@@ -68,4 +73,7 @@ private:
     QLabel m_HeightLabel;
     QSpinBox m_HeightBox;
     QHBoxLayout m_HeightRow;
+    QLabel m_RotationLabel;
+    QComboBox m_RotationBox;
+    QHBoxLayout m_RotationRow;
 };

@@ -3,6 +3,7 @@
 #include "engine/canvas/CanvasEdits.h"
 #include "engine/canvas/CanvasGeometry.h"
 #include "engine/canvas/CanvasPlacement.h"
+#include "engine/layout/OutputRotation.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -93,7 +94,10 @@ void ReadOutputs(const QJsonObject& i_Page, Setup& io_Setup, QVector<Message>& i
             TypedOutputRect(TypedOutputRect(typed, false, io_Setup.screen), true, io_Setup.screen);
         if (i == selected)
             selectedPosition = io_Setup.outputs.size();
-        io_Setup.outputs.append({label, color, rect});
+        // Files saved before panels could be turned turn nothing; neither
+        // does a rotation that is not a quarter turn.
+        const int rotation = OutputRotation::FromStored(output.value(QStringLiteral("Rotation")).toInt());
+        io_Setup.outputs.append({label, color, rect, rotation});
     }
     if (selectedPosition >= 0)
         io_Setup.selectedOutput = selectedPosition;
@@ -125,13 +129,18 @@ void WriteConfiguration(const Setup& i_Setup, QJsonObject& io_Root)
     QJsonArray outputs;
     for (int i = 0; i < i_Setup.outputs.size(); ++i) {
         const Output& output = i_Setup.outputs.at(i);
-        outputs.append(QJsonObject{{QStringLiteral("ID"), i},
+        QJsonObject entry{{QStringLiteral("ID"), i},
                                    {QStringLiteral("Label"), output.label},
                                    {QStringLiteral("PosX"), output.rect.x()},
                                    {QStringLiteral("PosY"), output.rect.y()},
                                    {QStringLiteral("Width"), output.rect.width()},
                                    {QStringLiteral("Height"), output.rect.height()},
-                                   {QStringLiteral("Color"), output.color.name()}});
+                                   {QStringLiteral("Color"), output.color.name()}};
+        // Written only for a turned output, so set-ups that turn nothing
+        // are saved as they always were.
+        if (output.rotation != 0)
+            entry.insert(QStringLiteral("Rotation"), output.rotation);
+        outputs.append(entry);
     }
     if (i_Setup.selectedOutput >= 0 && i_Setup.selectedOutput < i_Setup.outputs.size())
         page.insert(QStringLiteral("OutputIndexSelected"), i_Setup.selectedOutput);
@@ -154,6 +163,11 @@ void WriteConfiguration(const Setup& i_Setup, QJsonObject& io_Root)
     page.insert(QStringLiteral("IsTransparentBackground"), i_Setup.background == Background::Transparent);
     page.insert(QStringLiteral("PictureQuality"), i_Setup.quality);
     page.insert(QStringLiteral("OutputFilePrefix"), i_Setup.prefix);
+    // Written only when in use, as the outputs' rotations are.
+    if (i_Setup.sizeMode == SizeMode::Fit)
+        page.insert(QStringLiteral("IsFit"), true);
+    if (i_Setup.sizeMode == SizeMode::Fill)
+        page.insert(QStringLiteral("IsFill"), true);
     io_Root.insert(QStringLiteral("CanvasPage"), page);
 }
 
@@ -185,6 +199,10 @@ ReadOutcome ReadConfiguration(const QJsonObject& i_Root, const Setup& i_Current,
         setup.sizeMode = SizeMode::OneToOne;
     if (flag("IsCustomSize"))
         setup.sizeMode = SizeMode::Custom;
+    if (flag("IsFit"))
+        setup.sizeMode = SizeMode::Fit;
+    if (flag("IsFill"))
+        setup.sizeMode = SizeMode::Fill;
     setup.customSize = QSize(qBound(0, number("CustomSizeWidth"), CanvasPlacement::kMaxCustomSize),
                              qBound(0, number("CustomSizeHeight"), CanvasPlacement::kMaxCustomSize));
     setup.sizeLocked = flag("IsImgSizeLocked");

@@ -1,6 +1,7 @@
 #include "engine/canvas/CanvasEdits.h"
 
 #include "engine/canvas/CanvasPlacement.h"
+#include "engine/layout/OutputRotation.h"
 
 #include <QStringList>
 
@@ -206,6 +207,12 @@ QImage TakePicture(Setup& io_Setup, PictureLoader::Result&& io_Loaded, const QSt
     }
     HoldCrop(io_Setup.crop, picture.size());
     return picture;
+}
+
+void SetOutputRotation(Setup& io_Setup, int i_Index, int i_Degrees)
+{
+    if (i_Index >= 0 && i_Index < io_Setup.outputs.size())
+        io_Setup.outputs[i_Index].rotation = OutputRotation::FromStored(i_Degrees);
 }
 
 } // namespace Canvas

@@ -33,6 +33,8 @@ QRect TypedOutputRect(const QRect& i_Typed, bool i_SizeChanged, const QSize& i_S
 CanvasGeometry::LabelProblem AddOutput(Setup& io_Setup, const QString& i_Label);
 // Removes output i_Index; the first output left becomes the selected one.
 void RemoveOutput(Setup& io_Setup, int i_Index);
+// Output i_Index's panel turn; anything but 0, 90, 180 or 270 sets 0.
+void SetOutputRotation(Setup& io_Setup, int i_Index, int i_Degrees);
 
 // Crop sides are numbered as the boxes: 0 left, 1 top, 2 right, 3 bottom.
 int CropSide(const QMargins& i_Crop, int i_Side);

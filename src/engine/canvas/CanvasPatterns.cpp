@@ -3,6 +3,7 @@
 #include "engine/canvas/CanvasExport.h"
 #include "engine/canvas/CanvasPlan.h"
 #include "engine/export/FileNames.h"
+#include "engine/layout/OutputRotation.h"
 #include "engine/pattern/PatternExport.h"
 
 #include <memory>
@@ -148,8 +149,9 @@ ParallelExport::Request PatternExportRequest(const Setup& i_Setup, const QString
     for (const CanvasExport::OutputFile& file : files.files) {
         const int output = file.output;
         const QString fileName = file.fileName;
-        request.jobs.append(
-            {fileName, [setup, output, fileName] { return Pattern::Render(PatternFrame(*setup, output, fileName)); }});
+        request.jobs.append(OutputRotation::TurnedJob(
+            {fileName, [setup, output, fileName] { return Pattern::Render(PatternFrame(*setup, output, fileName)); }},
+            i_Setup.outputs.at(output).rotation));
     }
     request.quality = i_Setup.quality;
     request.picturePath = i_Setup.picturePath;

@@ -3,6 +3,7 @@
 #include "engine/canvas/CanvasManifest.h"
 #include "engine/canvas/CanvasPlacement.h"
 #include "engine/export/FileNames.h"
+#include "engine/layout/FittedSize.h"
 
 #include <QCoreApplication>
 
@@ -39,6 +40,12 @@ CanvasRendering::ScreenLayout ScreenLayout(const Setup& i_Setup, const QSize& i_
     case SizeMode::Custom:
         layout.pictureSize = i_Setup.customSize;
         break;
+    case SizeMode::Fit:
+        layout.pictureSize = FittedSize::Fit(i_Cropped, i_Setup.screen);
+        break;
+    case SizeMode::Fill:
+        layout.pictureSize = FittedSize::Fill(i_Cropped, i_Setup.screen);
+        break;
     }
     layout.picturePos = i_Setup.positionMode == PositionMode::Centered
         ? CanvasPlacement::CenteredImagePos(i_Setup.screen, layout.pictureSize)
@@ -60,6 +67,10 @@ Manifest::Document ExportManifest(const Setup& i_Setup, const QSize& i_Picture,
     document.crop = CanvasExport::AppliedCrop(i_Picture, cropped, i_Setup.crop);
     const CanvasRendering::ScreenLayout layout = ScreenLayout(i_Setup, cropped);
     const QRect placement(layout.picturePos, layout.pictureSize);
+    // Set-ups that turn nothing keep the manifest they always had.
+    bool turns = false;
+    for (const Output& output : i_Setup.outputs)
+        turns = turns || output.rotation != 0;
     for (const CanvasExport::OutputFile& file : i_Files.files) {
         if (file.output < 0 || file.output >= i_Setup.outputs.size())
             continue;
@@ -70,6 +81,8 @@ Manifest::Document ExportManifest(const Setup& i_Setup, const QSize& i_Picture,
         entry.screenRect = output.rect;
         entry.pictureRect =
             CanvasExport::OutputPictureRect(entry.screenRect, document.screenSize, placement, cropped, document.crop);
+        if (turns)
+            entry.rotation = output.rotation;
         document.files.append(entry);
     }
     return document;

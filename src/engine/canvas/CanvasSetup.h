@@ -26,7 +26,7 @@ constexpr int kLabelFieldLength = CanvasGeometry::kMaxLabelLength;
 
 // The values are the ids of the page's radio buttons, as configuration files
 // name them.
-enum class SizeMode { Fullscreen = 0, OneToOne = 1, Custom = 2 };
+enum class SizeMode { Fullscreen = 0, OneToOne = 1, Custom = 2, Fit = 3, Fill = 4 };
 enum class PositionMode { Centered = 0, Custom = 1 };
 enum class Background { Colour = 0, Transparent = 1 };
 
@@ -35,10 +35,12 @@ struct Output
     QString label;
     QColor color; // its outline on the canvas, saved but never exported
     QRect rect;   // in screen pixels, inside the screen
+    int rotation = 0; // its panel's turn, clockwise in degrees (0, 90, 180, 270)
 
     bool operator==(const Output& i_Other) const
     {
-        return label == i_Other.label && color == i_Other.color && rect == i_Other.rect;
+        return label == i_Other.label && color == i_Other.color && rect == i_Other.rect
+            && rotation == i_Other.rotation;
     }
     bool operator!=(const Output& i_Other) const { return !(*this == i_Other); }
 };

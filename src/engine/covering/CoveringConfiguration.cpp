@@ -81,6 +81,14 @@ void WriteConfiguration(const Setup& i_Setup, QJsonObject& io_Root)
     WriteNumber(io_Root, "CropBottom", i_Setup.crop.bottom());
     io_Root.insert(QStringLiteral("OutputFilePrefix"), i_Setup.prefix);
     WriteNumber(io_Root, "PictureQuality", i_Setup.quality);
+    // Written only when in use, so a set-up that uses neither is saved as it
+    // always was; a file without them reads as neither.
+    if (i_Setup.sizeMode == SizeMode::Fit)
+        WriteTruth(io_Root, "IsFit", true);
+    if (i_Setup.sizeMode == SizeMode::Fill)
+        WriteTruth(io_Root, "IsFill", true);
+    if (i_Setup.outputRotation != 0)
+        WriteNumber(io_Root, "OutputRotation", i_Setup.outputRotation);
 }
 
 QString PictureLoadMessage(const PictureLoader::Result& i_Loaded)
@@ -121,6 +129,10 @@ ReadOutcome ReadConfiguration(const QJsonObject& i_Root, const Setup& i_Current,
         setup.sizeMode = SizeMode::Original;
     if (ReadTruth(i_Root, "IsCustomSize"))
         setup.sizeMode = SizeMode::Custom;
+    if (ReadTruth(i_Root, "IsFit"))
+        setup.sizeMode = SizeMode::Fit;
+    if (ReadTruth(i_Root, "IsFill"))
+        setup.sizeMode = SizeMode::Fill;
     if (ReadTruth(i_Root, "IsCentered"))
         setup.positionMode = PositionMode::Centered;
     if (ReadTruth(i_Root, "IsCustomPosition"))
@@ -144,6 +156,9 @@ ReadOutcome ReadConfiguration(const QJsonObject& i_Root, const Setup& i_Current,
     // Files of older versions hold qualities below the slider's range.
     const int quality = ReadNumber(i_Root, "PictureQuality");
     SetQuality(setup, quality <= kLowestQuality - 1 ? kHighestQuality : quality);
+    // Files saved before panels could be turned turn nothing; neither does
+    // a rotation that is not a quarter turn.
+    SetOutputRotation(setup, ReadNumber(i_Root, "OutputRotation"));
 
     const QString path = ReadText(i_Root, "PicturePath");
     PictureLoader::Result loaded;

@@ -2,6 +2,7 @@
 
 #include "engine/covering/CoveringRendering.h"
 #include "engine/export/FileNames.h"
+#include "engine/layout/OutputRotation.h"
 
 #include <memory>
 
@@ -37,7 +38,9 @@ ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Pict
     }
     request.jobs.reserve(plan.outputs.size());
     for (int index = 0; index < plan.outputs.size(); ++index)
-        request.jobs.append({plan.outputs.at(index).fileName, [rendering, index] { return rendering->render(index); }});
+        request.jobs.append(OutputRotation::TurnedJob(
+            {plan.outputs.at(index).fileName, [rendering, index] { return rendering->render(index); }},
+            i_Setup.outputRotation));
     request.quality = i_Setup.quality;
     request.picturePath = i_Setup.picturePath;
     request.manifest = plan.manifest;

@@ -61,6 +61,9 @@ Plan MakePlan(const Setup& i_Setup, const QSize& i_Picture)
             entry.screenRect = output.screenRect;
             entry.pictureRect = Manifest::LoadedPictureRect(ShownPicturePart(output.placement, plan.placedSize),
                                                             plan.placedSize, working, manifest.crop);
+            // Set-ups that turn nothing keep the manifest they always had.
+            if (i_Setup.outputRotation != 0)
+                entry.rotation = i_Setup.outputRotation;
             manifest.files.append(entry);
         }
     }

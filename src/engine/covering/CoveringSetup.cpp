@@ -1,6 +1,8 @@
 #include "engine/covering/CoveringSetup.h"
 
 #include "engine/covering/CoveringExport.h"
+#include "engine/layout/FittedSize.h"
+#include "engine/layout/OutputRotation.h"
 #include "engine/picture/PictureLoader.h"
 
 #include <QRect>
@@ -15,7 +17,8 @@ bool Setup::operator==(const Setup& i_Other) const
         && positionMode == i_Other.positionMode && customSize == i_Other.customSize
         && customPosition == i_Other.customPosition && locked == i_Other.locked
         && background == i_Other.background && transparent == i_Other.transparent && quality == i_Other.quality
-        && prefix == i_Other.prefix && picturePath == i_Other.picturePath;
+        && prefix == i_Other.prefix && picturePath == i_Other.picturePath
+        && outputRotation == i_Other.outputRotation;
 }
 
 SeamTable SeamCoverings(const Seams& i_Seams, int i_Outputs)
@@ -78,6 +81,8 @@ QSize PlacedSize(const Setup& i_Setup, const QSize& i_Loaded)
     case SizeMode::Fullscreen: return CoveredSize(i_Setup);
     case SizeMode::Original: return i_Loaded.isValid() ? i_Loaded : QSize(0, 0);
     case SizeMode::Custom: return i_Setup.customSize;
+    case SizeMode::Fit: return FittedSize::Fit(WorkingSize(i_Setup, i_Loaded), CoveredSize(i_Setup));
+    case SizeMode::Fill: return FittedSize::Fill(WorkingSize(i_Setup, i_Loaded), CoveredSize(i_Setup));
     }
     return QSize(0, 0);
 }
@@ -272,6 +277,11 @@ void SetBackgroundColor(Setup& io_Setup, const QColor& i_Color)
 void SetQuality(Setup& io_Setup, int i_Quality)
 {
     io_Setup.quality = qBound(kLowestQuality, i_Quality, kHighestQuality);
+}
+
+void SetOutputRotation(Setup& io_Setup, int i_Degrees)
+{
+    io_Setup.outputRotation = OutputRotation::FromStored(i_Degrees);
 }
 
 } // namespace Covering

@@ -22,7 +22,7 @@ constexpr int kMaxCustomLength = 50000;
 constexpr int kLowestQuality = 50;
 constexpr int kHighestQuality = 100;
 
-enum class SizeMode { Fullscreen, Original, Custom };
+enum class SizeMode { Fullscreen, Original, Custom, Fit, Fill };
 enum class PositionMode { Centered, Custom };
 enum class CropSide { Left, Right, Top, Bottom };
 
@@ -69,6 +69,9 @@ struct Setup
     QColor background = Qt::white; // always opaque
     bool transparent = false;
 
+    // The turn of every output's panel, clockwise in degrees (0, 90, 180, 270).
+    int outputRotation = 0;
+
     int quality = kHighestQuality;
     QString prefix;      // as typed or read, checked only when writing
     QString picturePath; // the loaded picture; empty without one
@@ -99,7 +102,8 @@ QImage WorkingPicture(const Setup& i_Setup, const QImage& i_Loaded);
 QSize WorkingSize(const Setup& i_Setup, const QSize& i_Loaded);
 // The size the picture takes on the screen. 1:1 is the loaded picture's size,
 // also with cropping on: a cropped picture is stretched back over the area the
-// whole picture would take.
+// whole picture would take. Fit and Fill keep the working picture's shape
+// inside, or over, the screen with covering.
 QSize PlacedSize(const Setup& i_Setup, const QSize& i_Loaded);
 // The pixel the outputs are filled with where the picture does not reach.
 QRgb BackgroundPixel(const Setup& i_Setup);
@@ -144,5 +148,7 @@ void SetLocked(Setup& io_Setup, bool i_Locked, const QSize& i_Picture);
 // dialog offers none and the saved text holds none.
 void SetBackgroundColor(Setup& io_Setup, const QColor& i_Color);
 void SetQuality(Setup& io_Setup, int i_Quality);
+// Anything but 0, 90, 180 or 270 sets 0.
+void SetOutputRotation(Setup& io_Setup, int i_Degrees);
 
 } // namespace Covering

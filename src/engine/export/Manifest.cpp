@@ -49,6 +49,8 @@ QJsonObject ToJson(const Document& i_Document)
                     entry.pictureRect ? QJsonValue(RectJson(*entry.pictureRect)) : QJsonValue(QJsonValue::Null));
         if (entry.content)
             file.insert(QStringLiteral("content"), *entry.content);
+        if (entry.rotation)
+            file.insert(QStringLiteral("rotation"), *entry.rotation);
         files.append(file);
     }
     QJsonObject picture = SizeJson(i_Document.pictureSize);

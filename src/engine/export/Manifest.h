@@ -29,6 +29,7 @@ struct Entry
     QRect screenRect;                 // the output on the screen
     std::optional<QRectF> pictureRect; // in the loaded picture's pixels; none when no picture shows
     std::optional<QString> content;    // "pattern" for a test pattern; none for the picture
+    std::optional<int> rotation;      // the panel's turn, clockwise; given when a set-up turns any output
 };
 
 struct Document

@@ -150,6 +150,8 @@ void PAGE_CANVAS_OPTION::InitPictureControls()
     m_ImageSizeButtonGroup.addButton(fullscreenRadioButton, static_cast<int>(Canvas::SizeMode::Fullscreen));
     m_ImageSizeButtonGroup.addButton(originalSizeRadioButton, static_cast<int>(Canvas::SizeMode::OneToOne));
     m_ImageSizeButtonGroup.addButton(customSizeRadioButton, static_cast<int>(Canvas::SizeMode::Custom));
+    m_ImageSizeButtonGroup.addButton(fitRadioButton, static_cast<int>(Canvas::SizeMode::Fit));
+    m_ImageSizeButtonGroup.addButton(fillRadioButton, static_cast<int>(Canvas::SizeMode::Fill));
     spinBoxCustomSizeWidth->setRange(0, CanvasPlacement::kMaxCustomSize);
     spinBoxCustomSizeHeight->setRange(0, CanvasPlacement::kMaxCustomSize);
     connect(pushButtonLocker, &QPushButton::clicked, this, &PAGE_CANVAS_OPTION::SLOT_ChangeButtonLockerState);

@@ -80,6 +80,10 @@ void PAGE_CANVAS_OPTION::CreateOutputViews(int i_Index)
             &PAGE_CANVAS_OPTION::SLOT_ChangeOutputSizeValue);
     connect(widget, &CLASS_NV_OUTPUT_SETTINGS_WIDGET::SIGNAL_HeightValueChanged, this,
             &PAGE_CANVAS_OPTION::SLOT_ChangeOutputSizeValue);
+    widget->SetRotation(output.rotation);
+    // The view shows the screen as the audience sees it: only the file turns.
+    connect(widget, &CLASS_NV_OUTPUT_SETTINGS_WIDGET::SIGNAL_RotationChanged, this,
+            [this](SDWord i_ID, SDWord i_Degrees) { Canvas::SetOutputRotation(m_Setup, i_ID, i_Degrees); });
 
     auto* item = new CLASS_SOURCE_ITEM(static_cast<DWord>(i_Index), output.color, kOutputFillColor);
     item->SetLabel(output.label);

@@ -164,6 +164,8 @@ void PAGE_CANVAS_OPTION::ShowPlacementControls()
     fullscreenRadioButton->setChecked(m_Setup.sizeMode == Canvas::SizeMode::Fullscreen);
     originalSizeRadioButton->setChecked(m_Setup.sizeMode == Canvas::SizeMode::OneToOne);
     customSizeRadioButton->setChecked(m_Setup.sizeMode == Canvas::SizeMode::Custom);
+    fitRadioButton->setChecked(m_Setup.sizeMode == Canvas::SizeMode::Fit);
+    fillRadioButton->setChecked(m_Setup.sizeMode == Canvas::SizeMode::Fill);
     const bool customSize = m_Setup.sizeMode == Canvas::SizeMode::Custom;
     {
         const QSignalBlocker width(spinBoxCustomSizeWidth), height(spinBoxCustomSizeHeight);
@@ -205,6 +207,8 @@ void PAGE_CANVAS_OPTION::SLOT_ModifyImageSizeInScreenMode(int i_ButtonId)
     switch (i_ButtonId) {
     case static_cast<int>(Canvas::SizeMode::Fullscreen):
     case static_cast<int>(Canvas::SizeMode::OneToOne):
+    case static_cast<int>(Canvas::SizeMode::Fit):
+    case static_cast<int>(Canvas::SizeMode::Fill):
         m_Setup.sizeMode = static_cast<Canvas::SizeMode>(i_ButtonId);
         break;
     case static_cast<int>(Canvas::SizeMode::Custom):

@@ -4,6 +4,7 @@
 #include "engine/export/FileNames.h"
 #include "engine/picture/PictureLoader.h"
 #include "pages/covering/LayoutItem.h"
+#include "pages/covering/PanelSizeDialog.h"
 #include "widgets/EnabledWatch.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressDialog.h"
@@ -45,6 +46,8 @@ PAGE_COVERING_OPTION::PAGE_COVERING_OPTION(QWidget* parent)
     InitComboBoxCoveringHorizontal();
     InitComboBoxCoveringVertical();
     InitSpinBoxCoveringInfo();
+    for (int degrees : {0, 90, 180, 270})
+        comboBoxOutputRotation->addItem(QStringLiteral("%1\u00b0").arg(degrees), degrees);
 
     horizontalSliderQuality->setValue(m_Setup.quality);
     UpdateCoveringSizeLabel();
@@ -202,6 +205,8 @@ void PAGE_COVERING_OPTION::showPlacement()
     case Covering::SizeMode::Fullscreen: fullscreenRadioButton->setChecked(true); break;
     case Covering::SizeMode::Original: originalSizeRadioButton->setChecked(true); break;
     case Covering::SizeMode::Custom: customSizeRadioButton->setChecked(true); break;
+    case Covering::SizeMode::Fit: fitRadioButton->setChecked(true); break;
+    case Covering::SizeMode::Fill: fillRadioButton->setChecked(true); break;
     }
     if (m_Setup.positionMode == Covering::PositionMode::Centered)
         centeredRadioButton->setChecked(true);
@@ -212,6 +217,7 @@ void PAGE_COVERING_OPTION::showPlacement()
     showValue(spinBoxCustomPosWidth, m_Setup.customPosition.x());
     showValue(spinBoxCustomPosHeight, m_Setup.customPosition.y());
     pushButtonLocker->setChecked(m_Setup.locked);
+    comboBoxOutputRotation->setCurrentIndex(comboBoxOutputRotation->findData(m_Setup.outputRotation));
     enableSizeControls();
 }
 
@@ -269,8 +275,9 @@ void PAGE_COVERING_OPTION::on_spinBoxCropBottom_valueChanged(int arg1)
 // ---------------------------------------------------------------------------
 // Size and position
 
-// Fullscreen leaves nothing to size or place; 1:1 may be placed; a custom
-// size may be sized and placed. The position boxes follow their radio button.
+// Fullscreen leaves nothing to size or place; 1:1, Fit and Fill may be
+// placed; a custom size may be sized and placed. The position boxes follow
+// their radio button.
 void PAGE_COVERING_OPTION::enableSizeControls()
 {
     const bool sizable = m_Setup.sizeMode == Covering::SizeMode::Custom;
@@ -306,6 +313,49 @@ void PAGE_COVERING_OPTION::on_customSizeRadioButton_clicked(bool checked)
     if (checked)
         m_Setup.sizeMode = Covering::SizeMode::Custom;
     enableSizeControls();
+    setRefreshNeeded(true);
+}
+
+void PAGE_COVERING_OPTION::on_fitRadioButton_clicked(bool checked)
+{
+    if (checked)
+        m_Setup.sizeMode = Covering::SizeMode::Fit;
+    enableSizeControls();
+    setRefreshNeeded(true);
+}
+
+void PAGE_COVERING_OPTION::on_fillRadioButton_clicked(bool checked)
+{
+    if (checked)
+        m_Setup.sizeMode = Covering::SizeMode::Fill;
+    enableSizeControls();
+    setRefreshNeeded(true);
+}
+
+// The preview shows the screen as the audience sees it, so only the files
+// change: the export needs a Refresh as for any other change.
+void PAGE_COVERING_OPTION::on_comboBoxOutputRotation_activated(int index)
+{
+    Covering::SetOutputRotation(m_Setup, comboBoxOutputRotation->itemData(index).toInt());
+    setRefreshNeeded(true);
+}
+
+std::optional<Covering::BezelCoverings> PAGE_COVERING_OPTION::askBezelCoverings()
+{
+    PanelSizeDialog dialog(m_Setup.outputSize, this);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.coverings();
+}
+
+void PAGE_COVERING_OPTION::on_pushButtonPanelSize_clicked()
+{
+    const std::optional<Covering::BezelCoverings> coverings = askBezelCoverings();
+    if (!coverings)
+        return;
+    Covering::ApplyBezelCoverings(m_Setup, *coverings);
+    showGrid();
+    UpdateCoveringSizeLabel();
     setRefreshNeeded(true);
 }
 

@@ -6,6 +6,7 @@
 #include "engine/covering/CoveringImages.h"
 #include "engine/covering/CoveringPlan.h"
 #include "engine/covering/CoveringSetup.h"
+#include "engine/covering/PanelBezels.h"
 #include "engine/export/Manifest.h"
 #include "ui_PageCoveringOption.h"
 
@@ -125,6 +126,10 @@ private slots:
     void on_fullscreenRadioButton_clicked(bool checked);
     void on_originalSizeRadioButton_clicked(bool checked);
     void on_customSizeRadioButton_clicked(bool checked);
+    void on_fitRadioButton_clicked(bool checked);
+    void on_fillRadioButton_clicked(bool checked);
+    void on_comboBoxOutputRotation_activated(int index);
+    void on_pushButtonPanelSize_clicked();
     void on_centeredRadioButton_clicked(bool checked);
     void on_customPosRadioButton_clicked(bool checked);
     void on_spinBoxCustomSizeWidth_valueChanged(int arg1);
@@ -166,6 +171,8 @@ private:
     QString askPictureFile();
     QColor askBackgroundColor();
     QString askExportFolder();
+    // The coverings of the panel the user describes; none when cancelled.
+    std::optional<Covering::BezelCoverings> askBezelCoverings();
 
     void coveringChanged();
     void applyAllCoveringHorizontal(bool i_All);

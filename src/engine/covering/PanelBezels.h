@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/covering/CoveringSetup.h"
+
+#include <QSize>
+
+#include <optional>
+
+namespace Covering {
+
+// A wall panel in millimetres: its active (picture) area and the frame around
+// it. Two neighbouring panels leave the right bezel of one and the left bezel
+// of the next between their pictures; a seam's covering of minus that width,
+// in the output's pixels, keeps a line that crosses the seam straight.
+struct PanelBezels
+{
+    double activeWidth = 0.0;
+    double activeHeight = 0.0;
+    double left = 0.0;
+    double right = 0.0;
+    double top = 0.0;
+    double bottom = 0.0;
+};
+
+struct BezelCoverings
+{
+    int horizontal = 0; // every seam between columns
+    int vertical = 0;   // every seam between rows
+};
+
+// The coverings for panels of i_Panel showing outputs of i_Output pixels:
+// -(right + left) x output width / active width between columns and
+// -(bottom + top) x output height / active height between rows, rounded half
+// away from zero and held to the seams' range. None when the active area is
+// not positive or a bezel is negative.
+std::optional<BezelCoverings> CoveringsForBezels(const PanelBezels& i_Panel, const QSize& i_Output);
+
+// Sets every seam of both directions, the "All" values included, to i_Coverings.
+void ApplyBezelCoverings(Setup& io_Setup, const BezelCoverings& i_Coverings);
+
+} // namespace Covering

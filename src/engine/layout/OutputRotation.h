@@ -1,0 +1,27 @@
+#pragma once
+
+#include "engine/export/ParallelExport.h"
+
+#include <QImage>
+
+// Outputs whose panels are mounted turned. An output's rotation is the
+// panel's turn, clockwise, in degrees: 0, 90, 180 or 270. Its frame is
+// rendered as the audience sees it on the screen and then turned the other
+// way, so that the turned panel shows it upright: a 90-degree output of a
+// 1080 x 1920 cell is a 1920 x 1080 file.
+namespace OutputRotation {
+
+// Whether i_Degrees is one of the four rotations.
+bool IsValid(int i_Degrees);
+// A stored rotation as the program takes it: anything but the four reads as 0.
+int FromStored(int i_Degrees);
+
+// i_Frame turned for a panel turned by i_Degrees, pixel for pixel. A null
+// frame stays null, as does the result when memory runs out.
+QImage Turned(const QImage& i_Frame, int i_Degrees);
+
+// The last step of every output's job: i_Job with its frame turned. A job of
+// 0 degrees is returned as it is.
+ParallelExport::Job TurnedJob(ParallelExport::Job i_Job, int i_Degrees);
+
+} // namespace OutputRotation
