@@ -29,12 +29,17 @@ QString MainWindow::LastConfigurationDir() const
 
 void MainWindow::on_actionSaveConfiguration_triggered()
 {
+    saveConfigurationAs();
+}
+
+bool MainWindow::saveConfigurationAs()
+{
     QString filter = tr(kConfigurationFilter);
     const QString fileName = QFileDialog::getSaveFileName(
         this, tr("Save configuration"), m_LastConfigurationDir, filter, &filter);
     if (fileName.isEmpty())
-        return;
-    SaveConfigurationFile(fileName);
+        return false;
+    return SaveConfigurationFile(fileName);
 }
 
 void MainWindow::on_actionLoadConfiguration_triggered()
@@ -78,6 +83,7 @@ bool MainWindow::SaveConfigurationFile(const QString& i_FileName)
                                    .arg(QDir::toNativeSeparators(fileName)));
         return false;
     }
+    takeAsSaved(QFileInfo(fileName).absoluteFilePath());
     return true;
 }
 
@@ -106,6 +112,7 @@ bool MainWindow::LoadConfigurationFile(const QString& i_FileName)
     m_CanvasPage.ReadConfiguration(root);
     m_CoveringPage.UpdateCoveringSizeLabel();
     m_CoveringPage.RefreshResult();
+    takeAsSaved(QFileInfo(i_FileName).absoluteFilePath());
     return true;
 }
 

@@ -15,6 +15,7 @@ void PAGE_CANVAS_OPTION::on_horizontalSliderQuality_valueChanged(int value)
 {
     m_Setup.quality = value;
     labelQuality->setText(tr("Picture quality: %1%").arg(value));
+    NoteSetupChange();
 }
 
 QString PAGE_CANVAS_OPTION::AskOutputFolder()
@@ -82,5 +83,6 @@ bool PAGE_CANVAS_OPTION::SaveOutputImages(const QString& i_Folder)
         ShowPageMessageBox(this, QMessageBox::Warning, problems.join(QStringLiteral("\n\n")));
     if (!report.cancelled && !report.writtenFiles.isEmpty())
         QDesktopServices::openUrl(QUrl::fromLocalFile(i_Folder));
+    emit ExportFinished(report, i_Folder);
     return report.succeeded();
 }

@@ -136,6 +136,7 @@ void PAGE_CANVAS_OPTION::SetOutputRect(int i_Index, const QRect& i_Rect)
 {
     m_Setup.outputs[i_Index].rect = i_Rect;
     ShowOutputRect(i_Index);
+    NoteSetupChange();
 }
 
 void PAGE_CANVAS_OPTION::on_pushButtonAddOutput_clicked()
@@ -197,6 +198,7 @@ void PAGE_CANVAS_OPTION::SelectOutput(int i_Index)
         return;
     m_Setup.selectedOutput = i_Index;
     ShowSelection();
+    NoteSetupChange();
 }
 
 void PAGE_CANVAS_OPTION::ShowSelection()
@@ -291,4 +293,5 @@ void PAGE_CANVAS_OPTION::UpdateButtonsState()
     for (QAbstractButton* button : m_OutputPosButtonGroup.buttons() + m_OutputSizeButtonGroup.buttons())
         button->setEnabled(hasOutputs);
     pushButtonSave->setEnabled(hasOutputs);
+    NoteSetupChange();
 }

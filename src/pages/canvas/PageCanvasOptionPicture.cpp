@@ -225,6 +225,7 @@ void PAGE_CANVAS_OPTION::SLOT_ChangeButtonLockerState(Bool i_Checked)
 {
     Canvas::SetSizeLocked(m_Setup, i_Checked, m_Picture.size());
     ShowLockIcon();
+    NoteSetupChange();
     if (!i_Checked)
         return;
     {
@@ -299,6 +300,7 @@ void PAGE_CANVAS_OPTION::ModifyBackgroundScreenColor(const QColor& color)
     m_Setup.backgroundColor = color;
     m_Setup.backgroundColor.setAlpha(255);
     ShowColorSwatch(QSize(50, 25));
+    NoteSetupChange();
 }
 
 void PAGE_CANVAS_OPTION::SLOT_ModifyScreenBackgroundMode(int i_ButtonId)
@@ -335,6 +337,7 @@ void PAGE_CANVAS_OPTION::on_toolButtonColor_clicked()
 
 void PAGE_CANVAS_OPTION::RefreshScreenImage()
 {
+    NoteSetupChange();
     if (m_Picture.isNull())
         return;
     m_ScreenLayout = Canvas::ScreenLayout(m_Setup, m_ScreenPicture.size());

@@ -40,7 +40,10 @@ PAGE_COVERING_OPTION::PAGE_COVERING_OPTION(QWidget* parent)
     lineEditBaseName->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QString::fromLatin1(kFileNamePartPattern)), this));
     connect(lineEditBaseName, &QLineEdit::textChanged, this,
-            [this](const QString& i_Text) { m_Setup.prefix = i_Text; });
+            [this](const QString& i_Text) {
+                m_Setup.prefix = i_Text;
+                noteSetupChange();
+            });
 
     InitComboBoxCoveringHorizontal();
     InitComboBoxCoveringVertical();
@@ -405,6 +408,7 @@ void PAGE_COVERING_OPTION::setBackgroundColor(QColor color)
         return;
     Covering::SetBackgroundColor(m_Setup, color);
     showSwatch();
+    noteSetupChange();
 }
 
 void PAGE_COVERING_OPTION::setRefreshNeeded(bool isRefreshNeded)
@@ -416,4 +420,13 @@ void PAGE_COVERING_OPTION::setRefreshNeeded(bool isRefreshNeded)
         pushButtonGenerate->setEnabled(false);
         pushButtonSave->setEnabled(!m_SourceImage.isNull() && !m_Setup.picturePath.isEmpty());
     }
+    noteSetupChange();
+}
+
+void PAGE_COVERING_OPTION::noteSetupChange()
+{
+    if (m_Setup == m_AnnouncedSetup)
+        return;
+    m_AnnouncedSetup = m_Setup;
+    emit SetupChanged();
 }

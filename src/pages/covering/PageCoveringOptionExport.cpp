@@ -13,6 +13,7 @@ void PAGE_COVERING_OPTION::on_horizontalSliderQuality_valueChanged(int value)
 {
     Covering::SetQuality(m_Setup, value);
     labelQuality->setText(QStringLiteral("Picture quality: %1%").arg(value));
+    noteSetupChange();
 }
 
 QString PAGE_COVERING_OPTION::askExportFolder()
@@ -90,5 +91,6 @@ bool PAGE_COVERING_OPTION::SaveOutputImages(const QString& i_Folder)
         ShowPageMessageBox(this, QMessageBox::Warning, problems.join(QStringLiteral("\n\n")));
     if (!report.cancelled && !report.writtenFiles.isEmpty())
         QDesktopServices::openUrl(QUrl::fromLocalFile(i_Folder));
+    emit ExportFinished(report, i_Folder);
     return report.succeeded();
 }
