@@ -3,6 +3,7 @@
 #include "BuildSettings.h"
 #include "shell/ExportStatus.h"
 #include "shell/WindowTitle.h"
+#include "widgets/RememberedFolders.h"
 
 #include <QCloseEvent>
 #include <QStatusBar>
@@ -19,10 +20,10 @@
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent, Qt::WindowFlags())
     , m_Manager(nullptr)
-    , m_Settings(QStringLiteral("Norvane"), QStringLiteral("Slicora"))
+    , m_Settings(QLatin1String(RememberedFolders::kOrganisation), QLatin1String(RememberedFolders::kApplication))
     , m_CoveringPage(this)
     , m_CanvasPage(this)
-    , m_LastConfigurationDir()
+    , m_LastConfigurationDir(RememberedFolders::StartFolder(RememberedFolders::Kind::Configurations))
     , m_StyleSheet()
     , m_ModeButtonGroup()
 {

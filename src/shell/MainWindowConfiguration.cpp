@@ -2,6 +2,7 @@
 #include "shell/MainWindow.h"
 
 #include "engine/configuration/ConfigurationFile.h"
+#include "widgets/RememberedFolders.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -56,6 +57,7 @@ bool MainWindow::SaveConfigurationFile(const QString& i_FileName)
 {
     const QString fileName = ConfigurationFile::WithDatExtension(i_FileName);
     m_LastConfigurationDir = QFileInfo(fileName).absolutePath();
+    RememberedFolders::Remember(RememberedFolders::Kind::Configurations, m_LastConfigurationDir);
 
     // Written beside the old file and then put in its place, so a failed or
     // interrupted save leaves the previous set-up whole. A read-only file is
@@ -90,6 +92,7 @@ bool MainWindow::SaveConfigurationFile(const QString& i_FileName)
 bool MainWindow::LoadConfigurationFile(const QString& i_FileName)
 {
     m_LastConfigurationDir = QFileInfo(i_FileName).absolutePath();
+    RememberedFolders::Remember(RememberedFolders::Kind::Configurations, m_LastConfigurationDir);
 
     QJsonObject root;
     QString error;

@@ -4,6 +4,7 @@
 #include "engine/canvas/CanvasOutputImages.h"
 #include "engine/canvas/CanvasPlan.h"
 #include "widgets/MessageBox.h"
+#include "widgets/RememberedFolders.h"
 #include "widgets/ProgressDialog.h"
 
 #include <QDesktopServices>
@@ -21,7 +22,8 @@ void PAGE_CANVAS_OPTION::on_horizontalSliderQuality_valueChanged(int value)
 QString PAGE_CANVAS_OPTION::AskOutputFolder()
 {
     return QFileDialog::getExistingDirectory(
-        this, tr("Select the folder where images will be saved"), QFileInfo(m_Setup.picturePath).path(),
+        this, tr("Select the folder where images will be saved"),
+        RememberedFolders::StartFolder(RememberedFolders::Kind::Exports, QFileInfo(m_Setup.picturePath).path()),
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks | QFileDialog::HideNameFilterDetails);
 }
 
@@ -69,6 +71,7 @@ ExportReport PAGE_CANVAS_OPTION::ExportOutputImages(const QString& i_Folder, Par
 
 bool PAGE_CANVAS_OPTION::SaveOutputImages(const QString& i_Folder)
 {
+    RememberedFolders::Remember(RememberedFolders::Kind::Exports, i_Folder);
     const ParallelExport::Request request = PrepareExport(i_Folder);
     ExportReport report;
     if (request.jobs.isEmpty()) {

@@ -6,6 +6,7 @@
 #include "pages/covering/LayoutItem.h"
 #include "widgets/EnabledWatch.h"
 #include "widgets/MessageBox.h"
+#include "widgets/RememberedFolders.h"
 #include "widgets/ProgressDialog.h"
 #include "widgets/WholeText.h"
 
@@ -74,7 +75,7 @@ PAGE_COVERING_OPTION::~PAGE_COVERING_OPTION()
 QString PAGE_COVERING_OPTION::askPictureFile()
 {
     return QFileDialog::getOpenFileName(
-        this, tr("Load image"), QString(),
+        this, tr("Load image"), RememberedFolders::StartFolder(RememberedFolders::Kind::Pictures),
         tr("Images (*.png *.xpm *.jpg *.bmp *.jpeg *.pbm *.pgm *.ppm *.xbm)"));
 }
 
@@ -88,6 +89,7 @@ void PAGE_COVERING_OPTION::on_pushButtonLoadImg_clicked()
 
 bool PAGE_COVERING_OPTION::OpenPicture(const QString& i_FileName)
 {
+    RememberedFolders::RememberFileFolder(RememberedFolders::Kind::Pictures, i_FileName);
     if (loadImage(i_FileName))
         return true;
     // A cancelled load has nothing to say.

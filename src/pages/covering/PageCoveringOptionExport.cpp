@@ -2,6 +2,7 @@
 #include "pages/covering/PageCoveringOption.h"
 #include "widgets/BusyInputGuard.h"
 #include "widgets/MessageBox.h"
+#include "widgets/RememberedFolders.h"
 #include "widgets/ProgressDialog.h"
 
 #include <QDesktopServices>
@@ -20,7 +21,7 @@ QString PAGE_COVERING_OPTION::askExportFolder()
 {
     return QFileDialog::getExistingDirectory(
         this, tr("Select the folder where images will be saved"),
-        QFileInfo(m_Setup.picturePath).absolutePath(),
+        RememberedFolders::StartFolder(RememberedFolders::Kind::Exports, QFileInfo(m_Setup.picturePath).absolutePath()),
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks
             | QFileDialog::HideNameFilterDetails);
 }
@@ -74,6 +75,7 @@ bool PAGE_COVERING_OPTION::SaveOutputImages(const QString& i_Folder)
 {
     if (m_Busy)
         return false;
+    RememberedFolders::Remember(RememberedFolders::Kind::Exports, i_Folder);
     const ParallelExport::Request request = exportRequest(i_Folder);
     ParallelExport::Progress progress;
     ExportReport report;
