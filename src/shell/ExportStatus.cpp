@@ -21,6 +21,7 @@ ExportStatus::ExportStatus(QWidget* i_Parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_Label);
     layout->addWidget(m_OpenButton);
+    layout->addStretch();
     connect(m_OpenButton, &QPushButton::clicked, this, &ExportStatus::openFolder);
     hide();
 }
