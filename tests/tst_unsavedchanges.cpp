@@ -24,36 +24,47 @@ Q_DECLARE_METATYPE(WindowEdit)
 
 namespace {
 
+enum class On { Covering, Canvas };
+
+// A control of one page by its name (both pages have controls of the same names).
 template <class T>
-T* Control(MainWindow& i_Window, const char* i_Name)
+T* Control(MainWindow& i_Window, On i_Page, const char* i_Name)
 {
-    T* control = i_Window.findChild<T*>(QLatin1String(i_Name));
+    QWidget* page = i_Page == On::Covering ? static_cast<QWidget*>(i_Window.findChild<PAGE_COVERING_OPTION*>())
+                                           : static_cast<QWidget*>(i_Window.findChild<PAGE_CANVAS_OPTION*>());
+    T* control = page ? page->findChild<T*>(QLatin1String(i_Name)) : nullptr;
     if (!control)
         qFatal("no control named %s", i_Name);
     return control;
 }
 
-WindowEdit SetSpin(const char* i_Name, int i_Value)
+WindowEdit SetSpin(On i_Page, const char* i_Name, int i_Value)
 {
-    return [=](MainWindow& w) { Control<QSpinBox>(w, i_Name)->setValue(i_Value); };
+    return [=](MainWindow& w) { Control<QSpinBox>(w, i_Page, i_Name)->setValue(i_Value); };
 }
 
-WindowEdit SetSlider(const char* i_Name, int i_Value)
+WindowEdit SetSlider(On i_Page, const char* i_Name, int i_Value)
 {
-    return [=](MainWindow& w) { Control<QSlider>(w, i_Name)->setValue(i_Value); };
+    return [=](MainWindow& w) { Control<QSlider>(w, i_Page, i_Name)->setValue(i_Value); };
 }
 
-WindowEdit SetText(const char* i_Page, const char* i_Name, const QString& i_Text)
+WindowEdit SetText(On i_Page, const char* i_Name, const QString& i_Text)
+{
+    return [=](MainWindow& w) { Control<QLineEdit>(w, i_Page, i_Name)->setText(i_Text); };
+}
+
+// As the user clicks it, on the page shown.
+WindowEdit Click(On i_Page, const char* i_Name)
 {
     return [=](MainWindow& w) {
-        QWidget* page = w.findChild<QWidget*>(QLatin1String(i_Page));
-        page->findChild<QLineEdit*>(QLatin1String(i_Name))->setText(i_Text);
+        const char* mode = i_Page == On::Covering ? "pushButtonCoveringMode" : "pushButtonCanvasMode";
+        QTest::mouseClick(w.findChild<QAbstractButton*>(QLatin1String(mode)), Qt::LeftButton);
+        // Near the left end, where a check box or radio button has its mark
+        // (a wide one does not take a click far right of its text).
+        auto* button = Control<QAbstractButton>(w, i_Page, i_Name);
+        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(qMin(8, button->width() / 2), button->height() / 2));
     };
-}
-
-WindowEdit Click(const char* i_Name)
-{
-    return [=](MainWindow& w) { QTest::mouseClick(Control<QAbstractButton>(w, i_Name), Qt::LeftButton); };
 }
 
 // The title as the desktop shows it, the mark put in or left out.
@@ -70,6 +81,9 @@ struct QuestionAnswer
         : driver([this, i_Answer](QMessageBox* box) {
             texts.append(box->text());
             buttons.append(box->standardButtons());
+            styled.append(box->windowTitle() == QStringLiteral("NV Slicora")
+                          && box->textFormat() == Qt::PlainText
+                          && box->styleSheet().contains(QStringLiteral("#191919")));
             if (QAbstractButton* button = box->button(i_Answer))
                 button->click();
             else
@@ -80,6 +94,7 @@ struct QuestionAnswer
 
     QStringList texts;
     QList<QMessageBox::StandardButtons> buttons;
+    QList<bool> styled; // titled, plain text and in the window's style, as its other boxes
     TestSupport::DialogDriver<QMessageBox> driver;
 };
 
@@ -94,7 +109,7 @@ struct ShownWindow
         return QTest::qWaitForWindowExposed(&window);
     }
     QString path(const QString& i_Name) const { return dir.filePath(i_Name); }
-    void changeSomething() { Control<QSpinBox>(window, "spinBoxScreenW")->setValue(2); }
+    void changeSomething() { SetSpin(On::Covering, "spinBoxScreenW", 2)(window); }
 };
 
 } // namespace
@@ -144,21 +159,30 @@ private Q_SLOTS:
     {
         QTest::addColumn<WindowEdit>("edit");
         QTest::addColumn<WindowEdit>("undo");
-        QTest::addRow("covering columns") << SetSpin("spinBoxScreenW", 3) << SetSpin("spinBoxScreenW", 1);
-        QTest::addRow("covering output width")
-            << SetSpin("spinBoxOutputWidth", 1280) << SetSpin("spinBoxOutputWidth", 1920);
-        QTest::addRow("covering prefix") << SetText("PAGE_COVERING_OPTION", "lineEditBaseName", "show")
-                                         << SetText("PAGE_COVERING_OPTION", "lineEditBaseName", "");
-        QTest::addRow("covering quality") << SetSlider("horizontalSliderQuality", 70)
-                                          << SetSlider("horizontalSliderQuality", 100);
-        QTest::addRow("covering background") << Click("radioButtonTransparency") << Click("radioButtonColor");
-        QTest::addRow("covering all seams") << Click("pushButtonCoveringHorizontal")
-                                            << Click("pushButtonCoveringHorizontal");
-        QTest::addRow("canvas screen width") << SetSpin("spinBoxScreenSizeH", 3840) << SetSpin("spinBoxScreenSizeH", 1920);
-        QTest::addRow("canvas prefix") << SetText("PAGE_CANVAS_OPTION", "lineEditBaseName", "wall")
-                                       << SetText("PAGE_CANVAS_OPTION", "lineEditBaseName", "");
-        QTest::addRow("canvas output label") << SetText("PAGE_CANVAS_OPTION", "lineEditOutputLabel", "left")
-                                             << SetText("PAGE_CANVAS_OPTION", "lineEditOutputLabel", "Output 1");
+        const On covering = On::Covering;
+        const On canvas = On::Canvas;
+        QTest::addRow("covering columns") << SetSpin(covering, "spinBoxScreenW", 3)
+                                          << SetSpin(covering, "spinBoxScreenW", 1);
+        QTest::addRow("covering output width") << SetSpin(covering, "spinBoxOutputWidth", 1280)
+                                               << SetSpin(covering, "spinBoxOutputWidth", 1920);
+        QTest::addRow("covering prefix") << SetText(covering, "lineEditBaseName", "show")
+                                         << SetText(covering, "lineEditBaseName", "");
+        QTest::addRow("covering quality") << SetSlider(covering, "horizontalSliderQuality", 70)
+                                          << SetSlider(covering, "horizontalSliderQuality", 100);
+        QTest::addRow("covering background") << Click(covering, "radioButtonTransparency")
+                                             << Click(covering, "radioButtonColor");
+        QTest::addRow("covering all seams") << Click(covering, "pushButtonCoveringHorizontal")
+                                            << Click(covering, "pushButtonCoveringHorizontal");
+        QTest::addRow("canvas screen width") << SetSpin(canvas, "spinBoxScreenSizeH", 3840)
+                                             << SetSpin(canvas, "spinBoxScreenSizeH", 1920);
+        QTest::addRow("canvas prefix") << SetText(canvas, "lineEditBaseName", "wall")
+                                       << SetText(canvas, "lineEditBaseName", "");
+        QTest::addRow("canvas quality") << SetSlider(canvas, "horizontalSliderQuality", 60)
+                                        << SetSlider(canvas, "horizontalSliderQuality", 100);
+        QTest::addRow("canvas background") << Click(canvas, "radioButtonTransparency")
+                                           << Click(canvas, "radioButtonColor");
+        QTest::addRow("canvas output label") << SetText(canvas, "lineEditOutputLabel", "left")
+                                             << SetText(canvas, "lineEditOutputLabel", "Output 1");
     }
 
     void editsMarkTheWindow()
@@ -206,6 +230,34 @@ private Q_SLOTS:
         QVERIFY(w.window.isWindowModified());
     }
 
+    // A crop box's limit follows the order of the edits and is no part of
+    // the file: a crop put back as it was leaves nothing to save.
+    void cropPutBackLeavesNothingToSave()
+    {
+        ShownWindow w;
+        QVERIFY(w.show());
+        auto* covering = w.window.findChild<PAGE_COVERING_OPTION*>();
+        QVERIFY(covering->OpenPicture(
+            TestSupport::SaveImage(w.dir.path(), QStringLiteral("wall.png"), TestSupport::MakePatternImage(64, 36))));
+        QVERIFY(w.window.SaveConfigurationFile(w.path(QStringLiteral("show.dat"))));
+        const QByteArray saved = [&] {
+            QFile file(w.path(QStringLiteral("show.dat")));
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        }();
+
+        Click(On::Covering, "checkBoxCropSource")(w.window);
+        SetSpin(On::Covering, "spinBoxCropLeft", 10)(w.window);
+        QVERIFY(w.window.isWindowModified());
+        SetSpin(On::Covering, "spinBoxCropLeft", 0)(w.window);
+        Click(On::Covering, "checkBoxCropSource")(w.window);
+        QVERIFY(!w.window.isWindowModified());
+        // The file the window would write is the one it wrote.
+        QVERIFY(w.window.SaveConfigurationFile(w.path(QStringLiteral("again.dat"))));
+        QFile again(w.path(QStringLiteral("again.dat")));
+        QVERIFY(again.open(QIODevice::ReadOnly));
+        QCOMPARE(again.readAll(), saved);
+    }
+
     // Loading makes the file's set-up the saved one; a load that fails
     // changes neither the title nor the mark.
     void loadingTakesTheFileAsSaved()
@@ -215,7 +267,7 @@ private Q_SLOTS:
         w.changeSomething();
         const QString first = w.path(QStringLiteral("first.dat"));
         QVERIFY(w.window.SaveConfigurationFile(first));
-        Control<QSpinBox>(w.window, "spinBoxScreenH")->setValue(2);
+        SetSpin(On::Covering, "spinBoxScreenH", 2)(w.window);
         QCOMPARE(ShownTitle(w.window), QStringLiteral("first.dat* - NV Slicora"));
 
         {
@@ -226,7 +278,7 @@ private Q_SLOTS:
         QCOMPARE(ShownTitle(w.window), QStringLiteral("first.dat* - NV Slicora"));
 
         QVERIFY(w.window.LoadConfigurationFile(first));
-        QCOMPARE(Control<QSpinBox>(w.window, "spinBoxScreenH")->value(), 1);
+        QCOMPARE(Control<QSpinBox>(w.window, On::Covering, "spinBoxScreenH")->value(), 1);
         QCOMPARE(ShownTitle(w.window), QStringLiteral("first.dat - NV Slicora"));
     }
 
@@ -281,6 +333,7 @@ private Q_SLOTS:
         QCOMPARE(!w.window.isVisible(), closed);
         QCOMPARE(question.texts.size(), 1);
         QCOMPARE(question.buttons.first(), QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel);
+        QVERIFY(question.styled.first());
         QVERIFY2(question.texts.first().contains(QStringLiteral("not saved")), qPrintable(question.texts.first()));
         QCOMPARE(saveDialogs, !haveFile && answer == QMessageBox::Save ? 1 : 0);
 
@@ -290,7 +343,7 @@ private Q_SLOTS:
         } else {
             MainWindow reader;
             QVERIFY(reader.LoadConfigurationFile(file));
-            QCOMPARE(Control<QSpinBox>(reader, "spinBoxScreenW")->value(), savedColumns);
+            QCOMPARE(Control<QSpinBox>(reader, On::Covering, "spinBoxScreenW")->value(), savedColumns);
         }
         // Still open: the changes are still there and still marked.
         QCOMPARE(w.window.isWindowModified(), !closed || answer == QMessageBox::Discard);

@@ -103,7 +103,11 @@ void MainWindow::on_actionQuitter_triggered()
 
 bool MainWindow::HasUnsavedChanges() const
 {
-    return m_CoveringPage.GetSetup() != m_SavedCoveringSetup || m_CanvasPage.GetSetup() != m_SavedCanvasSetup;
+    // The crop boxes' limits follow the order of the edits and are not
+    // saved: a crop put back as it was leaves nothing to save.
+    Covering::Setup covering = m_CoveringPage.GetSetup();
+    covering.cropLimit = m_SavedCoveringSetup.cropLimit;
+    return covering != m_SavedCoveringSetup || m_CanvasPage.GetSetup() != m_SavedCanvasSetup;
 }
 
 void MainWindow::takeAsSaved(const QString& i_FileName)
