@@ -6,7 +6,6 @@
 #include "widgets/RememberedFolders.h"
 
 #include <QCloseEvent>
-#include <QStatusBar>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -14,6 +13,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPixmap>
+#include <QStatusBar>
 #include <QTextStream>
 #include <QUrl>
 

@@ -30,11 +30,10 @@ PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
     const QRegularExpression fileNamePart(QString::fromLatin1(kFileNamePartPattern));
     lineEditOutputLabel->setValidator(new QRegularExpressionValidator(fileNamePart, lineEditOutputLabel));
     lineEditBaseName->setValidator(new QRegularExpressionValidator(fileNamePart, lineEditBaseName));
-    connect(lineEditOutputLabel, &QLineEdit::textChanged, this,
-            [this](const QString& i_Text) {
-                m_Setup.nextLabel = i_Text;
-                NoteSetupChange();
-            });
+    connect(lineEditOutputLabel, &QLineEdit::textChanged, this, [this](const QString& i_Text) {
+        m_Setup.nextLabel = i_Text;
+        NoteSetupChange();
+    });
     connect(lineEditBaseName, &QLineEdit::textChanged, this, [this](const QString& i_Text) {
         m_Setup.prefix = i_Text;
         NoteSetupChange();

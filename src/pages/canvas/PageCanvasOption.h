@@ -140,7 +140,7 @@ private:
     void TraceCanvasError(const char* i_Function, int i_Line, const QString& i_Message);
     // Emits SetupChanged() when the set-up is not the one last announced.
     // Edits end here through RefreshScreenImage(), UpdateButtonsState(),
-    // ShowSelection() or SetOutputRect(), or call it themselves.
+    // SelectOutput() or SetOutputRect(), or call it themselves.
     void NoteSetupChange();
 
     // Outputs (PageCanvasOptionOutputs.cpp)

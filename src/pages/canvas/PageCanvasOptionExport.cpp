@@ -4,8 +4,8 @@
 #include "engine/canvas/CanvasOutputImages.h"
 #include "engine/canvas/CanvasPlan.h"
 #include "widgets/MessageBox.h"
-#include "widgets/RememberedFolders.h"
 #include "widgets/ProgressDialog.h"
+#include "widgets/RememberedFolders.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>

@@ -6,8 +6,8 @@
 #include "pages/covering/LayoutItem.h"
 #include "widgets/EnabledWatch.h"
 #include "widgets/MessageBox.h"
-#include "widgets/RememberedFolders.h"
 #include "widgets/ProgressDialog.h"
+#include "widgets/RememberedFolders.h"
 #include "widgets/WholeText.h"
 
 #include <QColorDialog>

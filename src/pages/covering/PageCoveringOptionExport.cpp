@@ -2,8 +2,8 @@
 #include "pages/covering/PageCoveringOption.h"
 #include "widgets/BusyInputGuard.h"
 #include "widgets/MessageBox.h"
-#include "widgets/RememberedFolders.h"
 #include "widgets/ProgressDialog.h"
+#include "widgets/RememberedFolders.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -21,7 +21,8 @@ QString PAGE_COVERING_OPTION::askExportFolder()
 {
     return QFileDialog::getExistingDirectory(
         this, tr("Select the folder where images will be saved"),
-        RememberedFolders::StartFolder(RememberedFolders::Kind::Exports, QFileInfo(m_Setup.picturePath).absolutePath()),
+        RememberedFolders::StartFolder(RememberedFolders::Kind::Exports,
+                                       QFileInfo(m_Setup.picturePath).absolutePath()),
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks
             | QFileDialog::HideNameFilterDetails);
 }
