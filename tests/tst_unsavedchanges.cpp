@@ -280,6 +280,10 @@ private Q_SLOTS:
         QVERIFY(w.window.LoadConfigurationFile(first));
         QCOMPARE(Control<QSpinBox>(w.window, On::Covering, "spinBoxScreenH")->value(), 1);
         QCOMPARE(ShownTitle(w.window), QStringLiteral("first.dat - NV Slicora"));
+        // Showing the other page changes nothing of either set-up.
+        QTest::mouseClick(w.window.findChild<QPushButton*>("pushButtonCanvasMode"), Qt::LeftButton);
+        QTest::mouseClick(w.window.findChild<QPushButton*>("pushButtonCoveringMode"), Qt::LeftButton);
+        QVERIFY(!w.window.isWindowModified());
     }
 
     void closingWithoutChangesAsksNothing()
