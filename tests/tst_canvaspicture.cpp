@@ -177,6 +177,10 @@ private Q_SLOTS:
     {
         PageDriver d;
         QVERIFY(d.start(1920, 1080));
+        // The box being typed in leads only while it has the focus, which
+        // only an active window gives; activation may come after exposure.
+        QApplication::setActiveWindow(&d.page);
+        QVERIFY(QTest::qWaitForWindowActive(&d.page));
         d.click("customSizeRadioButton");
         QSpinBox* width = d.child<QSpinBox>("spinBoxCustomSizeWidth");
         QSpinBox* height = d.child<QSpinBox>("spinBoxCustomSizeHeight");

@@ -242,6 +242,28 @@ private Q_SLOTS:
                  QString::number(screenColumns));
     }
 
+    // The title names the configuration opened; a picture opened after it
+    // is a change not saved in it.
+    void programTitle_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("title");
+        QTest::addRow("nothing") << QStringList() << "NV Slicora";
+        QTest::addRow("configuration") << QStringList{"show.dat"} << "show.dat - NV Slicora";
+        QTest::addRow("picture") << QStringList{"tall.png"} << "NV Slicora*";
+        QTest::addRow("configuration and picture") << QStringList{"tall.png", "show.dat"} << "show.dat* - NV Slicora";
+        QTest::addRow("missing configuration") << QStringList{"missing.dat"} << "NV Slicora";
+    }
+
+    void programTitle()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, title);
+        const Run run = runProgram(arguments);
+        QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        QCOMPARE(run.state.value(QStringLiteral("title")), title);
+    }
+
     void helpNamesTheFiles()
     {
         const Run run = runProgram({QStringLiteral("--help")});

@@ -93,7 +93,8 @@ private Q_SLOTS:
         QCOMPARE(stack->widget(1), window.findChild<PAGE_CANVAS_OPTION*>());
         QVERIFY(covering->isCheckable() && covering->isChecked());
         QVERIFY(canvas->isCheckable() && !canvas->isChecked());
-        QCOMPARE(window.windowTitle(), QStringLiteral("NV Slicora"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("NV Slicora[*]"));
+        QVERIFY(!window.isWindowModified());
         QCOMPARE(window.size(), QSize(1280, 800));
         QCOMPARE(window.minimumSize(), QSize(1280, 768));
     }

@@ -1,4 +1,5 @@
 #include "cli/BatchExporter.h"
+#include "cli/QtMessageFilter.h"
 
 #include <QGuiApplication>
 
@@ -8,6 +9,7 @@ int main(int argc, char** argv)
     // user's choice, run without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    QtMessageFilter::Install();
     QGuiApplication application(argc, argv);
     return BatchExport::Main(QCoreApplication::arguments());
 }

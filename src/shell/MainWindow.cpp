@@ -1,23 +1,29 @@
 #include "shell/MainWindow.h"
 
 #include "BuildSettings.h"
+#include "shell/ExportStatus.h"
+#include "shell/WindowTitle.h"
+#include "widgets/RememberedFolders.h"
 
+#include <QCloseEvent>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFile>
 #include <QKeySequence>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPixmap>
+#include <QStatusBar>
 #include <QTextStream>
 #include <QUrl>
 
 MainWindow::MainWindow(QWidget* parent)
     : QMainWindow(parent, Qt::WindowFlags())
     , m_Manager(nullptr)
-    , m_Settings(QStringLiteral("Norvane"), QStringLiteral("Slicora"))
+    , m_Settings(QLatin1String(RememberedFolders::kOrganisation), QLatin1String(RememberedFolders::kApplication))
     , m_CoveringPage(this)
     , m_CanvasPage(this)
-    , m_LastConfigurationDir()
+    , m_LastConfigurationDir(RememberedFolders::StartFolder(RememberedFolders::Kind::Configurations))
     , m_StyleSheet()
     , m_ModeButtonGroup()
 {
@@ -42,6 +48,17 @@ MainWindow::MainWindow(QWidget* parent)
     connect(&m_ModeButtonGroup, &QButtonGroup::idClicked, this, &MainWindow::SLOT_ChangeMode);
     connect(logoNV, &ClickableQLabel::clicked, this, &MainWindow::SLOT_ClickNVLink);
     SetUpShortcuts();
+
+    m_SavedCoveringSetup = m_CoveringPage.GetSetup();
+    m_SavedCanvasSetup = m_CanvasPage.GetSetup();
+    connect(&m_CoveringPage, &PAGE_COVERING_OPTION::SetupChanged, this, &MainWindow::updateTitle);
+    connect(&m_CanvasPage, &PAGE_CANVAS_OPTION::SetupChanged, this, &MainWindow::updateTitle);
+    updateTitle();
+
+    m_ExportStatus = new ExportStatus(this);
+    statusBar()->addWidget(m_ExportStatus, 1);
+    connect(&m_CoveringPage, &PAGE_COVERING_OPTION::ExportFinished, m_ExportStatus, &ExportStatus::Show);
+    connect(&m_CanvasPage, &PAGE_CANVAS_OPTION::ExportFinished, m_ExportStatus, &ExportStatus::Show);
 
     setWindowIcon(QIcon(QStringLiteral(":/icons/icone-about.png")));
     LoadStyleSheet();
@@ -82,6 +99,67 @@ void MainWindow::SLOT_ClickNVLink()
 void MainWindow::on_actionQuitter_triggered()
 {
     close();
+}
+
+bool MainWindow::HasUnsavedChanges() const
+{
+    // The crop boxes' limits follow the order of the edits and are not
+    // saved: a crop put back as it was leaves nothing to save.
+    Covering::Setup covering = m_CoveringPage.GetSetup();
+    covering.cropLimit = m_SavedCoveringSetup.cropLimit;
+    return covering != m_SavedCoveringSetup || m_CanvasPage.GetSetup() != m_SavedCanvasSetup;
+}
+
+void MainWindow::takeAsSaved(const QString& i_FileName)
+{
+    m_ConfigurationFile = i_FileName;
+    m_SavedCoveringSetup = m_CoveringPage.GetSetup();
+    m_SavedCanvasSetup = m_CanvasPage.GetSetup();
+    updateTitle();
+}
+
+void MainWindow::updateTitle()
+{
+    setWindowTitle(WindowTitle(m_ConfigurationFile));
+    setWindowModified(HasUnsavedChanges());
+}
+
+QMessageBox::StandardButton MainWindow::askToSaveChanges()
+{
+    const QString text = m_ConfigurationFile.isEmpty()
+        ? tr("The set-up has changes that are not saved. Save them before closing?")
+        : tr("The set-up has changes that are not saved in %1. Save them before closing?")
+              .arg(QDir::toNativeSeparators(m_ConfigurationFile));
+    QMessageBox box(QMessageBox::Question, QStringLiteral("NV Slicora"), text,
+                    QMessageBox::Save | QMessageBox::Discard | QMessageBox::Cancel, this);
+    box.setStyleSheet(m_StyleSheet);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::Save);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+void MainWindow::closeEvent(QCloseEvent* i_Event)
+{
+    if (!HasUnsavedChanges()) {
+        i_Event->accept();
+        return;
+    }
+    bool close = false;
+    switch (askToSaveChanges()) {
+    case QMessageBox::Save:
+        close = m_ConfigurationFile.isEmpty() ? saveConfigurationAs() : SaveConfigurationFile(m_ConfigurationFile);
+        break;
+    case QMessageBox::Discard:
+        close = true;
+        break;
+    default:
+        break;
+    }
+    if (close)
+        i_Event->accept();
+    else
+        i_Event->ignore();
 }
 
 void MainWindow::SetUpShortcuts()

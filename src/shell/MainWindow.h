@@ -8,10 +8,13 @@
 
 #include <QButtonGroup>
 #include <QMainWindow>
+#include <QMessageBox>
 #include <QSettings>
 #include <QString>
 #include <QStringList>
 
+class ExportStatus;
+class QCloseEvent;
 class QJsonObject;
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -32,6 +35,12 @@ public:
     bool SaveConfigurationFile(const QString& i_FileName);
     bool LoadConfigurationFile(const QString& i_FileName);
     QString LastConfigurationDir() const;
+    // The configuration loaded or saved last, which the title names; empty
+    // before the first.
+    QString ConfigurationFileName() const { return m_ConfigurationFile; }
+    // Whether either page's set-up differs from the one loaded or saved last
+    // (from the one of the start before that).
+    bool HasUnsavedChanges() const;
 
     // The files of the command line, once the window is shown: the first
     // configuration among them is loaded as "Load configuration..." loads it,
@@ -60,7 +69,21 @@ private Q_SLOTS:
     void fileIsReady(QNetworkReply* reply);
     void on_actionQuitter_triggered();
 
+protected:
+    // With unsaved changes, asks whether to save them first; the window
+    // stays open when the user cancels or the save fails.
+    void closeEvent(QCloseEvent* i_Event) override;
+
 private:
+    // The one place the unsaved-changes question is asked: Save, Discard or Cancel.
+    QMessageBox::StandardButton askToSaveChanges();
+    // "Save configuration...": asks for the file, then saves; false when
+    // cancelled or not saved.
+    bool saveConfigurationAs();
+    // The pages' set-ups are now those of i_FileName.
+    void takeAsSaved(const QString& i_FileName);
+    void updateTitle();
+
     // i_UserAsked: "Check for Updates...", which always answers, rather than
     // the start-up check.
     void SendUpdateRequest(bool i_UserAsked);
@@ -74,6 +97,10 @@ private:
     PAGE_COVERING_OPTION m_CoveringPage;
     PAGE_CANVAS_OPTION m_CanvasPage;
     QString m_LastConfigurationDir;
+    QString m_ConfigurationFile;
+    Covering::Setup m_SavedCoveringSetup;
+    Canvas::Setup m_SavedCanvasSetup;
+    ExportStatus* m_ExportStatus = nullptr;
     QString m_StyleSheet;
     QButtonGroup m_ModeButtonGroup;
 };

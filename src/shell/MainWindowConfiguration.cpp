@@ -2,6 +2,7 @@
 #include "shell/MainWindow.h"
 
 #include "engine/configuration/ConfigurationFile.h"
+#include "widgets/RememberedFolders.h"
 
 #include <QDir>
 #include <QFileDialog>
@@ -29,12 +30,17 @@ QString MainWindow::LastConfigurationDir() const
 
 void MainWindow::on_actionSaveConfiguration_triggered()
 {
+    saveConfigurationAs();
+}
+
+bool MainWindow::saveConfigurationAs()
+{
     QString filter = tr(kConfigurationFilter);
     const QString fileName = QFileDialog::getSaveFileName(
         this, tr("Save configuration"), m_LastConfigurationDir, filter, &filter);
     if (fileName.isEmpty())
-        return;
-    SaveConfigurationFile(fileName);
+        return false;
+    return SaveConfigurationFile(fileName);
 }
 
 void MainWindow::on_actionLoadConfiguration_triggered()
@@ -51,6 +57,7 @@ bool MainWindow::SaveConfigurationFile(const QString& i_FileName)
 {
     const QString fileName = ConfigurationFile::WithDatExtension(i_FileName);
     m_LastConfigurationDir = QFileInfo(fileName).absolutePath();
+    RememberedFolders::Remember(RememberedFolders::Kind::Configurations, m_LastConfigurationDir);
 
     // Written beside the old file and then put in its place, so a failed or
     // interrupted save leaves the previous set-up whole. A read-only file is
@@ -78,12 +85,14 @@ bool MainWindow::SaveConfigurationFile(const QString& i_FileName)
                                    .arg(QDir::toNativeSeparators(fileName)));
         return false;
     }
+    takeAsSaved(QFileInfo(fileName).absoluteFilePath());
     return true;
 }
 
 bool MainWindow::LoadConfigurationFile(const QString& i_FileName)
 {
     m_LastConfigurationDir = QFileInfo(i_FileName).absolutePath();
+    RememberedFolders::Remember(RememberedFolders::Kind::Configurations, m_LastConfigurationDir);
 
     QJsonObject root;
     QString error;
@@ -106,6 +115,7 @@ bool MainWindow::LoadConfigurationFile(const QString& i_FileName)
     m_CanvasPage.ReadConfiguration(root);
     m_CoveringPage.UpdateCoveringSizeLabel();
     m_CoveringPage.RefreshResult();
+    takeAsSaved(QFileInfo(i_FileName).absoluteFilePath());
     return true;
 }
 

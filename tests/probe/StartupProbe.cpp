@@ -21,6 +21,7 @@
 #include <QStackedWidget>
 #include <QThread>
 #include <QTimer>
+#include <QWindow>
 
 #include <cstdio>
 
@@ -103,6 +104,9 @@ private:
 
     void printState()
     {
+        // The title as the desktop shows it, with the unsaved-changes mark or without.
+        if (QWindow* window = m_Window->windowHandle())
+            PrintLine(QStringLiteral("title=") + window->title());
         auto* stack = m_Window->findChild<QStackedWidget*>(QStringLiteral("stackedWidgetGeneral"));
         if (stack && stack->currentWidget())
             PrintLine(QStringLiteral("shown=") + stack->currentWidget()->objectName());

@@ -1,7 +1,5 @@
 #include "support/ExporterProcess.h"
 
-#include <QTemporaryDir>
-
 #include <csignal>
 #include <fcntl.h>
 #include <stdlib.h>
@@ -9,24 +7,11 @@
 
 namespace TestSupport {
 
-namespace {
-
-QString RuntimeFolder()
-{
-    static QTemporaryDir folder;
-    static const bool ready = folder.isValid()
-        && QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
-    return ready ? folder.path() : QString();
-}
-
-} // namespace
-
 ExporterProcess::ExporterProcess(bool i_OnTerminal)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY"})
+    for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
         environment.remove(QLatin1String(name));
-    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), RuntimeFolder());
     setProcessEnvironment(environment);
     if (!i_OnTerminal)
         return;

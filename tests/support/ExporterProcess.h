@@ -15,9 +15,8 @@ struct ExporterRun
     QString err;
 };
 
-// slicora-export as a user starts it: no platform chosen, no display, and a
-// private runtime folder of the test's own, so Qt's note about a missing one
-// (root without a session) stays out of the error stream under test.
+// slicora-export as a user without a desktop session starts it: no platform
+// chosen, no display, no runtime folder.
 class ExporterProcess : public QProcess
 {
     Q_OBJECT

@@ -10,7 +10,9 @@
 #include <QLabel>
 #include <QMap>
 #include <QProgressDialog>
+#include <QSettings>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QWidget>
 
@@ -76,6 +78,15 @@ DialogClaim::~DialogClaim()
 void IsolateUserSettings()
 {
     QStandardPaths::setTestModeEnabled(true);
+    // A settings file of each test process's own, inside the test home (a
+    // test may have set HOME), so tests that run at once never see the
+    // folders another one remembered.
+    const QString parent = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    static QTemporaryDir folder((QDir().mkpath(parent), QDir(parent).filePath(QStringLiteral("slicora-XXXXXX"))));
+    if (!folder.isValid())
+        qFatal("No settings folder could be made under %s", qPrintable(parent));
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, folder.path());
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, folder.path());
 }
 
 void PrepareMainWindowTests()

@@ -30,10 +30,14 @@ PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
     const QRegularExpression fileNamePart(QString::fromLatin1(kFileNamePartPattern));
     lineEditOutputLabel->setValidator(new QRegularExpressionValidator(fileNamePart, lineEditOutputLabel));
     lineEditBaseName->setValidator(new QRegularExpressionValidator(fileNamePart, lineEditBaseName));
-    connect(lineEditOutputLabel, &QLineEdit::textChanged, this,
-            [this](const QString& i_Text) { m_Setup.nextLabel = i_Text; });
-    connect(lineEditBaseName, &QLineEdit::textChanged, this,
-            [this](const QString& i_Text) { m_Setup.prefix = i_Text; });
+    connect(lineEditOutputLabel, &QLineEdit::textChanged, this, [this](const QString& i_Text) {
+        m_Setup.nextLabel = i_Text;
+        NoteSetupChange();
+    });
+    connect(lineEditBaseName, &QLineEdit::textChanged, this, [this](const QString& i_Text) {
+        m_Setup.prefix = i_Text;
+        NoteSetupChange();
+    });
 
     spinBoxScreenSizeH->setRange(Canvas::kMinScreenSide, Canvas::kMaxScreenSide);
     spinBoxScreenSizeV->setRange(Canvas::kMinScreenSide, Canvas::kMaxScreenSide);
@@ -175,6 +179,14 @@ void PAGE_CANVAS_OPTION::InitPictureControls()
 void PAGE_CANVAS_OPTION::TraceCanvasError(const char* i_Function, int i_Line, const QString& i_Message)
 {
     TraceError(CanvasTraceText(i_Function, i_Line, i_Message), 0);
+}
+
+void PAGE_CANVAS_OPTION::NoteSetupChange()
+{
+    if (m_Setup == m_AnnouncedSetup)
+        return;
+    m_AnnouncedSetup = m_Setup;
+    emit SetupChanged();
 }
 
 void PAGE_CANVAS_OPTION::FitScreenView()

@@ -88,6 +88,10 @@ public:
 
 signals:
     void SaveImagesEnabledChanged(bool i_Enabled);
+    // GetSetup() differs from what it was at the signal before.
+    void SetupChanged();
+    // An export of the button or shortcut has ended; i_Folder is where it wrote.
+    void ExportFinished(const ExportReport& i_Report, const QString& i_Folder);
 
 public slots:
     // The "Save image(s) as PNG..." button: asks for the folder, then exports.
@@ -138,6 +142,10 @@ private:
     void FitScreenView();
     QSize PreviewSizeForView() const;
     void TraceCanvasError(const char* i_Function, int i_Line, const QString& i_Message);
+    // Emits SetupChanged() when the set-up is not the one last announced.
+    // Edits end here through RefreshScreenImage(), UpdateButtonsState(),
+    // SelectOutput() or SetOutputRect(), or call it themselves.
+    void NoteSetupChange();
 
     // Outputs (PageCanvasOptionOutputs.cpp)
     bool IsValidOutputIndex(qint64 i_Index) const;
@@ -178,6 +186,7 @@ private:
     bool WriteRequest(const ParallelExport::Request& i_Request, const QString& i_Folder, const QString& i_Title);
 
     Canvas::Setup m_Setup;
+    Canvas::Setup m_AnnouncedSetup;
     // The loaded picture, 32-bit ARGB; null while there is none.
     QImage m_Picture;
     QString m_PictureLoadError; // the message for the last load, if it failed

@@ -6,6 +6,7 @@
 #include "engine/canvas/CanvasPlan.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressDialog.h"
+#include "widgets/RememberedFolders.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -16,12 +17,14 @@ void PAGE_CANVAS_OPTION::on_horizontalSliderQuality_valueChanged(int value)
 {
     m_Setup.quality = value;
     labelQuality->setText(tr("Picture quality: %1%").arg(value));
+    NoteSetupChange();
 }
 
 QString PAGE_CANVAS_OPTION::AskOutputFolder()
 {
     return QFileDialog::getExistingDirectory(
-        this, tr("Select the folder where images will be saved"), QFileInfo(m_Setup.picturePath).path(),
+        this, tr("Select the folder where images will be saved"),
+        RememberedFolders::StartFolder(RememberedFolders::Kind::Exports, QFileInfo(m_Setup.picturePath).path()),
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks | QFileDialog::HideNameFilterDetails);
 }
 
@@ -87,6 +90,7 @@ bool PAGE_CANVAS_OPTION::SaveTestPatterns(const QString& i_Folder)
 bool PAGE_CANVAS_OPTION::WriteRequest(const ParallelExport::Request& i_Request, const QString& i_Folder,
                                       const QString& i_Title)
 {
+    RememberedFolders::Remember(RememberedFolders::Kind::Exports, i_Folder);
     ExportReport report;
     if (i_Request.jobs.isEmpty()) {
         report = ParallelExport::Export(i_Request);
@@ -100,5 +104,6 @@ bool PAGE_CANVAS_OPTION::WriteRequest(const ParallelExport::Request& i_Request, 
         ShowPageMessageBox(this, QMessageBox::Warning, problems.join(QStringLiteral("\n\n")));
     if (!report.cancelled && !report.writtenFiles.isEmpty())
         QDesktopServices::openUrl(QUrl::fromLocalFile(i_Folder));
+    emit ExportFinished(report, i_Folder);
     return report.succeeded();
 }

@@ -83,7 +83,10 @@ void PAGE_CANVAS_OPTION::CreateOutputViews(int i_Index)
     widget->SetRotation(output.rotation);
     // The view shows the screen as the audience sees it: only the file turns.
     connect(widget, &CLASS_NV_OUTPUT_SETTINGS_WIDGET::SIGNAL_RotationChanged, this,
-            [this](SDWord i_ID, SDWord i_Degrees) { Canvas::SetOutputRotation(m_Setup, i_ID, i_Degrees); });
+            [this](SDWord i_ID, SDWord i_Degrees) {
+                Canvas::SetOutputRotation(m_Setup, i_ID, i_Degrees);
+                NoteSetupChange();
+            });
 
     auto* item = new CLASS_SOURCE_ITEM(static_cast<DWord>(i_Index), output.color, kOutputFillColor);
     item->SetLabel(output.label);
@@ -140,6 +143,7 @@ void PAGE_CANVAS_OPTION::SetOutputRect(int i_Index, const QRect& i_Rect)
 {
     m_Setup.outputs[i_Index].rect = i_Rect;
     ShowOutputRect(i_Index);
+    NoteSetupChange();
 }
 
 void PAGE_CANVAS_OPTION::on_pushButtonAddOutput_clicked()
@@ -201,6 +205,7 @@ void PAGE_CANVAS_OPTION::SelectOutput(int i_Index)
         return;
     m_Setup.selectedOutput = i_Index;
     ShowSelection();
+    NoteSetupChange();
 }
 
 void PAGE_CANVAS_OPTION::ShowSelection()
@@ -296,4 +301,5 @@ void PAGE_CANVAS_OPTION::UpdateButtonsState()
         button->setEnabled(hasOutputs);
     pushButtonSave->setEnabled(hasOutputs);
     pushButtonSavePatterns->setEnabled(count > 0);
+    NoteSetupChange();
 }

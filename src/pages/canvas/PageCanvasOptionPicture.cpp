@@ -9,6 +9,7 @@
 #include "engine/canvas/CanvasPlan.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressDialog.h"
+#include "widgets/RememberedFolders.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -28,7 +29,8 @@ constexpr int kSourcePreviewSide = 2048;
 
 QString PAGE_CANVAS_OPTION::AskPictureFile()
 {
-    return QFileDialog::getOpenFileName(this, tr("Load image"), QString(),
+    return QFileDialog::getOpenFileName(this, tr("Load image"),
+                                        RememberedFolders::StartFolder(RememberedFolders::Kind::Pictures),
                                         tr("Images (*.png *.xpm *.jpg *.bmp *.jpeg *.pbm *.pgm *.ppm *.xbm)"));
 }
 
@@ -42,6 +44,7 @@ void PAGE_CANVAS_OPTION::on_pushButtonLoadSource_clicked()
 
 bool PAGE_CANVAS_OPTION::OpenPicture(const QString& i_FileName)
 {
+    RememberedFolders::RememberFileFolder(RememberedFolders::Kind::Pictures, i_FileName);
     if (LoadSourceImage(i_FileName))
         return true;
     // A cancelled load has nothing to say.
@@ -229,6 +232,7 @@ void PAGE_CANVAS_OPTION::SLOT_ChangeButtonLockerState(Bool i_Checked)
 {
     Canvas::SetSizeLocked(m_Setup, i_Checked, m_Picture.size());
     ShowLockIcon();
+    NoteSetupChange();
     if (!i_Checked)
         return;
     {
@@ -303,6 +307,7 @@ void PAGE_CANVAS_OPTION::ModifyBackgroundScreenColor(const QColor& color)
     m_Setup.backgroundColor = color;
     m_Setup.backgroundColor.setAlpha(255);
     ShowColorSwatch(QSize(50, 25));
+    NoteSetupChange();
 }
 
 void PAGE_CANVAS_OPTION::SLOT_ModifyScreenBackgroundMode(int i_ButtonId)
@@ -339,6 +344,7 @@ void PAGE_CANVAS_OPTION::on_toolButtonColor_clicked()
 
 void PAGE_CANVAS_OPTION::RefreshScreenImage()
 {
+    NoteSetupChange();
     if (m_Picture.isNull())
         return;
     m_ScreenLayout = Canvas::ScreenLayout(m_Setup, m_ScreenPicture.size());

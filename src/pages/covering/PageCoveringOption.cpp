@@ -8,6 +8,7 @@
 #include "widgets/EnabledWatch.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressDialog.h"
+#include "widgets/RememberedFolders.h"
 #include "widgets/WholeText.h"
 
 #include <QColorDialog>
@@ -41,7 +42,10 @@ PAGE_COVERING_OPTION::PAGE_COVERING_OPTION(QWidget* parent)
     lineEditBaseName->setValidator(new QRegularExpressionValidator(
         QRegularExpression(QString::fromLatin1(kFileNamePartPattern)), this));
     connect(lineEditBaseName, &QLineEdit::textChanged, this,
-            [this](const QString& i_Text) { m_Setup.prefix = i_Text; });
+            [this](const QString& i_Text) {
+                m_Setup.prefix = i_Text;
+                noteSetupChange();
+            });
 
     InitComboBoxCoveringHorizontal();
     InitComboBoxCoveringVertical();
@@ -74,7 +78,7 @@ PAGE_COVERING_OPTION::~PAGE_COVERING_OPTION()
 QString PAGE_COVERING_OPTION::askPictureFile()
 {
     return QFileDialog::getOpenFileName(
-        this, tr("Load image"), QString(),
+        this, tr("Load image"), RememberedFolders::StartFolder(RememberedFolders::Kind::Pictures),
         tr("Images (*.png *.xpm *.jpg *.bmp *.jpeg *.pbm *.pgm *.ppm *.xbm)"));
 }
 
@@ -88,6 +92,7 @@ void PAGE_COVERING_OPTION::on_pushButtonLoadImg_clicked()
 
 bool PAGE_COVERING_OPTION::OpenPicture(const QString& i_FileName)
 {
+    RememberedFolders::RememberFileFolder(RememberedFolders::Kind::Pictures, i_FileName);
     if (loadImage(i_FileName))
         return true;
     // A cancelled load has nothing to say.
@@ -455,6 +460,7 @@ void PAGE_COVERING_OPTION::setBackgroundColor(QColor color)
         return;
     Covering::SetBackgroundColor(m_Setup, color);
     showSwatch();
+    noteSetupChange();
 }
 
 void PAGE_COVERING_OPTION::setRefreshNeeded(bool isRefreshNeded)
@@ -466,4 +472,13 @@ void PAGE_COVERING_OPTION::setRefreshNeeded(bool isRefreshNeded)
         pushButtonGenerate->setEnabled(false);
         pushButtonSave->setEnabled(!m_SourceImage.isNull() && !m_Setup.picturePath.isEmpty());
     }
+    noteSetupChange();
+}
+
+void PAGE_COVERING_OPTION::noteSetupChange()
+{
+    if (m_Setup == m_AnnouncedSetup)
+        return;
+    m_AnnouncedSetup = m_Setup;
+    emit SetupChanged();
 }

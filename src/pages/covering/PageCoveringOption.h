@@ -76,6 +76,8 @@ public:
     const QImage& WorkingImage() const { return m_WorkingImage; }
     QColor BackgroundColor() const { return m_Setup.background; }
     bool IsTransparent() const { return m_Setup.transparent; }
+    // What the controls hold now, as a configuration saves it.
+    const Covering::Setup& GetSetup() const { return m_Setup; }
     const QList<QList<LayoutItem*>>& PreviewItems() const { return m_PreviewItems; }
 
     // Most bytes the output images of one Refresh may take together; tests
@@ -86,6 +88,10 @@ public:
 signals:
     void RefreshEnabledChanged(bool i_Enabled);
     void SaveImagesEnabledChanged(bool i_Enabled);
+    // GetSetup() differs from what it was at the signal before.
+    void SetupChanged();
+    // An export of the button or shortcut has ended; i_Folder is where it wrote.
+    void ExportFinished(const ExportReport& i_Report, const QString& i_Folder);
 
 public slots:
     // The "Save image(s) as PNG..." button: asks for the folder, then exports.
@@ -175,6 +181,9 @@ private:
     std::optional<Covering::BezelCoverings> askBezelCoverings();
 
     void coveringChanged();
+    // Emits SetupChanged() when the set-up is not the one last announced;
+    // every edit ends here, most of them through setRefreshNeeded().
+    void noteSetupChange();
     void applyAllCoveringHorizontal(bool i_All);
     void applyAllCoveringVertical(bool i_All);
     void enableSizeControls();
@@ -217,6 +226,7 @@ private:
     void replaceScene(QGraphicsScene*& io_Scene, QGraphicsView* i_View);
 
     Covering::Setup m_Setup;
+    Covering::Setup m_AnnouncedSetup;
 
     // The picture as loaded, and its part the crop keeps.
     QImage m_SourceImage;

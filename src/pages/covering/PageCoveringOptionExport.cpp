@@ -4,6 +4,7 @@
 #include "widgets/BusyInputGuard.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressDialog.h"
+#include "widgets/RememberedFolders.h"
 
 #include <QDesktopServices>
 #include <QFileDialog>
@@ -14,13 +15,15 @@ void PAGE_COVERING_OPTION::on_horizontalSliderQuality_valueChanged(int value)
 {
     Covering::SetQuality(m_Setup, value);
     labelQuality->setText(QStringLiteral("Picture quality: %1%").arg(value));
+    noteSetupChange();
 }
 
 QString PAGE_COVERING_OPTION::askExportFolder()
 {
     return QFileDialog::getExistingDirectory(
         this, tr("Select the folder where images will be saved"),
-        QFileInfo(m_Setup.picturePath).absolutePath(),
+        RememberedFolders::StartFolder(RememberedFolders::Kind::Exports,
+                                       QFileInfo(m_Setup.picturePath).absolutePath()),
         QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks
             | QFileDialog::HideNameFilterDetails);
 }
@@ -95,6 +98,7 @@ bool PAGE_COVERING_OPTION::SaveTestPatterns(const QString& i_Folder)
 bool PAGE_COVERING_OPTION::writeRequest(const ParallelExport::Request& i_Request, const QString& i_Folder,
                                         const QString& i_Title)
 {
+    RememberedFolders::Remember(RememberedFolders::Kind::Exports, i_Folder);
     ParallelExport::Progress progress;
     ExportReport report;
     if (i_Request.jobs.isEmpty()) {
@@ -111,5 +115,6 @@ bool PAGE_COVERING_OPTION::writeRequest(const ParallelExport::Request& i_Request
         ShowPageMessageBox(this, QMessageBox::Warning, problems.join(QStringLiteral("\n\n")));
     if (!report.cancelled && !report.writtenFiles.isEmpty())
         QDesktopServices::openUrl(QUrl::fromLocalFile(i_Folder));
+    emit ExportFinished(report, i_Folder);
     return report.succeeded();
 }

@@ -1,0 +1,43 @@
+#include "widgets/RememberedFolders.h"
+
+#include <QFileInfo>
+#include <QSettings>
+
+namespace RememberedFolders {
+
+namespace {
+
+QString Key(Kind i_Kind)
+{
+    switch (i_Kind) {
+    case Kind::Pictures: return QStringLiteral("Folders/Pictures");
+    case Kind::Configurations: return QStringLiteral("Folders/Configurations");
+    case Kind::Exports: break;
+    }
+    return QStringLiteral("Folders/Exports");
+}
+
+} // namespace
+
+QString StartFolder(Kind i_Kind, const QString& i_Otherwise)
+{
+    const QString folder =
+        QSettings(QLatin1String(kOrganisation), QLatin1String(kApplication)).value(Key(i_Kind)).toString();
+    return !folder.isEmpty() && QFileInfo(folder).isDir() ? folder : i_Otherwise;
+}
+
+void Remember(Kind i_Kind, const QString& i_Folder)
+{
+    if (i_Folder.isEmpty())
+        return;
+    QSettings(QLatin1String(kOrganisation), QLatin1String(kApplication))
+        .setValue(Key(i_Kind), QFileInfo(i_Folder).absoluteFilePath());
+}
+
+void RememberFileFolder(Kind i_Kind, const QString& i_File)
+{
+    if (!i_File.isEmpty())
+        Remember(i_Kind, QFileInfo(i_File).absolutePath());
+}
+
+} // namespace RememberedFolders
