@@ -541,7 +541,7 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QString());
         QVERIFY(run.out.startsWith("Usage: slicora-export [--covering | --canvas] [--image PICTURE]... "
-                                   "[--quality N] CONFIG.dat OUTDIR\n"));
+                                   "[--quality N] [--blend | --no-blend] CONFIG.dat OUTDIR\n"));
         for (const char* mention :
              {"--covering", "--canvas", "--image <PICTURE>", "--quality <N>", "50 to 100", "manifest.json",
               "\"stage-2\"", "Exit status:", "  0  every file was written", "  1  a file could not be written",

@@ -11,6 +11,8 @@ const QString kCoveringOption = QStringLiteral("covering");
 const QString kCanvasOption = QStringLiteral("canvas");
 const QString kImageOption = QStringLiteral("image");
 const QString kQualityOption = QStringLiteral("quality");
+const QString kBlendOption = QStringLiteral("blend");
+const QString kNoBlendOption = QStringLiteral("no-blend");
 const QString kHelpOption = QStringLiteral("help");
 const QString kVersionOption = QStringLiteral("version");
 
@@ -27,6 +29,9 @@ void AddOptions(QCommandLineParser& io_Parser)
          QStringLiteral("PNG quality from 50 to 100 instead of the configuration's own (compression effort "
                         "only: the pixels are the same)."),
          QStringLiteral("N")},
+        {kBlendOption, QStringLiteral("Blend the overlaps of the covering page's outputs, whatever the configuration "
+                                      "says (its curve, gamma, black level and masks are kept).")},
+        {kNoBlendOption, QStringLiteral("Do not blend the covering page's outputs, whatever the configuration says.")},
         {{QStringLiteral("h"), kHelpOption}, QStringLiteral("Show this help and exit.")},
         {kVersionOption, QStringLiteral("Show the program's version and exit.")},
     });
@@ -87,6 +92,13 @@ ParsedCommandLine ParseCommandLine(const QStringList& i_Arguments)
         options.quality = quality;
     }
 
+    if (parser.isSet(kBlendOption) && parser.isSet(kNoBlendOption))
+        return UsageError(QStringLiteral("--blend and --no-blend cannot be given together."));
+    if ((parser.isSet(kBlendOption) || parser.isSet(kNoBlendOption)) && options.page == Page::Canvas)
+        return UsageError(QStringLiteral("--blend and --no-blend apply to the covering page only, not to --canvas."));
+    if (parser.isSet(kBlendOption) || parser.isSet(kNoBlendOption))
+        options.blend = parser.isSet(kBlendOption);
+
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2) {
         return UsageError(positional.size() < 2
@@ -114,7 +126,7 @@ QString HelpText()
     const QString text = parser.helpText();
     // The parser's own first line names the binary's path and no option.
     return QStringLiteral("Usage: slicora-export [--covering | --canvas] [--image PICTURE]... [--quality N] "
-                          "CONFIG.dat OUTDIR\n")
+                          "[--blend | --no-blend] CONFIG.dat OUTDIR\n")
         + text.mid(text.indexOf(QLatin1Char('\n')) + 1)
         + QStringLiteral(
             "\n"

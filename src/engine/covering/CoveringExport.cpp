@@ -36,8 +36,13 @@ ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Pict
         return request;
     }
     request.jobs.reserve(plan.outputs.size());
-    for (int index = 0; index < plan.outputs.size(); ++index)
-        request.jobs.append({plan.outputs.at(index).fileName, [rendering, index] { return rendering->render(index); }});
+    for (int index = 0; index < plan.outputs.size(); ++index) {
+        const QString& fileName = plan.outputs.at(index).fileName;
+        request.jobs.append({fileName, [rendering, index] { return rendering->render(index); }});
+        // Each mask right after its file.
+        if (i_Setup.blend.enabled && i_Setup.blend.masks)
+            request.jobs.append({BlendMaskFileName(fileName), [rendering, index] { return rendering->renderMask(index); }});
+    }
     request.quality = i_Setup.quality;
     request.picturePath = i_Setup.picturePath;
     request.manifest = plan.manifest;

@@ -23,6 +23,36 @@ s_imgSizePosOnScreen OutputPlacement(const Setup& i_Setup, const QSize& i_Pictur
                            placed.height());
 }
 
+namespace {
+
+Manifest::Blend ManifestBlend(const Setup& i_Setup, int i_Column, int i_Row, const QString& i_FileName)
+{
+    const Blend& blend = i_Setup.blend;
+    Manifest::Blend described;
+    described.zones = BlendZones(i_Setup, i_Column, i_Row);
+    described.curve = BlendCurveName(blend.curve);
+    if (blend.curve == BlendCurve::Power)
+        described.exponent = blend.exponent;
+    described.gamma = blend.gamma;
+    described.blackLevel = blend.blackLevel;
+    if (blend.masks)
+        described.mask = BlendMaskFileName(i_FileName);
+    return described;
+}
+
+Manifest::Entry MaskEntry(const Manifest::Entry& i_Output)
+{
+    Manifest::Entry mask;
+    mask.fileName = *i_Output.blend->mask;
+    mask.column = i_Output.column;
+    mask.row = i_Output.row;
+    mask.screenRect = i_Output.screenRect;
+    mask.maskOf = i_Output.fileName;
+    return mask;
+}
+
+} // namespace
+
 Plan MakePlan(const Setup& i_Setup, const QSize& i_Picture)
 {
     Plan plan;
@@ -61,6 +91,13 @@ Plan MakePlan(const Setup& i_Setup, const QSize& i_Picture)
             entry.screenRect = output.screenRect;
             entry.pictureRect = Manifest::LoadedPictureRect(ShownPicturePart(output.placement, plan.placedSize),
                                                             plan.placedSize, working, manifest.crop);
+            if (i_Setup.blend.enabled) {
+                entry.blend = ManifestBlend(i_Setup, column, row, output.fileName);
+                manifest.files.append(entry);
+                if (entry.blend->mask)
+                    manifest.files.append(MaskEntry(entry));
+                continue;
+            }
             manifest.files.append(entry);
         }
     }

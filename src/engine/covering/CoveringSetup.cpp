@@ -15,7 +15,7 @@ bool Setup::operator==(const Setup& i_Other) const
         && positionMode == i_Other.positionMode && customSize == i_Other.customSize
         && customPosition == i_Other.customPosition && locked == i_Other.locked
         && background == i_Other.background && transparent == i_Other.transparent && quality == i_Other.quality
-        && prefix == i_Other.prefix && picturePath == i_Other.picturePath;
+        && prefix == i_Other.prefix && picturePath == i_Other.picturePath && blend == i_Other.blend;
 }
 
 SeamTable SeamCoverings(const Seams& i_Seams, int i_Outputs)
