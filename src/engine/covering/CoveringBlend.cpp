@@ -84,9 +84,10 @@ QString BlendCurveName(BlendCurve i_Curve)
 
 BlendCurve BlendCurveFromName(const QString& i_Name)
 {
-    if (i_Name == QLatin1String("smooth"))
+    const QString name = i_Name.trimmed().toLower();
+    if (name == QLatin1String("smooth"))
         return BlendCurve::Smooth;
-    if (i_Name == QLatin1String("power"))
+    if (name == QLatin1String("power"))
         return BlendCurve::Power;
     return BlendCurve::Linear;
 }

@@ -41,7 +41,7 @@ struct Blend
     bool operator!=(const Blend& i_Other) const { return !(*this == i_Other); }
 };
 
-// "linear", "smooth", "power"; an unknown name reads as linear.
+// "linear", "smooth", "power"; read in any case, an unknown name as linear.
 QString BlendCurveName(BlendCurve i_Curve);
 BlendCurve BlendCurveFromName(const QString& i_Name);
 
