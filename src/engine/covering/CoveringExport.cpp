@@ -17,6 +17,11 @@ QString ExportPrefix(const QString& i_FieldText, const QString& i_PicturePath)
     return i_FieldText.isEmpty() ? PictureBaseName(i_PicturePath) : i_FieldText;
 }
 
+int JobsPerOutput(const Setup& i_Setup)
+{
+    return i_Setup.blend.enabled && i_Setup.blend.masks ? 2 : 1;
+}
+
 ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Picture, const QString& i_Folder)
 {
     ParallelExport::Request request;
@@ -39,8 +44,7 @@ ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Pict
     for (int index = 0; index < plan.outputs.size(); ++index) {
         const QString& fileName = plan.outputs.at(index).fileName;
         request.jobs.append({fileName, [rendering, index] { return rendering->render(index); }});
-        // Each mask right after its file.
-        if (i_Setup.blend.enabled && i_Setup.blend.masks)
+        if (JobsPerOutput(i_Setup) == 2)
             request.jobs.append({BlendMaskFileName(fileName), [rendering, index] { return rendering->renderMask(index); }});
     }
     request.quality = i_Setup.quality;
