@@ -4,6 +4,10 @@
 // process of its own, so each peak memory is its own.
 //
 //   bench_covering [--picture PATH] [--repeat N] [--large] [--keep DIR]
+//   bench_covering --blend [--picture PATH] [--repeat N]
+//
+// --blend measures only the page with edge blending off and on (black
+// level 8, so every pixel is touched), on all cores, the two taking turns.
 //
 // Where libvips was found at configure time, its peer runs beside them: one
 // libvips process, the picture resized (linear) to the covered size and held
@@ -26,6 +30,7 @@
 #endif
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -81,7 +86,7 @@ void Report(const char* i_Key, double i_Value)
 }
 
 // The page, as the user drives it: load, set the wall, Refresh, export.
-int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_Out)
+int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_Out, bool i_Blend = false)
 {
     PAGE_COVERING_OPTION page;
     page.resize(1183, 830);
@@ -99,6 +104,10 @@ int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_O
     for (int seam = 1; seam < i_Wall.rows; ++seam)
         box(qPrintable(QStringLiteral("spinBoxCoveringVertical%1").arg(seam)))->setValue(i_Wall.covering);
     auto* quality = page.findChild<QSlider*>(QStringLiteral("horizontalSliderQuality"));
+    if (i_Blend) {
+        page.findChild<QCheckBox*>(QStringLiteral("checkBoxBlend"))->setChecked(true);
+        box("spinBoxBlendBlackLevel")->setValue(8);
+    }
 
     QElapsedTimer timer;
     timer.start();
@@ -333,6 +342,37 @@ void CompareSides(QTextStream& io_Out, const QString& i_Title, const Figures& i_
     io_Out.flush();
 }
 
+// The page with blending off and on, in the same run.
+int RunBlendComparison(QTextStream& io_Out, const QString& i_Picture, int i_Repeat, const QString& i_Keep)
+{
+    const Workload wall;
+    const int cores = QThread::idealThreadCount();
+    QVector<Figures> plainRuns;
+    QVector<Figures> blendRuns;
+    for (int run = 0; run < i_Repeat; ++run) {
+        plainRuns.append(RunChild(QStringLiteral("page"), cores, i_Picture, wall, i_Keep + QStringLiteral("/plain")));
+        blendRuns.append(RunChild(QStringLiteral("page-blend"), cores, i_Picture, wall, i_Keep + QStringLiteral("/blend")));
+    }
+    const Figures plain = Median(plainRuns);
+    const Figures blend = Median(blendRuns);
+    if (!plain.ok || !blend.ok) {
+        io_Out << "a side failed\n";
+        return 1;
+    }
+    io_Out << QStringLiteral("\n8 x 4 of 1920 x 1080, covering 100, fullscreen, page on %1 thread(s); blending off and "
+                             "on (linear, gamma 2.2, black level 8); medians of %2 runs\n")
+                  .arg(cores).arg(i_Repeat);
+    io_Out << QStringLiteral("%1 %2 %3 %4\n").arg(QStringLiteral("step"), -22).arg(QStringLiteral("off s"), 10)
+                  .arg(QStringLiteral("on s"), 10).arg(QStringLiteral("on / off"), 10);
+    for (const char* key : {"refresh", "export100", "export50"}) {
+        const double off = plain.value(key);
+        const double on = blend.value(key);
+        io_Out << QStringLiteral("%1 %2 %3 %4\n").arg(QLatin1String(key), -22).arg(off, 10, 'f', 3).arg(on, 10, 'f', 3)
+                      .arg(on / off, 10, 'f', 3);
+    }
+    return 0;
+}
+
 int RunParent(const QStringList& i_Args)
 {
     QTextStream out(stdout);
@@ -355,6 +395,8 @@ int RunParent(const QStringList& i_Args)
         : 3;
     const int cores = QThread::idealThreadCount();
     out << "cores (ideal thread count): " << cores << "\n";
+    if (i_Args.contains(QStringLiteral("--blend")))
+        return RunBlendComparison(out, picturePath, repeat, keep);
     out << "picture: " << picturePath << " " << picture.width() << " x " << picture.height() << "\n";
 
     const Workload wall;
@@ -452,5 +494,5 @@ int main(int argc, char** argv)
     if (args.value(2) == QLatin1String("vips"))
         return RunVips(args.value(4), wall, args.value(6), args.value(3).toInt());
 #endif
-    return RunPage(args.value(4), wall, args.value(6));
+    return RunPage(args.value(4), wall, args.value(6), args.value(2) == QLatin1String("page-blend"));
 }
