@@ -21,7 +21,9 @@
 // of disk for the files), the page in full and, of the baseline, only the
 // placed picture it would need.
 #include "SyntheticPictures.h"
+#include "engine/covering/CoveringBlend.h"
 #include "engine/covering/CoveringGeometry.h"
+#include "engine/covering/CoveringSetup.h"
 #include "engine/export/PngEncoder.h"
 #include "pages/covering/PageCoveringOption.h"
 #include "support/ImageDifference.h"
@@ -353,6 +355,27 @@ int RunBlendComparison(QTextStream& io_Out, const QString& i_Picture, int i_Repe
         plainRuns.append(RunChild(QStringLiteral("page"), cores, i_Picture, wall, i_Keep + QStringLiteral("/plain")));
         blendRuns.append(RunChild(QStringLiteral("page-blend"), cores, i_Picture, wall, i_Keep + QStringLiteral("/blend")));
     }
+    // The blend step by itself, on one thread: each output's weights made
+    // and applied to an image of its size.
+    Covering::Setup setup;
+    setup.columns = wall.columns;
+    setup.rows = wall.rows;
+    setup.outputSize = QSize(wall.outputW, wall.outputH);
+    setup.horizontal.values.fill(wall.covering);
+    setup.vertical.values.fill(wall.covering);
+    setup.blend.enabled = true;
+    setup.blend.blackLevel = 8;
+    QImage frame(setup.outputSize, QImage::Format_ARGB32);
+    frame.fill(qRgb(100, 120, 140));
+    QElapsedTimer timer;
+    timer.start();
+    for (int column = 0; column < wall.columns; ++column) {
+        for (int row = 0; row < wall.rows; ++row) {
+            QImage output = frame.copy();
+            Covering::ApplyBlend(output, Covering::MakeOutputBlend(setup, column, row), true);
+        }
+    }
+    const double step = Seconds(timer);
     const Figures plain = Median(plainRuns);
     const Figures blend = Median(blendRuns);
     if (!plain.ok || !blend.ok) {
@@ -370,6 +393,8 @@ int RunBlendComparison(QTextStream& io_Out, const QString& i_Picture, int i_Repe
         io_Out << QStringLiteral("%1 %2 %3 %4\n").arg(QLatin1String(key), -22).arg(off, 10, 'f', 3).arg(on, 10, 'f', 3)
                       .arg(on / off, 10, 'f', 3);
     }
+    io_Out << QStringLiteral("the blend step alone, one thread, %1 outputs (a copy of each frame included): %2 s\n")
+                  .arg(wall.columns * wall.rows).arg(step, 0, 'f', 3);
     return 0;
 }
 

@@ -178,9 +178,15 @@ void ApplyBlend(QImage& io_Image, const OutputBlend& i_Blend, const QVector<int>
     const QVector<double> columnFactors = Factors(i_Blend.columns, i_Blend.gamma);
     const QVector<double> rowFactors = Factors(i_Blend.rows, i_Blend.gamma);
     QVector<int> rampedColumns;
+    QVector<QPair<int, int>> liftedSpans; // [first, second) of the columns outside every overlap
     for (int x = 0; x < width; ++x) {
-        if (i_Blend.columns.at(x) < 1.0)
+        if (i_Blend.columns.at(x) < 1.0) {
             rampedColumns.append(x);
+        } else if (!liftedSpans.isEmpty() && liftedSpans.last().second == x) {
+            ++liftedSpans.last().second;
+        } else {
+            liftedSpans.append({x, x + 1});
+        }
     }
     const bool lift = i_Blend.blackLevel > 0;
     const std::array<uchar, 256> table = BlackLevelTable(i_Blend.blackLevel);
@@ -199,13 +205,9 @@ void ApplyBlend(QImage& io_Image, const OutputBlend& i_Blend, const QVector<int>
             continue;
         }
         if (lift) {
-            int next = 0;
-            for (int x = 0; x < width; ++x) {
-                if (next < rampedColumns.size() && rampedColumns.at(next) == x) {
-                    ++next;
-                    continue;
-                }
-                line[x] = Lifted(line[x], table);
+            for (const auto& span : qAsConst(liftedSpans)) {
+                for (int x = span.first; x < span.second; ++x)
+                    line[x] = Lifted(line[x], table);
             }
         }
         if (i_Ramps) {
