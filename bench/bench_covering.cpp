@@ -4,6 +4,10 @@
 // process of its own, so each peak memory is its own.
 //
 //   bench_covering [--picture PATH] [--repeat N] [--large] [--keep DIR]
+//   bench_covering --blend [--picture PATH] [--repeat N]
+//
+// --blend measures only the page with edge blending off and on (black
+// level 8, so every pixel is touched), on all cores, the two taking turns.
 //
 // Where libvips was found at configure time, its peer runs beside them: one
 // libvips process, the picture resized (linear) to the covered size and held
@@ -17,7 +21,9 @@
 // of disk for the files), the page in full and, of the baseline, only the
 // placed picture it would need.
 #include "SyntheticPictures.h"
+#include "engine/covering/CoveringBlend.h"
 #include "engine/covering/CoveringGeometry.h"
+#include "engine/covering/CoveringSetup.h"
 #include "engine/export/PngEncoder.h"
 #include "pages/covering/PageCoveringOption.h"
 #include "support/ImageDifference.h"
@@ -26,6 +32,7 @@
 #endif
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -81,7 +88,7 @@ void Report(const char* i_Key, double i_Value)
 }
 
 // The page, as the user drives it: load, set the wall, Refresh, export.
-int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_Out)
+int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_Out, bool i_Blend = false)
 {
     PAGE_COVERING_OPTION page;
     page.resize(1183, 830);
@@ -99,6 +106,10 @@ int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_O
     for (int seam = 1; seam < i_Wall.rows; ++seam)
         box(qPrintable(QStringLiteral("spinBoxCoveringVertical%1").arg(seam)))->setValue(i_Wall.covering);
     auto* quality = page.findChild<QSlider*>(QStringLiteral("horizontalSliderQuality"));
+    if (i_Blend) {
+        page.findChild<QCheckBox*>(QStringLiteral("checkBoxBlend"))->setChecked(true);
+        box("spinBoxBlendBlackLevel")->setValue(8);
+    }
 
     QElapsedTimer timer;
     timer.start();
@@ -333,6 +344,60 @@ void CompareSides(QTextStream& io_Out, const QString& i_Title, const Figures& i_
     io_Out.flush();
 }
 
+// The page with blending off and on, in the same run.
+int RunBlendComparison(QTextStream& io_Out, const QString& i_Picture, int i_Repeat, const QString& i_Keep)
+{
+    const Workload wall;
+    const int cores = QThread::idealThreadCount();
+    QVector<Figures> plainRuns;
+    QVector<Figures> blendRuns;
+    for (int run = 0; run < i_Repeat; ++run) {
+        plainRuns.append(RunChild(QStringLiteral("page"), cores, i_Picture, wall, i_Keep + QStringLiteral("/plain")));
+        blendRuns.append(RunChild(QStringLiteral("page-blend"), cores, i_Picture, wall, i_Keep + QStringLiteral("/blend")));
+    }
+    // The blend step by itself, on one thread: each output's weights made
+    // and applied to an image of its size.
+    Covering::Setup setup;
+    setup.columns = wall.columns;
+    setup.rows = wall.rows;
+    setup.outputSize = QSize(wall.outputW, wall.outputH);
+    setup.horizontal.values.fill(wall.covering);
+    setup.vertical.values.fill(wall.covering);
+    setup.blend.enabled = true;
+    setup.blend.blackLevel = 8;
+    QImage frame(setup.outputSize, QImage::Format_ARGB32);
+    frame.fill(qRgb(100, 120, 140));
+    QElapsedTimer timer;
+    timer.start();
+    for (int column = 0; column < wall.columns; ++column) {
+        for (int row = 0; row < wall.rows; ++row) {
+            QImage output = frame.copy();
+            Covering::ApplyBlend(output, Covering::MakeOutputBlend(setup, column, row), true);
+        }
+    }
+    const double step = Seconds(timer);
+    const Figures plain = Median(plainRuns);
+    const Figures blend = Median(blendRuns);
+    if (!plain.ok || !blend.ok) {
+        io_Out << "a side failed\n";
+        return 1;
+    }
+    io_Out << QStringLiteral("\n8 x 4 of 1920 x 1080, covering 100, fullscreen, page on %1 thread(s); blending off and "
+                             "on (linear, gamma 2.2, black level 8); medians of %2 runs\n")
+                  .arg(cores).arg(i_Repeat);
+    io_Out << QStringLiteral("%1 %2 %3 %4\n").arg(QStringLiteral("step"), -22).arg(QStringLiteral("off s"), 10)
+                  .arg(QStringLiteral("on s"), 10).arg(QStringLiteral("on / off"), 10);
+    for (const char* key : {"refresh", "export100", "export50"}) {
+        const double off = plain.value(key);
+        const double on = blend.value(key);
+        io_Out << QStringLiteral("%1 %2 %3 %4\n").arg(QLatin1String(key), -22).arg(off, 10, 'f', 3).arg(on, 10, 'f', 3)
+                      .arg(on / off, 10, 'f', 3);
+    }
+    io_Out << QStringLiteral("the blend step alone, one thread, %1 outputs (a copy of each frame included): %2 s\n")
+                  .arg(wall.columns * wall.rows).arg(step, 0, 'f', 3);
+    return 0;
+}
+
 int RunParent(const QStringList& i_Args)
 {
     QTextStream out(stdout);
@@ -355,6 +420,8 @@ int RunParent(const QStringList& i_Args)
         : 3;
     const int cores = QThread::idealThreadCount();
     out << "cores (ideal thread count): " << cores << "\n";
+    if (i_Args.contains(QStringLiteral("--blend")))
+        return RunBlendComparison(out, picturePath, repeat, keep);
     out << "picture: " << picturePath << " " << picture.width() << " x " << picture.height() << "\n";
 
     const Workload wall;
@@ -452,5 +519,5 @@ int main(int argc, char** argv)
     if (args.value(2) == QLatin1String("vips"))
         return RunVips(args.value(4), wall, args.value(6), args.value(3).toInt());
 #endif
-    return RunPage(args.value(4), wall, args.value(6));
+    return RunPage(args.value(4), wall, args.value(6), args.value(2) == QLatin1String("page-blend"));
 }

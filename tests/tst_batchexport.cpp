@@ -154,6 +154,12 @@ private Q_SLOTS:
                                       {"CustomSizeHeight", "33"}, {"IsCentered", "0"}, {"IsCustomPosition", "1"},
                                       {"CustomPosWidth", "25"}, {"CustomPosHeight", "-4"},
                                       {"PictureQuality", "50"}});
+        QTest::addRow("covering, 2 x 2 blended with masks and a black level")
+            << false
+            << CoveringRoot(picture, {{"ScreenW", "2"}, {"ScreenH", "2"}, {"CoveringHorizontal1", "12"},
+                                      {"CoveringVertical1", "9"}, {"IsBlendEnabled", "1"}, {"BlendCurve", "smooth"},
+                                      {"BlendGamma", "2.4"}, {"BlendBlackLevel", "10"},
+                                      {"IsBlendMaskWritten", "1"}});
         QTest::addRow("canvas, two outputs, picture name as prefix")
             << true
             << CanvasRoot(picture, {CanvasOutput(0, "Left", {0, 0, 200, 420}),
@@ -373,6 +379,49 @@ private Q_SLOTS:
         QCOMPARE(QImage::fromData(files.value(image)), QImage::fromData(savedFiles.value(image)));
     }
 
+    void blendOverride_data()
+    {
+        QTest::addColumn<QString>("saved");   // IsBlendEnabled of the saved set-up
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("expected"); // IsBlendEnabled of the set-up whose files the program writes
+        QTest::addRow("--blend turns it on") << "0" << "--blend" << "1";
+        QTest::addRow("--no-blend turns it off") << "1" << "--no-blend" << "0";
+        QTest::addRow("--blend keeps it on") << "1" << "--blend" << "1";
+    }
+
+    // The option replaces the saved switch and keeps the blend's other
+    // values: the files are those the window writes with the box so.
+    void blendOverride()
+    {
+        QFETCH(QString, saved);
+        QFETCH(QString, option);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        const QString picture =
+            TestSupport::SaveImage(dir.path(), "stage.png", TestSupport::MakePatternImage(120, 80));
+        const auto root = [&](const QString& i_Enabled) {
+            return CoveringRoot(picture, {{"ScreenW", "3"}, {"CoveringHorizontal1", "30"}, {"CoveringHorizontal2", "20"},
+                                          {"IsBlendEnabled", i_Enabled}, {"BlendCurve", "power"},
+                                          {"BlendExponent", "3.0"}, {"BlendBlackLevel", "4"}});
+        };
+        const QString config = dir.filePath("saved.dat");
+        const QString asExpected = dir.filePath("expected.dat");
+        SaveThroughWindow(root(saved), config);
+        SaveThroughWindow(root(expected), asExpected);
+        ExportThroughWindow(asExpected, false, dir.filePath("window"));
+        ExportThroughWindow(config, false, dir.filePath("saved"));
+
+        const QString out = dir.filePath("out");
+        const Run run = RunExporter({option, config, out});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        const FileContents files = ReadFolder(out);
+        const FileContents window = ReadFolder(dir.filePath("window"));
+        QVERIFY2(Difference(files, window).isEmpty(), qPrintable(Difference(files, window)));
+        const bool changed = saved != expected;
+        QCOMPARE(files.value("stage_1_0.png") != ReadFolder(dir.filePath("saved")).value("stage_1_0.png"), changed);
+    }
+
     void errors_data()
     {
         // %DIR% is the test's folder; a good covering set-up is at
@@ -537,6 +586,14 @@ private Q_SLOTS:
         QTest::addRow("image without a picture") << QStringList{"wall.dat", "out", "--image"}
                                                  << "Missing value after '--image'.";
         QTest::addRow("unknown option") << QStringList{"--colour", "wall.dat", "out"} << "Unknown option 'colour'.";
+        QTest::addRow("blend both ways") << QStringList{"--blend", "--no-blend", "wall.dat", "out"}
+                                         << "--blend and --no-blend cannot be given together.";
+        QTest::addRow("blend on the canvas") << QStringList{"--canvas", "--blend", "wall.dat", "out"}
+                                             << "--blend and --no-blend apply to the covering page only, not to "
+                                                "--canvas.";
+        QTest::addRow("blend of patterns") << QStringList{"--pattern", "--no-blend", "wall.dat", "out"}
+                                           << "--pattern writes no picture to blend: --blend and --no-blend cannot "
+                                              "be given with it.";
     }
 
     // Refused before anything is read or made.
@@ -563,9 +620,10 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QString());
         QVERIFY(run.out.startsWith("Usage: slicora-export [--covering | --canvas] [--image PICTURE]... "
-                                   "[--quality N] CONFIG.dat OUTDIR\n"));
+                                   "[--quality N] [--blend | --no-blend] CONFIG.dat OUTDIR\n"));
         for (const char* mention :
-             {"--covering", "--canvas", "--image <PICTURE>", "--quality <N>", "50 to 100", "manifest.json",
+             {"--covering", "--canvas", "--image <PICTURE>", "--quality <N>", "50 to 100", "manifest.json", "--blend",
+              "--no-blend",
               "\"stage-2\"", "Exit status:", "  0  every file was written", "  1  a file could not be written",
               "  2  the command line is wrong", "  3  the configuration file cannot be read",
               "  4  a picture cannot be loaded"})

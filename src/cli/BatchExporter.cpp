@@ -137,6 +137,8 @@ int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, 
     i_Root.insert(QStringLiteral("PicturePath"), i_Picture);
     if (m_Options.quality >= 0)
         i_Root.insert(QStringLiteral("PictureQuality"), QString::number(m_Options.quality));
+    if (m_Options.blend)
+        i_Root.insert(QStringLiteral("IsBlendEnabled"), *m_Options.blend ? QStringLiteral("1") : QStringLiteral("0"));
 
     const Covering::ReadOutcome read = Covering::ReadConfiguration(
         i_Root, Covering::Setup(), [](const QString& i_Path) { return PictureLoader::Load(i_Path); });

@@ -11,6 +11,8 @@ const QString kCoveringOption = QStringLiteral("covering");
 const QString kCanvasOption = QStringLiteral("canvas");
 const QString kImageOption = QStringLiteral("image");
 const QString kQualityOption = QStringLiteral("quality");
+const QString kBlendOption = QStringLiteral("blend");
+const QString kNoBlendOption = QStringLiteral("no-blend");
 const QString kHelpOption = QStringLiteral("help");
 const QString kVersionOption = QStringLiteral("version");
 const QString kPatternOption = QStringLiteral("pattern");
@@ -31,6 +33,9 @@ void AddOptions(QCommandLineParser& io_Parser)
         {kPatternOption,
          QStringLiteral("Write a test pattern for every output instead of slicing a picture, under the names "
                         "the picture's files would have; no picture is needed.")},
+        {kBlendOption, QStringLiteral("Blend the overlaps of the covering page's outputs, whatever the configuration "
+                                      "says (its curve, gamma, black level and masks are kept).")},
+        {kNoBlendOption, QStringLiteral("Do not blend the covering page's outputs, whatever the configuration says.")},
         {{QStringLiteral("h"), kHelpOption}, QStringLiteral("Show this help and exit.")},
         {kVersionOption, QStringLiteral("Show the program's version and exit.")},
     });
@@ -94,6 +99,16 @@ ParsedCommandLine ParseCommandLine(const QStringList& i_Arguments)
         options.quality = quality;
     }
 
+    if (parser.isSet(kBlendOption) && parser.isSet(kNoBlendOption))
+        return UsageError(QStringLiteral("--blend and --no-blend cannot be given together."));
+    if ((parser.isSet(kBlendOption) || parser.isSet(kNoBlendOption)) && options.page == Page::Canvas)
+        return UsageError(QStringLiteral("--blend and --no-blend apply to the covering page only, not to --canvas."));
+    if ((parser.isSet(kBlendOption) || parser.isSet(kNoBlendOption)) && options.pattern)
+        return UsageError(QStringLiteral("--pattern writes no picture to blend: --blend and --no-blend cannot be "
+                                         "given with it."));
+    if (parser.isSet(kBlendOption) || parser.isSet(kNoBlendOption))
+        options.blend = parser.isSet(kBlendOption);
+
     const QStringList positional = parser.positionalArguments();
     if (positional.size() != 2) {
         return UsageError(positional.size() < 2
@@ -121,7 +136,7 @@ QString HelpText()
     const QString text = parser.helpText();
     // The parser's own first line names the binary's path and no option.
     return QStringLiteral("Usage: slicora-export [--covering | --canvas] [--image PICTURE]... [--quality N] "
-                          "CONFIG.dat OUTDIR\n"
+                          "[--blend | --no-blend] CONFIG.dat OUTDIR\n"
                           "       slicora-export --pattern [--covering | --canvas] [--quality N] CONFIG.dat OUTDIR\n")
         + text.mid(text.indexOf(QLatin1Char('\n')) + 1)
         + QStringLiteral(

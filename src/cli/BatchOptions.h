@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <optional>
+
 // The command line of slicora-export.
 namespace BatchExport {
 
@@ -25,6 +27,7 @@ struct Options
     Page page = Page::Covering;
     QStringList pictures; // --image, in order; empty: the configuration's own
     int quality = -1;     // --quality; -1: the configuration's own
+    std::optional<bool> blend; // --blend / --no-blend; none: the configuration's own
     QString configuration;
     QString outputFolder;
     bool pattern = false; // --pattern: test patterns instead of the picture

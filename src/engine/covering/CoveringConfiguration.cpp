@@ -24,6 +24,14 @@ bool ReadTruth(const QJsonObject& i_Root, const char* i_Key)
     return ReadNumber(i_Root, i_Key) == 1;
 }
 
+// A text that is no number gives i_Default.
+double ReadDecimal(const QJsonObject& i_Root, const char* i_Key, double i_Default)
+{
+    bool isNumber = false;
+    const double value = ReadText(i_Root, i_Key).trimmed().toDouble(&isNumber);
+    return isNumber ? value : i_Default;
+}
+
 void WriteNumber(QJsonObject& io_Root, const char* i_Key, int i_Value)
 {
     io_Root.insert(QLatin1String(i_Key), QString::number(i_Value));
@@ -42,6 +50,21 @@ const char* const kVerticalKeys[kSeamCount] = {
     "CoveringVertical5", "CoveringVertical6", "CoveringVertical7"};
 const char* const kHorizontalAllKey = "CoveringHorizontalAll";
 const char* const kVerticalAllKey = "CoveringVerticalAll";
+
+// Files saved before blending lack its members and so read with it off.
+Blend ReadBlend(const QJsonObject& i_Root)
+{
+    Blend blend;
+    blend.enabled = ReadTruth(i_Root, "IsBlendEnabled");
+    blend.curve = BlendCurveFromName(ReadText(i_Root, "BlendCurve"));
+    if (i_Root.contains(QLatin1String("BlendExponent")))
+        blend.exponent = ClampBlendExponent(ReadDecimal(i_Root, "BlendExponent", kDefaultBlendExponent));
+    if (i_Root.contains(QLatin1String("BlendGamma")))
+        blend.gamma = ClampBlendGamma(ReadDecimal(i_Root, "BlendGamma", kDefaultBlendGamma));
+    blend.blackLevel = ClampBlendBlackLevel(ReadNumber(i_Root, "BlendBlackLevel"));
+    blend.masks = ReadTruth(i_Root, "IsBlendMaskWritten");
+    return blend;
+}
 
 } // namespace
 
@@ -89,6 +112,16 @@ void WriteConfiguration(const Setup& i_Setup, QJsonObject& io_Root)
         WriteTruth(io_Root, "IsFill", true);
     if (i_Setup.outputRotation != 0)
         WriteNumber(io_Root, "OutputRotation", i_Setup.outputRotation);
+    // A set-up that never touched blending is written as before it existed;
+    // reading a file without these members gives the same defaults.
+    if (i_Setup.blend == Blend())
+        return;
+    WriteTruth(io_Root, "IsBlendEnabled", i_Setup.blend.enabled);
+    io_Root.insert(QStringLiteral("BlendCurve"), BlendCurveName(i_Setup.blend.curve));
+    io_Root.insert(QStringLiteral("BlendExponent"), BlendNumberText(i_Setup.blend.exponent));
+    io_Root.insert(QStringLiteral("BlendGamma"), BlendNumberText(i_Setup.blend.gamma));
+    WriteNumber(io_Root, "BlendBlackLevel", i_Setup.blend.blackLevel);
+    WriteTruth(io_Root, "IsBlendMaskWritten", i_Setup.blend.masks);
 }
 
 QString PictureLoadMessage(const PictureLoader::Result& i_Loaded)
@@ -159,6 +192,8 @@ ReadOutcome ReadConfiguration(const QJsonObject& i_Root, const Setup& i_Current,
     // Files saved before panels could be turned turn nothing; neither does
     // a rotation that is not a quarter turn.
     SetOutputRotation(setup, ReadNumber(i_Root, "OutputRotation"));
+
+    setup.blend = ReadBlend(i_Root);
 
     const QString path = ReadText(i_Root, "PicturePath");
     PictureLoader::Result loaded;

@@ -18,6 +18,11 @@ QString ExportPrefix(const QString& i_FieldText, const QString& i_PicturePath)
     return i_FieldText.isEmpty() ? PictureBaseName(i_PicturePath) : i_FieldText;
 }
 
+int JobsPerOutput(const Setup& i_Setup)
+{
+    return i_Setup.blend.enabled && i_Setup.blend.masks ? 2 : 1;
+}
+
 ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Picture, const QString& i_Folder)
 {
     ParallelExport::Request request;
@@ -37,10 +42,15 @@ ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Pict
         return request;
     }
     request.jobs.reserve(plan.outputs.size());
-    for (int index = 0; index < plan.outputs.size(); ++index)
-        request.jobs.append(OutputRotation::TurnedJob(
-            {plan.outputs.at(index).fileName, [rendering, index] { return rendering->render(index); }},
-            i_Setup.outputRotation));
+    for (int index = 0; index < plan.outputs.size(); ++index) {
+        const QString& fileName = plan.outputs.at(index).fileName;
+        request.jobs.append(OutputRotation::TurnedJob({fileName, [rendering, index] { return rendering->render(index); }},
+                                                      i_Setup.outputRotation));
+        if (JobsPerOutput(i_Setup) == 2)
+            request.jobs.append(OutputRotation::TurnedJob(
+                {BlendMaskFileName(fileName), [rendering, index] { return rendering->renderMask(index); }},
+                i_Setup.outputRotation));
+    }
     request.quality = i_Setup.quality;
     request.picturePath = i_Setup.picturePath;
     request.manifest = plan.manifest;

@@ -21,6 +21,10 @@ QString ExportPrefix(const QString& i_FieldText, const QString& i_PicturePath);
 // anything is written for a prefix that cannot be used or output images that
 // do not fit in memory; no images at all when the crop keeps none of the
 // picture.
+// The jobs of each output in an export request: its file, then its blend
+// mask when masks are written.
+int JobsPerOutput(const Setup& i_Setup);
+
 ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Picture, const QString& i_Folder);
 
 } // namespace Covering

@@ -23,6 +23,37 @@ s_imgSizePosOnScreen OutputPlacement(const Setup& i_Setup, const QSize& i_Pictur
                            placed.height());
 }
 
+namespace {
+
+Manifest::Blend ManifestBlend(const Setup& i_Setup, int i_Column, int i_Row, const QString& i_FileName)
+{
+    const Blend& blend = i_Setup.blend;
+    Manifest::Blend described;
+    described.zones = BlendZones(i_Setup, i_Column, i_Row);
+    described.curve = BlendCurveName(blend.curve);
+    if (blend.curve == BlendCurve::Power)
+        described.exponent = blend.exponent;
+    described.gamma = blend.gamma;
+    described.blackLevel = blend.blackLevel;
+    if (blend.masks)
+        described.mask = BlendMaskFileName(i_FileName);
+    return described;
+}
+
+Manifest::Entry MaskEntry(const Manifest::Entry& i_Output)
+{
+    Manifest::Entry mask;
+    mask.fileName = *i_Output.blend->mask;
+    mask.column = i_Output.column;
+    mask.row = i_Output.row;
+    mask.screenRect = i_Output.screenRect;
+    mask.maskOf = i_Output.fileName;
+    mask.rotation = i_Output.rotation; // a mask is turned with its file
+    return mask;
+}
+
+} // namespace
+
 Plan MakePlan(const Setup& i_Setup, const QSize& i_Picture)
 {
     Plan plan;
@@ -64,6 +95,13 @@ Plan MakePlan(const Setup& i_Setup, const QSize& i_Picture)
             // Set-ups that turn nothing keep the manifest they always had.
             if (i_Setup.outputRotation != 0)
                 entry.rotation = i_Setup.outputRotation;
+            if (i_Setup.blend.enabled) {
+                entry.blend = ManifestBlend(i_Setup, column, row, output.fileName);
+                manifest.files.append(entry);
+                if (entry.blend->mask)
+                    manifest.files.append(MaskEntry(entry));
+                continue;
+            }
             manifest.files.append(entry);
         }
     }

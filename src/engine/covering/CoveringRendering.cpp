@@ -25,7 +25,28 @@ QImage Rendering::render(int i_Index) const
 {
     if (i_Index < 0 || i_Index >= m_Plan.outputs.size())
         return QImage();
+    QImage image = unblended(i_Index);
+    if (m_Setup.blend.enabled && !image.isNull())
+        ApplyBlend(image, outputBlend(i_Index), !m_Setup.blend.masks);
+    return image;
+}
+
+QImage Rendering::unblended(int i_Index) const
+{
     return RenderOutputImage(m_Plan.outputs.at(i_Index).placement, m_Placed, m_Background);
+}
+
+QImage Rendering::renderMask(int i_Index) const
+{
+    if (i_Index < 0 || i_Index >= m_Plan.outputs.size())
+        return QImage();
+    return BlendMask(outputBlend(i_Index));
+}
+
+OutputBlend Rendering::outputBlend(int i_Index) const
+{
+    const PlannedOutput& output = m_Plan.outputs.at(i_Index);
+    return MakeOutputBlend(m_Setup, output.column, output.row);
 }
 
 namespace {
@@ -84,7 +105,7 @@ QImage Rendering::renderRows(int i_Index, const QVector<int>& i_Rows) const
     if (rows.isNull())
         return QImage();
     const bool rowWise = PicturePart(record).size() == CoveredSize(record);
-    const QImage whole = rowWise ? QImage() : render(i_Index);
+    const QImage whole = rowWise ? QImage() : unblended(i_Index);
     if (!rowWise && whole.isNull())
         return QImage();
     const size_t rowBytes = size_t(record.outWidth) * 4;
@@ -102,6 +123,9 @@ QImage Rendering::renderRows(int i_Index, const QVector<int>& i_Rows) const
             return QImage();
         std::memcpy(to, made.constScanLine(rowWise ? 0 : row), rowBytes);
     }
+    // With masks the ramps too, as the player applies them.
+    if (m_Setup.blend.enabled)
+        ApplyBlend(rows, outputBlend(i_Index), i_Rows, true);
     return rows;
 }
 

@@ -36,15 +36,23 @@ public:
     bool outOfMemory() const;
 
     // The image of output i_Index (in the plan's order): the background with
-    // the part of the placed picture the output shows drawn over it. It
-    // depends on no other output. Null when it cannot be allocated.
+    // the part of the placed picture the output shows drawn over it, then
+    // blended as the set-up asks (its ramps left to the mask when masks are
+    // written). It depends on no other output. Null when it cannot be
+    // allocated.
     QImage render(int i_Index) const;
-    // Rows i_Rows of that image, in that order: the same pixels as those rows
-    // of render(i_Index). A row of -1 stays transparent. Null when it cannot
-    // be allocated.
+    // Rows i_Rows of that image, in that order, as the wall shows them: the
+    // same pixels as those rows of render(i_Index), with the mask applied
+    // when masks are written. A row of -1 stays transparent. Null when it
+    // cannot be allocated.
     QImage renderRows(int i_Index, const QVector<int>& i_Rows) const;
+    // The blend mask of output i_Index. Null when it cannot be allocated.
+    QImage renderMask(int i_Index) const;
 
 private:
+    QImage unblended(int i_Index) const;
+    OutputBlend outputBlend(int i_Index) const;
+
     Setup m_Setup;
     Plan m_Plan;
     QImage m_Working;

@@ -18,7 +18,7 @@ bool Setup::operator==(const Setup& i_Other) const
         && customPosition == i_Other.customPosition && locked == i_Other.locked
         && background == i_Other.background && transparent == i_Other.transparent && quality == i_Other.quality
         && prefix == i_Other.prefix && picturePath == i_Other.picturePath
-        && outputRotation == i_Other.outputRotation;
+        && outputRotation == i_Other.outputRotation && blend == i_Other.blend;
 }
 
 SeamTable SeamCoverings(const Seams& i_Seams, int i_Outputs)

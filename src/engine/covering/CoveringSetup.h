@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/covering/CoveringBlend.h"
 #include "engine/covering/CoveringGeometry.h"
 
 #include <QColor>
@@ -75,6 +76,8 @@ struct Setup
     int quality = kHighestQuality;
     QString prefix;      // as typed or read, checked only when writing
     QString picturePath; // the loaded picture; empty without one
+
+    Blend blend; // off unless a set-up turns it on
 
     bool operator==(const Setup& i_Other) const;
     bool operator!=(const Setup& i_Other) const { return !(*this == i_Other); }

@@ -31,6 +31,22 @@ double Thousandths(double i_Value)
     return std::round(i_Value * 1000.0) / 1000.0;
 }
 
+QJsonObject BlendJson(const Blend& i_Blend)
+{
+    QJsonArray zones;
+    for (const QRect& zone : i_Blend.zones)
+        zones.append(RectJson(zone));
+    QJsonObject blend{{QStringLiteral("zones"), zones},
+                      {QStringLiteral("curve"), i_Blend.curve},
+                      {QStringLiteral("gamma"), i_Blend.gamma},
+                      {QStringLiteral("blackLevel"), i_Blend.blackLevel}};
+    if (i_Blend.exponent)
+        blend.insert(QStringLiteral("exponent"), *i_Blend.exponent);
+    if (i_Blend.mask)
+        blend.insert(QStringLiteral("mask"), *i_Blend.mask);
+    return blend;
+}
+
 } // namespace
 
 QJsonObject ToJson(const Document& i_Document)
@@ -51,6 +67,10 @@ QJsonObject ToJson(const Document& i_Document)
             file.insert(QStringLiteral("content"), *entry.content);
         if (entry.rotation)
             file.insert(QStringLiteral("rotation"), *entry.rotation);
+        if (entry.blend)
+            file.insert(QStringLiteral("blend"), BlendJson(*entry.blend));
+        if (entry.maskOf)
+            file.insert(QStringLiteral("maskOf"), *entry.maskOf);
         files.append(file);
     }
     QJsonObject picture = SizeJson(i_Document.pictureSize);
@@ -89,9 +109,13 @@ QByteArray TextForWrittenFiles(Document i_Document, const QStringList& i_Written
     for (const QString& path : i_WrittenPaths)
         written.insert(QFileInfo(path).fileName());
     QList<Entry> kept;
-    for (const Entry& entry : qAsConst(i_Document.files)) {
-        if (written.contains(entry.fileName))
-            kept.append(entry);
+    for (Entry entry : qAsConst(i_Document.files)) {
+        if (!written.contains(entry.fileName))
+            continue;
+        // A mask that was not written is not named.
+        if (entry.blend && entry.blend->mask && !written.contains(*entry.blend->mask))
+            entry.blend->mask.reset();
+        kept.append(entry);
     }
     if (kept.isEmpty())
         return QByteArray();

@@ -20,6 +20,17 @@ namespace Manifest {
 
 extern const char* const kFileName; // "manifest.json"
 
+// How a file was blended with its neighbours.
+struct Blend
+{
+    QList<QRect> zones; // the strips of the screen where it fades, in screen pixels
+    QString curve;
+    std::optional<double> exponent; // of the power curve
+    double gamma = 0;
+    int blackLevel = 0;
+    std::optional<QString> mask; // the file of its mask, when written
+};
+
 struct Entry
 {
     QString fileName;                 // without folder
@@ -30,6 +41,8 @@ struct Entry
     std::optional<QRectF> pictureRect; // in the loaded picture's pixels; none when no picture shows
     std::optional<QString> content;    // "pattern" for a test pattern; none for the picture
     std::optional<int> rotation;      // the panel's turn, clockwise; given when a set-up turns any output
+    std::optional<Blend> blend;       // blended covering outputs
+    std::optional<QString> maskOf;    // a blend mask: the file it belongs to
 };
 
 struct Document

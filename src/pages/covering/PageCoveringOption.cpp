@@ -52,6 +52,12 @@ PAGE_COVERING_OPTION::PAGE_COVERING_OPTION(QWidget* parent)
     InitSpinBoxCoveringInfo();
     for (int degrees : {0, 90, 180, 270})
         comboBoxOutputRotation->addItem(QStringLiteral("%1\u00b0").arg(degrees), degrees);
+    doubleSpinBoxBlendExponent->setDecimals(Covering::kBlendDecimals);
+    doubleSpinBoxBlendGamma->setDecimals(Covering::kBlendDecimals);
+    doubleSpinBoxBlendExponent->setRange(Covering::kMinBlendExponent, Covering::kMaxBlendExponent);
+    doubleSpinBoxBlendGamma->setRange(Covering::kMinBlendGamma, Covering::kMaxBlendGamma);
+    spinBoxBlendBlackLevel->setRange(0, Covering::kMaxBlendBlackLevel);
+    showBlend();
 
     horizontalSliderQuality->setValue(m_Setup.quality);
     UpdateCoveringSizeLabel();
@@ -176,6 +182,7 @@ void PAGE_COVERING_OPTION::showSetup()
     showPlacement();
     showBackground();
     showSwatch();
+    showBlend();
     if (lineEditBaseName->text() != m_Setup.prefix)
         SetWholeText(lineEditBaseName, m_Setup.prefix, kPrefixMaxLength);
     horizontalSliderQuality->setValue(m_Setup.quality);

@@ -172,6 +172,13 @@ private slots:
     void on_spinBoxCoveringVertical7_valueChanged(int arg1);
     void on_spinBoxCoveringVertical_X_valueChanged(int arg1);
 
+    void on_checkBoxBlend_toggled(bool checked);
+    void on_comboBoxBlendCurve_currentIndexChanged(int index);
+    void on_doubleSpinBoxBlendExponent_valueChanged(double value);
+    void on_doubleSpinBoxBlendGamma_valueChanged(double value);
+    void on_spinBoxBlendBlackLevel_valueChanged(int value);
+    void on_checkBoxBlendMasks_toggled(bool checked);
+
 private:
     // The one place each dialog is asked; tests drive what follows them.
     QString askPictureFile();
@@ -204,6 +211,8 @@ private:
     void showPlacement();
     void showBackground();
     void showSwatch();
+    void showBlend();
+    void blendChanged(const Covering::Blend& i_Blend);
     QSize pictureSize() const { return m_SourceImage.size(); }
     static void showValue(QSpinBox* io_Box, int i_Value);
     static void showMaximum(QSpinBox* io_Box, int i_Maximum);

@@ -52,9 +52,11 @@ ParallelExport::Request PAGE_COVERING_OPTION::exportRequest(const QString& i_Fol
     setup.prefix = m_Setup.prefix;
     setup.quality = m_Setup.quality;
     ParallelExport::Request request = Covering::ExportRequest(setup, m_Refreshed->picture, i_Folder);
+    const int jobsPerOutput = Covering::JobsPerOutput(setup);
     for (int index = 0; index < request.jobs.size(); ++index) {
-        const int column = index / setup.rows;
-        const int row = index % setup.rows;
+        const int output = index / jobsPerOutput;
+        const int column = output / setup.rows;
+        const int row = output % setup.rows;
         request.jobs[index].image = [this, column, row, render = request.jobs.at(index).image] {
             return exportImage(column, row, render);
         };

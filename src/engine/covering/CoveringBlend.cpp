@@ -1,0 +1,278 @@
+#include "engine/covering/CoveringBlend.h"
+
+#include "engine/covering/CoveringSetup.h"
+
+#include <QtGlobal>
+
+#include <array>
+#include <cmath>
+
+namespace Covering {
+
+namespace {
+
+constexpr double kPi = 3.14159265358979323846;
+
+double RoundedToDecimals(double i_Value)
+{
+    const double scale = std::pow(10.0, kBlendDecimals);
+    return std::round(i_Value * scale) / scale;
+}
+
+double Clamped(double i_Value, double i_Low, double i_High, double i_Default)
+{
+    if (!std::isfinite(i_Value))
+        return i_Default;
+    return RoundedToDecimals(qBound(i_Low, i_Value, i_High));
+}
+
+int Rounded(double i_Value)
+{
+    return int(i_Value + 0.5);
+}
+
+// What the black level makes of each code value.
+std::array<uchar, 256> BlackLevelTable(int i_BlackLevel)
+{
+    std::array<uchar, 256> table{};
+    const double lift = i_BlackLevel / 255.0;
+    for (int v = 0; v < 256; ++v)
+        table[size_t(v)] = uchar(qMin(255, Rounded(255.0 * (lift + (1.0 - lift) * (v / 255.0)))));
+    return table;
+}
+
+QVector<double> Factors(const QVector<double>& i_Weights, double i_Gamma)
+{
+    QVector<double> factors(i_Weights.size());
+    for (int i = 0; i < i_Weights.size(); ++i)
+        factors[i] = i_Weights.at(i) < 1.0 ? std::pow(i_Weights.at(i), 1.0 / i_Gamma) : 1.0;
+    return factors;
+}
+
+QRgb Scaled(QRgb i_Pixel, double i_Factor)
+{
+    return qRgba(Rounded(qRed(i_Pixel) * i_Factor), Rounded(qGreen(i_Pixel) * i_Factor),
+                 Rounded(qBlue(i_Pixel) * i_Factor), qAlpha(i_Pixel));
+}
+
+QRgb Lifted(QRgb i_Pixel, const std::array<uchar, 256>& i_Table)
+{
+    return qRgba(i_Table[size_t(qRed(i_Pixel))], i_Table[size_t(qGreen(i_Pixel))], i_Table[size_t(qBlue(i_Pixel))],
+                 qAlpha(i_Pixel));
+}
+
+} // namespace
+
+bool Blend::operator==(const Blend& i_Other) const
+{
+    return enabled == i_Other.enabled && curve == i_Other.curve && exponent == i_Other.exponent
+        && gamma == i_Other.gamma && blackLevel == i_Other.blackLevel && masks == i_Other.masks;
+}
+
+QString BlendCurveName(BlendCurve i_Curve)
+{
+    switch (i_Curve) {
+    case BlendCurve::Smooth:
+        return QStringLiteral("smooth");
+    case BlendCurve::Power:
+        return QStringLiteral("power");
+    case BlendCurve::Linear:
+        break;
+    }
+    return QStringLiteral("linear");
+}
+
+BlendCurve BlendCurveFromName(const QString& i_Name)
+{
+    const QString name = i_Name.trimmed().toLower();
+    if (name == QLatin1String("smooth"))
+        return BlendCurve::Smooth;
+    if (name == QLatin1String("power"))
+        return BlendCurve::Power;
+    return BlendCurve::Linear;
+}
+
+double ClampBlendExponent(double i_Exponent)
+{
+    return Clamped(i_Exponent, kMinBlendExponent, kMaxBlendExponent, kDefaultBlendExponent);
+}
+
+double ClampBlendGamma(double i_Gamma)
+{
+    return Clamped(i_Gamma, kMinBlendGamma, kMaxBlendGamma, kDefaultBlendGamma);
+}
+
+int ClampBlendBlackLevel(int i_BlackLevel)
+{
+    return qBound(0, i_BlackLevel, kMaxBlendBlackLevel);
+}
+
+QString BlendNumberText(double i_Value)
+{
+    QString text = QString::number(RoundedToDecimals(i_Value), 'f', kBlendDecimals);
+    // One decimal at least, as "2.0" reads as a number with a fraction.
+    while (text.endsWith(QLatin1Char('0')) && text.indexOf(QLatin1Char('.')) < text.size() - 2)
+        text.chop(1);
+    return text;
+}
+
+double BlendRamp(BlendCurve i_Curve, double i_Exponent, double i_T)
+{
+    switch (i_Curve) {
+    case BlendCurve::Smooth:
+        return (1.0 - std::cos(kPi * i_T)) / 2.0;
+    case BlendCurve::Power:
+        if (i_T < 0.5)
+            return 0.5 * std::pow(2.0 * i_T, i_Exponent);
+        return 1.0 - 0.5 * std::pow(2.0 * (1.0 - i_T), i_Exponent);
+    case BlendCurve::Linear:
+        break;
+    }
+    return i_T;
+}
+
+QVector<double> AxisWeights(const Blend& i_Blend, int i_Index, int i_Outputs, int i_Length,
+                            const SeamTable& i_Coverings)
+{
+    QVector<double> weights(qMax(0, i_Length), 1.0);
+    if (!i_Blend.enabled)
+        return weights;
+    // The seam before this output: this one is the far side of its overlap.
+    const int before = i_Index > 0 && i_Index - 1 < kSeamCount ? i_Coverings[size_t(i_Index - 1)] : 0;
+    for (int d = 0; d < before && d < weights.size(); ++d)
+        weights[d] *= BlendRamp(i_Blend.curve, i_Blend.exponent, (d + 0.5) / before);
+    // The seam after it: the near side, the overlap being its last pixels.
+    const int after = i_Index < i_Outputs - 1 && i_Index < kSeamCount ? i_Coverings[size_t(i_Index)] : 0;
+    for (int d = 0; d < after; ++d) {
+        const int at = weights.size() - after + d;
+        if (at >= 0)
+            weights[at] *= BlendRamp(i_Blend.curve, i_Blend.exponent, 1.0 - (d + 0.5) / after);
+    }
+    return weights;
+}
+
+double OutputBlend::factor(int i_X, int i_Y) const
+{
+    return std::pow(columns.at(i_X) * rows.at(i_Y), 1.0 / gamma);
+}
+
+OutputBlend MakeOutputBlend(const Setup& i_Setup, int i_Column, int i_Row)
+{
+    const Blend& blend = i_Setup.blend;
+    OutputBlend output;
+    output.columns = AxisWeights(blend, i_Column, i_Setup.columns, i_Setup.outputSize.width(),
+                                 SeamCoverings(i_Setup.horizontal, i_Setup.columns));
+    output.rows = AxisWeights(blend, i_Row, i_Setup.rows, i_Setup.outputSize.height(),
+                              SeamCoverings(i_Setup.vertical, i_Setup.rows));
+    output.gamma = blend.gamma;
+    output.blackLevel = blend.enabled ? blend.blackLevel : 0;
+    return output;
+}
+
+void ApplyBlend(QImage& io_Image, const OutputBlend& i_Blend, const QVector<int>& i_Rows, bool i_Ramps)
+{
+    Q_ASSERT(io_Image.format() == QImage::Format_ARGB32 || io_Image.format() == QImage::Format_RGB32);
+    const int width = qMin(io_Image.width(), i_Blend.columns.size());
+    // The factor of a pixel is the product of its column's and its row's, as
+    // the power of a product is the product of the powers.
+    const QVector<double> columnFactors = Factors(i_Blend.columns, i_Blend.gamma);
+    const QVector<double> rowFactors = Factors(i_Blend.rows, i_Blend.gamma);
+    QVector<int> rampedColumns;
+    QVector<QPair<int, int>> liftedSpans; // [first, second) of the columns outside every overlap
+    for (int x = 0; x < width; ++x) {
+        if (i_Blend.columns.at(x) < 1.0) {
+            rampedColumns.append(x);
+        } else if (!liftedSpans.isEmpty() && liftedSpans.last().second == x) {
+            ++liftedSpans.last().second;
+        } else {
+            liftedSpans.append({x, x + 1});
+        }
+    }
+    const bool lift = i_Blend.blackLevel > 0;
+    const std::array<uchar, 256> table = BlackLevelTable(i_Blend.blackLevel);
+    for (int i = 0; i < io_Image.height() && i < i_Rows.size(); ++i) {
+        const int y = i_Rows.at(i);
+        if (y < 0 || y >= i_Blend.rows.size())
+            continue;
+        QRgb* line = reinterpret_cast<QRgb*>(io_Image.scanLine(i));
+        if (i_Blend.rows.at(y) < 1.0) {
+            // The whole row lies in an overlap.
+            if (!i_Ramps)
+                continue;
+            const double rowFactor = rowFactors.at(y);
+            for (int x = 0; x < width; ++x)
+                line[x] = Scaled(line[x], columnFactors.at(x) * rowFactor);
+            continue;
+        }
+        if (lift) {
+            for (const auto& span : qAsConst(liftedSpans)) {
+                for (int x = span.first; x < span.second; ++x)
+                    line[x] = Lifted(line[x], table);
+            }
+        }
+        if (i_Ramps) {
+            for (int x : qAsConst(rampedColumns))
+                line[x] = Scaled(line[x], columnFactors.at(x));
+        }
+    }
+}
+
+void ApplyBlend(QImage& io_Image, const OutputBlend& i_Blend, bool i_Ramps)
+{
+    QVector<int> rows(io_Image.height());
+    for (int y = 0; y < rows.size(); ++y)
+        rows[y] = y;
+    ApplyBlend(io_Image, i_Blend, rows, i_Ramps);
+}
+
+QImage BlendMask(const OutputBlend& i_Blend)
+{
+    QImage mask(i_Blend.columns.size(), i_Blend.rows.size(), QImage::Format_Grayscale8);
+    if (mask.isNull())
+        return mask;
+    const QVector<double> columnFactors = Factors(i_Blend.columns, i_Blend.gamma);
+    const QVector<double> rowFactors = Factors(i_Blend.rows, i_Blend.gamma);
+    for (int y = 0; y < mask.height(); ++y) {
+        uchar* line = mask.scanLine(y);
+        for (int x = 0; x < mask.width(); ++x)
+            line[x] = uchar(Rounded(255.0 * columnFactors.at(x) * rowFactors.at(y)));
+    }
+    return mask;
+}
+
+QString BlendMaskFileName(const QString& i_FileName)
+{
+    const QString suffix = QStringLiteral(".png");
+    const QString base = i_FileName.endsWith(suffix) ? i_FileName.left(i_FileName.size() - suffix.size()) : i_FileName;
+    return base + QStringLiteral("_mask") + suffix;
+}
+
+QList<QRect> BlendZones(const Setup& i_Setup, int i_Column, int i_Row)
+{
+    QList<QRect> zones;
+    if (!i_Setup.blend.enabled)
+        return zones;
+    const QRect output(OutputOrigin(i_Setup, i_Column, i_Row), i_Setup.outputSize);
+    const SeamTable horizontal = SeamCoverings(i_Setup.horizontal, i_Setup.columns);
+    const SeamTable vertical = SeamCoverings(i_Setup.vertical, i_Setup.rows);
+    const auto add = [&](const QRect& i_Strip) {
+        const QRect zone = i_Strip.intersected(output);
+        if (!zone.isEmpty())
+            zones.append(zone);
+    };
+    const int left = i_Column > 0 ? horizontal[size_t(i_Column - 1)] : 0;
+    const int right = i_Column < i_Setup.columns - 1 ? horizontal[size_t(i_Column)] : 0;
+    const int top = i_Row > 0 ? vertical[size_t(i_Row - 1)] : 0;
+    const int bottom = i_Row < i_Setup.rows - 1 ? vertical[size_t(i_Row)] : 0;
+    if (left > 0)
+        add(QRect(output.left(), output.top(), left, output.height()));
+    if (right > 0)
+        add(QRect(output.right() + 1 - right, output.top(), right, output.height()));
+    if (top > 0)
+        add(QRect(output.left(), output.top(), output.width(), top));
+    if (bottom > 0)
+        add(QRect(output.left(), output.bottom() + 1 - bottom, output.width(), bottom));
+    return zones;
+}
+
+} // namespace Covering
