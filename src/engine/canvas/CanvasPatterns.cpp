@@ -167,12 +167,7 @@ ReadOutcome ReadPatternConfiguration(const QJsonObject& i_Root)
         page.insert(QStringLiteral("PicturePath"), QStringLiteral("pattern"));
     QJsonObject root = i_Root;
     root.insert(QStringLiteral("CanvasPage"), page);
-    ReadOutcome outcome = ReadConfiguration(root, Setup(), [](const QString&) {
-        PictureLoader::Result standIn;
-        standIn.image = QImage(1, 1, QImage::Format_RGB32);
-        standIn.image.fill(Qt::black);
-        return standIn;
-    });
+    ReadOutcome outcome = ReadConfiguration(root, Setup(), Pattern::StandInPicture);
     outcome.setup.picturePath = path;
     outcome.image = QImage();
     return outcome;

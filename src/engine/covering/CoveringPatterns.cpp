@@ -91,12 +91,7 @@ ReadOutcome ReadPatternConfiguration(const QJsonObject& i_Root)
     QJsonObject root = i_Root;
     if (path.isEmpty())
         root.insert(QStringLiteral("PicturePath"), QStringLiteral("pattern"));
-    ReadOutcome outcome = ReadConfiguration(root, Setup(), [](const QString&) {
-        PictureLoader::Result standIn;
-        standIn.image = QImage(1, 1, QImage::Format_RGB32);
-        standIn.image.fill(Qt::black);
-        return standIn;
-    });
+    ReadOutcome outcome = ReadConfiguration(root, Setup(), Pattern::StandInPicture);
     outcome.setup.picturePath = path;
     outcome.picture = QImage();
     return outcome;

@@ -14,4 +14,12 @@ Manifest::Document PatternManifest(Manifest::Document i_Picture)
     return i_Picture;
 }
 
+PictureLoader::Result StandInPicture(const QString&)
+{
+    PictureLoader::Result standIn;
+    standIn.image = QImage(1, 1, QImage::Format_RGB32);
+    standIn.image.fill(Qt::black);
+    return standIn;
+}
+
 } // namespace Pattern
