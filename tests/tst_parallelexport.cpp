@@ -4,6 +4,9 @@
 #include "widgets/ProgressDialog.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImageWriter>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSemaphore>
@@ -66,6 +69,62 @@ private Q_SLOTS:
         }
         // Nothing of the writing is left beside the files.
         QCOMPARE(allEntries(dir).size(), 12);
+    }
+
+    // Whatever the image, its file reads back as the one Qt's writer makes of
+    // it: pixels, pixel format, colour space, text and resolution.
+    void filesReadBackAsQtsWriterWrites_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<int>("quality");
+        const QImage pattern = TestSupport::MakePatternImage(67, 41);
+        QImage translucent = pattern;
+        for (int y = 0; y < translucent.height(); ++y)
+            for (int x = 0; x < translucent.width(); ++x)
+                translucent.setPixel(x, y, (translucent.pixel(x, y) & 0xffffff) | (uint((x * 7 + y) % 256) << 24));
+        QImage described = pattern.convertToFormat(QImage::Format_RGB32);
+        described.setColorSpace(QColorSpace::SRgb);
+        described.setText(QStringLiteral("Title"), QStringLiteral("wall"));
+        for (int quality : {100, 75, 50}) {
+            QTest::addRow("translucent, quality %d", quality) << translucent << quality;
+            QTest::addRow("premultiplied, quality %d", quality)
+                << translucent.convertToFormat(QImage::Format_ARGB32_Premultiplied) << quality;
+            QTest::addRow("opaque, quality %d", quality) << pattern.convertToFormat(QImage::Format_RGB32) << quality;
+            QTest::addRow("colour space and text, quality %d", quality) << described << quality;
+            QTest::addRow("grey, quality %d", quality) << pattern.convertToFormat(QImage::Format_Grayscale8)
+                                                       << quality;
+        }
+    }
+
+    void filesReadBackAsQtsWriterWrites()
+    {
+        QFETCH(QImage, image);
+        QFETCH(int, quality);
+        QTemporaryDir dir;
+        Request request;
+        request.folder = dir.path();
+        request.quality = quality;
+        request.jobs = {{QStringLiteral("out.png"), [image] { return image; }}};
+        QVERIFY(ParallelExport::Export(request).succeeded());
+
+        QImage labelled = image;
+        labelled.setDotsPerMeterX(ParallelExport::kDotsPerMeter);
+        labelled.setDotsPerMeterY(ParallelExport::kDotsPerMeter);
+        QByteArray expectedFile;
+        QBuffer buffer(&expectedFile);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QImageWriter writer(&buffer, "PNG");
+        writer.setQuality(quality);
+        QVERIFY(writer.write(labelled));
+        const QImage expected = QImage::fromData(expectedFile, "PNG");
+        const QImage written(dir.filePath(QStringLiteral("out.png")));
+        QCOMPARE(written.format(), expected.format());
+        QCOMPARE(written, expected);
+        QCOMPARE(written.colorSpace(), expected.colorSpace());
+        QCOMPARE(written.textKeys(), expected.textKeys());
+        QCOMPARE(written.dotsPerMeterX(), ParallelExport::kDotsPerMeter);
+        QCOMPARE(written.dotsPerMeterY(), ParallelExport::kDotsPerMeter);
+        QCOMPARE(allEntries(dir), QStringList{"out.png"});
     }
 
     void failuresAreListedInOrderAndTheRestWritten()

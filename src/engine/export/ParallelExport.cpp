@@ -1,15 +1,21 @@
 #include "engine/export/ParallelExport.h"
 
 #include "engine/export/ExportFolder.h"
+#include "engine/export/PngEncoder.h"
 #include "engine/platform/SameFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QColorSpace>
 #include <QFile>
 #include <QImageWriter>
+#include <QMutex>
 #include <QThread>
 #include <QSemaphore>
 #include <QThreadPool>
+
+#include <memory>
+#include <vector>
 
 namespace ParallelExport {
 
@@ -44,12 +50,73 @@ QImage AtExportResolution(const QImage& i_Image)
     return image;
 }
 
-QString WritePng(const ExportFolder& i_Folder, const QString& i_Name, const QImage& i_Image, int i_Quality)
+// Whether the program's own encoder gives the file Qt's writer would: its
+// pixel formats, with no colour space, text or offset chunk to carry.
+bool OwnEncoderWrites(const QImage& i_Image)
 {
-    return i_Folder.write(i_Name, [&](QIODevice& io_Device) {
-        QImageWriter writer(&io_Device, "PNG");
-        writer.setQuality(i_Quality);
-        return writer.write(AtExportResolution(i_Image)) ? QString() : writer.errorString();
+    switch (i_Image.format()) {
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGB32: break;
+    default: return false;
+    }
+    return !i_Image.colorSpace().isValid() && i_Image.textKeys().isEmpty() && i_Image.offset().isNull();
+}
+
+// The encoders of one export, one per file being written: each keeps its
+// buffers for the next file, and all go when the export ends.
+class Encoders
+{
+public:
+    std::unique_ptr<PngEncoder> take()
+    {
+        QMutexLocker locker(&m_Mutex);
+        if (m_Idle.empty())
+            return std::make_unique<PngEncoder>();
+        std::unique_ptr<PngEncoder> encoder = std::move(m_Idle.back());
+        m_Idle.pop_back();
+        return encoder;
+    }
+    void give(std::unique_ptr<PngEncoder> i_Encoder)
+    {
+        QMutexLocker locker(&m_Mutex);
+        m_Idle.push_back(std::move(i_Encoder));
+    }
+
+private:
+    QMutex m_Mutex;
+    std::vector<std::unique_ptr<PngEncoder>> m_Idle;
+};
+
+// Each file is encoded into memory, then handed to the folder in one write.
+QString WritePng(const ExportFolder& i_Folder, const QString& i_Name, const QImage& i_Image, int i_Quality,
+                 Encoders& io_Encoders)
+{
+    const QImage image = AtExportResolution(i_Image);
+    if (OwnEncoderWrites(image)) {
+        std::unique_ptr<PngEncoder> encoder = io_Encoders.take();
+        if (!encoder->encode(image, i_Quality)) {
+            const QString problem = encoder->errorString();
+            io_Encoders.give(std::move(encoder));
+            return problem;
+        }
+        const QString problem = i_Folder.write(i_Name, [&encoder](QIODevice& io_Device) {
+            io_Device.write(reinterpret_cast<const char*>(encoder->data()), qint64(encoder->size()));
+            return QString();
+        });
+        io_Encoders.give(std::move(encoder));
+        return problem;
+    }
+    QByteArray file;
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "PNG");
+    writer.setQuality(i_Quality);
+    if (!writer.write(image))
+        return writer.errorString();
+    return i_Folder.write(i_Name, [&file](QIODevice& io_Device) {
+        io_Device.write(file);
+        return QString();
     });
 }
 
@@ -150,6 +217,7 @@ ExportReport Export(const Request& i_Request, Progress* io_Progress)
     // The files are started in job order and a cancel stops the rest at once.
     QVector<State> states(i_Request.jobs.size(), State::Pending);
     QVector<QString> reasons(i_Request.jobs.size());
+    Encoders encoders;
     ForEachIndex(i_Request.jobs.size(), progress, [&](int i_Index) {
         const Job& job = i_Request.jobs.at(i_Index);
         const QImage image = job.image ? job.image() : QImage();
@@ -157,7 +225,7 @@ ExportReport Export(const Request& i_Request, Progress* io_Progress)
             states[i_Index] = State::Unmade;
             return;
         }
-        reasons[i_Index] = WritePng(folder, job.fileName, image, i_Request.quality);
+        reasons[i_Index] = WritePng(folder, job.fileName, image, i_Request.quality, encoders);
         states[i_Index] = reasons.at(i_Index).isEmpty() ? State::Written : State::Failed;
     });
 
