@@ -7,6 +7,7 @@
 #include <QBuffer>
 #include <QColorSpace>
 #include <QImageWriter>
+#include <QMutex>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSemaphore>
@@ -125,6 +126,55 @@ private Q_SLOTS:
         QCOMPARE(written.dotsPerMeterX(), ParallelExport::kDotsPerMeter);
         QCOMPARE(written.dotsPerMeterY(), ParallelExport::kDotsPerMeter);
         QCOMPARE(allEntries(dir), QStringList{"out.png"});
+    }
+
+    // Each job starts only while the jobs still writing (their files
+    // not yet in place) and itself fit in the budget; one larger than the
+    // budget runs alone. Seen from each job as it starts, on eight threads.
+    void memoryBudgetBoundsTheJobsInFlight_data()
+    {
+        QTest::addColumn<QVector<qint64>>("bytes");
+        QTest::addColumn<qint64>("budget");
+        QTest::addRow("each over half the budget: one at a time") << QVector<qint64>(8, 600) << qint64(1000);
+        QTest::addRow("half the budget each: two at a time") << QVector<qint64>(8, 500) << qint64(1000);
+        QTest::addRow("one larger than the budget runs alone")
+            << QVector<qint64>{300, 300, 5000, 300, 300, 300} << qint64(1000);
+    }
+
+    void memoryBudgetBoundsTheJobsInFlight()
+    {
+        QFETCH(QVector<qint64>, bytes);
+        QFETCH(qint64, budget);
+        const int previous = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(8);
+        QTemporaryDir dir;
+        Request request;
+        request.folder = dir.path();
+        request.memoryBudget = budget;
+        QMutex mutex;
+        QVector<int> started;
+        QStringList breaches;
+        for (int i = 0; i < bytes.size(); ++i) {
+            auto image = [&, i] {
+                QMutexLocker locker(&mutex);
+                qint64 held = 0;
+                for (int earlier : qAsConst(started)) {
+                    if (!QFileInfo::exists(dir.filePath(request.jobs.at(earlier).fileName)))
+                        held += bytes.at(earlier);
+                }
+                if (held > 0 && held + bytes.at(i) > budget)
+                    breaches.append(QStringLiteral("job %1 started beside %2 bytes in flight").arg(i).arg(held));
+                started.append(i);
+                return TestSupport::MakePatternImage(200 + i, 150);
+            };
+            request.jobs.append({QStringLiteral("out_%1.png").arg(i), image, bytes.at(i)});
+        }
+        const ExportReport report = ParallelExport::Export(request);
+        QThreadPool::globalInstance()->setMaxThreadCount(previous);
+
+        QVERIFY2(breaches.isEmpty(), qPrintable(breaches.join('\n')));
+        QCOMPARE(report.writtenFiles.size(), bytes.size());
+        QVERIFY(report.succeeded());
     }
 
     void failuresAreListedInOrderAndTheRestWritten()

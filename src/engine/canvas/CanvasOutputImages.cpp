@@ -41,7 +41,8 @@ ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Pict
     for (const PlannedFile& file : plan.files) {
         const int output = file.output;
         request.jobs.append(
-            {file.fileName, [source, output] { return RenderOutputImage(source->setup, source->screenPicture, output); }});
+            {file.fileName, [source, output] { return RenderOutputImage(source->setup, source->screenPicture, output); },
+             ParallelExport::JobBytes(file.screenRect.size())});
     }
     request.quality = i_Setup.quality;
     request.picturePath = i_Setup.picturePath;

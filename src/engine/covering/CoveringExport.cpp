@@ -37,7 +37,8 @@ ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Pict
     }
     request.jobs.reserve(plan.outputs.size());
     for (int index = 0; index < plan.outputs.size(); ++index)
-        request.jobs.append({plan.outputs.at(index).fileName, [rendering, index] { return rendering->render(index); }});
+        request.jobs.append({plan.outputs.at(index).fileName, [rendering, index] { return rendering->render(index); },
+                             ParallelExport::JobBytes(plan.outputs.at(index).screenRect.size())});
     request.quality = i_Setup.quality;
     request.picturePath = i_Setup.picturePath;
     request.manifest = plan.manifest;

@@ -2,6 +2,7 @@
 
 #include "engine/export/ExportFolder.h"
 #include "engine/export/PngEncoder.h"
+#include "engine/platform/PhysicalMemory.h"
 #include "engine/platform/SameFile.h"
 
 #include <QBuffer>
@@ -14,7 +15,9 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace ParallelExport {
@@ -157,18 +160,58 @@ QString WaitingText()
     return QStringLiteral("Waiting for another export into this folder to finish...");
 }
 
+qint64 JobBytes(const QSize& i_Size)
+{
+    return 3 * 4 * qint64(qMax(0, i_Size.width())) * qMax(0, i_Size.height());
+}
+
+qint64 DefaultMemoryBudget()
+{
+    const qint64 physical = PhysicalMemoryBytes();
+    // Where the system does not say, as if it had 8 GiB.
+    return physical > 0 ? physical / 2 : qint64(4) << 30;
+}
+
 void ForEachIndex(int i_Count, Progress& io_Progress, const std::function<void(int)>& i_Work)
 {
-    std::atomic<int> next{0};
+    ForEachIndex(i_Count, io_Progress, i_Work, nullptr, 0);
+}
+
+void ForEachIndex(int i_Count, Progress& io_Progress, const std::function<void(int)>& i_Work,
+                  const std::function<qint64(int)>& i_Cost, qint64 i_Budget)
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    int next = 0;
+    qint64 inFlight = 0;
+    int running = 0;
     auto worker = [&] {
         for (;;) {
-            if (io_Progress.cancel.load())
-                return;
-            const int index = next.fetch_add(1);
-            if (index >= i_Count)
-                return;
+            int index = 0;
+            qint64 cost = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                // The next index waits for room; those after it wait behind it.
+                released.wait(lock, [&] {
+                    if (io_Progress.cancel.load() || next >= i_Count || !i_Cost)
+                        return true;
+                    return running == 0 || inFlight + i_Cost(next) <= i_Budget;
+                });
+                if (io_Progress.cancel.load() || next >= i_Count)
+                    return;
+                index = next++;
+                cost = i_Cost ? i_Cost(index) : 0;
+                inFlight += cost;
+                ++running;
+            }
             i_Work(index);
             io_Progress.done.fetch_add(1);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                inFlight -= cost;
+                --running;
+            }
+            released.notify_all();
         }
     };
     QThreadPool* pool = QThreadPool::globalInstance();
@@ -227,7 +270,8 @@ ExportReport Export(const Request& i_Request, Progress* io_Progress)
         }
         reasons[i_Index] = WritePng(folder, job.fileName, image, i_Request.quality, encoders);
         states[i_Index] = reasons.at(i_Index).isEmpty() ? State::Written : State::Failed;
-    });
+    }, [&i_Request](int i_Index) { return i_Request.jobs.at(i_Index).bytes; },
+       i_Request.memoryBudget > 0 ? i_Request.memoryBudget : DefaultMemoryBudget());
 
     for (int i = 0; i < i_Request.jobs.size(); ++i) {
         const QString path = folder.filePath(i_Request.jobs.at(i).fileName);
