@@ -181,11 +181,13 @@ int PngEncoder::ZlibLevel(int i_Quality)
 // Measured on 1920 x 1080 pictures of three kinds (bench_encoder --explore).
 // Stored, no filter can change the size, so none is spent. Compressed, the
 // per-row choice keeps every kind within Qt's size, and libdeflate's fastest
-// level is faster and smaller than zlib's first three levels. From level 4
-// zlib drops short matches of filtered rows, which no libdeflate level up to
-// 7 matches on noisy pictures: there zlib itself, given the rows libpng would
-// choose, writes Qt's own stream. Below 64 KiB of rows, where libdeflate may
-// store what zlib compresses, both are tried.
+// level is faster and smaller than zlib's first three levels. At level 4
+// zlib drops short matches of filtered rows; libdeflate's level 6 is the
+// fastest to stay within 3 % of that on noisy pictures (level 5 gives 3.3 %
+// more on photo-like ones) in about half zlib's time. From level 5 zlib
+// itself, given the rows libpng would choose, writes Qt's own stream. Below
+// 64 KiB of rows, where libdeflate may store what zlib compresses, both are
+// tried.
 PngEncoder::Method PngEncoder::MethodFor(int i_Quality)
 {
     const int level = ZlibLevel(i_Quality);
@@ -193,6 +195,8 @@ PngEncoder::Method PngEncoder::MethodFor(int i_Quality)
         return {0, Filter::None, Deflater::Libdeflate, 0};
     if (level <= 3)
         return {1, Filter::MinimumSum, Deflater::Libdeflate, level};
+    if (level == 4)
+        return {6, Filter::MinimumSum, Deflater::Libdeflate, level};
     return {level, Filter::MinimumSum, Deflater::Zlib, 0};
 }
 
