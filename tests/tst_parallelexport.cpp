@@ -175,6 +175,11 @@ private Q_SLOTS:
         QVERIFY2(breaches.isEmpty(), qPrintable(breaches.join('\n')));
         QCOMPARE(report.writtenFiles.size(), bytes.size());
         QVERIFY(report.succeeded());
+        // A job over the budget is written too, with its pixels.
+        for (int i = 0; i < bytes.size(); ++i) {
+            QCOMPARE(QImage(dir.filePath(request.jobs.at(i).fileName)).convertToFormat(QImage::Format_ARGB32),
+                     TestSupport::MakePatternImage(200 + i, 150));
+        }
     }
 
     void failuresAreListedInOrderAndTheRestWritten()

@@ -91,11 +91,20 @@ private:
     std::vector<std::unique_ptr<PngEncoder>> m_Idle;
 };
 
-// Each file is encoded into memory, then handed to the folder in one write.
+// Each file is encoded into memory, then handed to the folder in one write;
+// one whose encoding would not fit in the memory budget (i_InMemory false) is
+// streamed into the folder by Qt's writer instead, holding only its image.
 QString WritePng(const ExportFolder& i_Folder, const QString& i_Name, const QImage& i_Image, int i_Quality,
-                 Encoders& io_Encoders)
+                 bool i_InMemory, Encoders& io_Encoders)
 {
     const QImage image = AtExportResolution(i_Image);
+    if (!i_InMemory) {
+        return i_Folder.write(i_Name, [&](QIODevice& io_Device) {
+            QImageWriter writer(&io_Device, "PNG");
+            writer.setQuality(i_Quality);
+            return writer.write(image) ? QString() : writer.errorString();
+        });
+    }
     if (OwnEncoderWrites(image)) {
         std::unique_ptr<PngEncoder> encoder = io_Encoders.take();
         if (!encoder->encode(image, i_Quality)) {
@@ -261,6 +270,7 @@ ExportReport Export(const Request& i_Request, Progress* io_Progress)
     QVector<State> states(i_Request.jobs.size(), State::Pending);
     QVector<QString> reasons(i_Request.jobs.size());
     Encoders encoders;
+    const qint64 budget = i_Request.memoryBudget > 0 ? i_Request.memoryBudget : DefaultMemoryBudget();
     ForEachIndex(i_Request.jobs.size(), progress, [&](int i_Index) {
         const Job& job = i_Request.jobs.at(i_Index);
         const QImage image = job.image ? job.image() : QImage();
@@ -268,10 +278,9 @@ ExportReport Export(const Request& i_Request, Progress* io_Progress)
             states[i_Index] = State::Unmade;
             return;
         }
-        reasons[i_Index] = WritePng(folder, job.fileName, image, i_Request.quality, encoders);
+        reasons[i_Index] = WritePng(folder, job.fileName, image, i_Request.quality, job.bytes <= budget, encoders);
         states[i_Index] = reasons.at(i_Index).isEmpty() ? State::Written : State::Failed;
-    }, [&i_Request](int i_Index) { return i_Request.jobs.at(i_Index).bytes; },
-       i_Request.memoryBudget > 0 ? i_Request.memoryBudget : DefaultMemoryBudget());
+    }, [&i_Request](int i_Index) { return i_Request.jobs.at(i_Index).bytes; }, budget);
 
     for (int i = 0; i < i_Request.jobs.size(); ++i) {
         const QString path = folder.filePath(i_Request.jobs.at(i).fileName);
