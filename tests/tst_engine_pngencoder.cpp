@@ -445,6 +445,19 @@ void TestPngEncoder::reusesItsBuffers()
             QCOMPARE(Encoded(reused), Encoded(fresh));
         }
     }
+    // A picture handed over is let go of, and makes the same file.
+    for (int quality : {100, 75, 50}) {
+        for (const QImage& picture : pictures) {
+            QImage handed = picture.copy();
+            handed.setDotsPerMeterX(3780);
+            handed.setDotsPerMeterY(2834);
+            PngEncoder kept;
+            QVERIFY(kept.encode(handed, quality));
+            QVERIFY(reused.encode(std::move(handed), quality));
+            QVERIFY(handed.isNull());
+            QCOMPARE(Encoded(reused), Encoded(kept));
+        }
+    }
     // A failure leaves nothing behind and the next picture is written.
     QVERIFY(!reused.encode(QImage(), 100));
     QCOMPARE(reused.size(), size_t(0));

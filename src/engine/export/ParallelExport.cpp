@@ -94,10 +94,19 @@ private:
 // Each file is encoded into memory, then handed to the folder in one write;
 // one whose encoding would not fit in the memory budget (i_InMemory false) is
 // streamed into the folder by Qt's writer instead, holding only its image.
-QString WritePng(const ExportFolder& i_Folder, const QString& i_Name, const QImage& i_Image, int i_Quality,
+QString WritePng(const ExportFolder& i_Folder, const QString& i_Name, QImage i_Image, int i_Quality,
                  bool i_InMemory, Encoders& io_Encoders)
 {
-    const QImage image = AtExportResolution(i_Image);
+    // An image of the job's alone is relabelled in place, so that the encoder
+    // can free it once its rows are taken; a shared one keeps i_Image alive.
+    QImage image;
+    if (i_Image.isDetached()) {
+        image = std::move(i_Image);
+        image.setDotsPerMeterX(kDotsPerMeter);
+        image.setDotsPerMeterY(kDotsPerMeter);
+    } else {
+        image = AtExportResolution(i_Image);
+    }
     if (!i_InMemory) {
         return i_Folder.write(i_Name, [&](QIODevice& io_Device) {
             QImageWriter writer(&io_Device, "PNG");
@@ -107,7 +116,7 @@ QString WritePng(const ExportFolder& i_Folder, const QString& i_Name, const QIma
     }
     if (OwnEncoderWrites(image)) {
         std::unique_ptr<PngEncoder> encoder = io_Encoders.take();
-        if (!encoder->encode(image, i_Quality)) {
+        if (!encoder->encode(std::move(image), i_Quality)) {
             const QString problem = encoder->errorString();
             io_Encoders.give(std::move(encoder));
             return problem;
@@ -273,12 +282,12 @@ ExportReport Export(const Request& i_Request, Progress* io_Progress)
     const qint64 budget = i_Request.memoryBudget > 0 ? i_Request.memoryBudget : DefaultMemoryBudget();
     ForEachIndex(i_Request.jobs.size(), progress, [&](int i_Index) {
         const Job& job = i_Request.jobs.at(i_Index);
-        const QImage image = job.image ? job.image() : QImage();
+        QImage image = job.image ? job.image() : QImage();
         if (image.isNull()) {
             states[i_Index] = State::Unmade;
             return;
         }
-        reasons[i_Index] = WritePng(folder, job.fileName, image, i_Request.quality, job.bytes <= budget, encoders);
+        reasons[i_Index] = WritePng(folder, job.fileName, std::move(image), i_Request.quality, job.bytes <= budget, encoders);
         states[i_Index] = reasons.at(i_Index).isEmpty() ? State::Written : State::Failed;
     }, [&i_Request](int i_Index) { return i_Request.jobs.at(i_Index).bytes; }, budget);
 

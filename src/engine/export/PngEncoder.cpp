@@ -280,6 +280,16 @@ bool PngEncoder::encode(const QImage& i_Image, int i_Quality)
 
 bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method)
 {
+    return encode(i_Image, i_Method, nullptr);
+}
+
+bool PngEncoder::encode(QImage&& i_Image, int i_Quality)
+{
+    return encode(i_Image, MethodFor(i_Quality), &i_Image);
+}
+
+bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method, QImage* io_Release)
+{
     m_Size = 0;
     m_Error.clear();
     if (i_Image.isNull())
@@ -358,6 +368,14 @@ bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method)
         std::swap(current, above);
     }
 
+    const int dotsX = image->dotsPerMeterX();
+    const int dotsY = image->dotsPerMeterY();
+    // The rows are all there is to compress: the picture may go.
+    image = nullptr;
+    straight = QImage();
+    if (io_Release)
+        *io_Release = QImage();
+
     // Either library's stream fits in the larger of their bounds.
     const std::size_t bound = std::max<std::size_t>(libdeflate_zlib_compress_bound(deflate, filteredLength),
                                                     ZlibBound(filteredLength));
@@ -379,9 +397,9 @@ bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method)
     end[19] = 0; // adaptive filtering
     end[20] = 0; // not interlaced
     end = SealChunk(end, "IHDR", 13);
-    if (image->dotsPerMeterX() > 0 || image->dotsPerMeterY() > 0) {
-        PutUint32(end + 8, static_cast<std::uint32_t>(std::max(0, image->dotsPerMeterX())));
-        PutUint32(end + 12, static_cast<std::uint32_t>(std::max(0, image->dotsPerMeterY())));
+    if (dotsX > 0 || dotsY > 0) {
+        PutUint32(end + 8, static_cast<std::uint32_t>(std::max(0, dotsX)));
+        PutUint32(end + 12, static_cast<std::uint32_t>(std::max(0, dotsY)));
         end[16] = 1; // per metre
         end = SealChunk(end, "pHYs", 9);
     }

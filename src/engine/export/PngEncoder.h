@@ -58,12 +58,16 @@ public:
     // errorString() says what was wrong.
     bool encode(const QImage& i_Image, int i_Quality);
     bool encode(const QImage& i_Image, const Method& i_Method);
+    // The same, letting go of the picture as soon as its rows are filtered,
+    // so that the picture and the compressed file are never held together.
+    bool encode(QImage&& i_Image, int i_Quality);
 
     const unsigned char* data() const { return m_Output.get(); }
     std::size_t size() const { return m_Size; }
     const QString& errorString() const { return m_Error; }
 
 private:
+    bool encode(const QImage& i_Image, const Method& i_Method, QImage* io_Release);
     bool fail(const QString& i_Error);
     unsigned char* reserve(std::unique_ptr<unsigned char[]>& io_Buffer, std::size_t& io_Capacity,
                            std::size_t i_Size);
