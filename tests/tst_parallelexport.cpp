@@ -196,9 +196,17 @@ private Q_SLOTS:
                  (QStringList{dir.filePath(request.jobs[0].fileName), dir.filePath(request.jobs[3].fileName)}));
     }
 
+    void fullDiskLeavesTheOldFileWhole_data()
+    {
+        QTest::addColumn<qint64>("budget");
+        QTest::addRow("encoded in memory") << qint64(0);
+        QTest::addRow("streamed, over the budget") << qint64(1);
+    }
+
     // The file's own error is told, not the encoder's.
     void fullDiskLeavesTheOldFileWhole()
     {
+        QFETCH(qint64, budget);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("out_0.png"));
         const QByteArray old = "an earlier export";
@@ -209,7 +217,9 @@ private Q_SLOTS:
         }
         Request request;
         request.folder = dir.path();
-        request.jobs = {{QStringLiteral("out_0.png"), [] { return TestSupport::MakePatternImage(400, 300); }}};
+        request.jobs = {{QStringLiteral("out_0.png"), [] { return TestSupport::MakePatternImage(400, 300); },
+                         ParallelExport::JobBytes(QSize(400, 300))}};
+        request.memoryBudget = budget;
         ExportReport report;
         {
             const TestSupport::FileSizeLimit fullDisk(4096);

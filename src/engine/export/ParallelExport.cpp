@@ -91,9 +91,20 @@ private:
     std::vector<std::unique_ptr<PngEncoder>> m_Idle;
 };
 
+// Outputs of this many bytes of pixels or more are streamed into their files:
+// encoded in memory, each would hold its image, its filtered rows and its file
+// at once, 192 MiB for one of 4096 x 4096.
+constexpr qint64 kStreamedImageBytes = qint64(32) << 20;
+
+bool Streamed(const QSize& i_Size)
+{
+    return 4 * qint64(qMax(0, i_Size.width())) * qMax(0, i_Size.height()) >= kStreamedImageBytes;
+}
+
 // Each file is encoded into memory, then handed to the folder in one write;
-// one whose encoding would not fit in the memory budget (i_InMemory false) is
-// streamed into the folder by Qt's writer instead, holding only its image.
+// a large one, or one whose encoding would not fit in the memory budget
+// (i_InMemory false), is streamed into the folder as it is encoded, holding
+// only its image and a few rows.
 QString WritePng(const ExportFolder& i_Folder, const QString& i_Name, QImage i_Image, int i_Quality,
                  bool i_InMemory, Encoders& io_Encoders)
 {
@@ -107,7 +118,15 @@ QString WritePng(const ExportFolder& i_Folder, const QString& i_Name, QImage i_I
     } else {
         image = AtExportResolution(i_Image);
     }
-    if (!i_InMemory) {
+    if (!i_InMemory || Streamed(image.size())) {
+        if (OwnEncoderWrites(image)) {
+            std::unique_ptr<PngEncoder> encoder = io_Encoders.take();
+            const QString problem = i_Folder.write(i_Name, [&](QIODevice& io_Device) {
+                return encoder->encodeTo(image, i_Quality, io_Device) ? QString() : encoder->errorString();
+            });
+            io_Encoders.give(std::move(encoder));
+            return problem;
+        }
         return i_Folder.write(i_Name, [&](QIODevice& io_Device) {
             QImageWriter writer(&io_Device, "PNG");
             writer.setQuality(i_Quality);
@@ -180,7 +199,9 @@ QString WaitingText()
 
 qint64 JobBytes(const QSize& i_Size)
 {
-    return 3 * 4 * qint64(qMax(0, i_Size.width())) * qMax(0, i_Size.height());
+    const qint64 image = 4 * qint64(qMax(0, i_Size.width())) * qMax(0, i_Size.height());
+    // A streamed file holds a few rows and a chunk beside its image.
+    return Streamed(i_Size) ? image + (qint64(2) << 20) : 3 * image;
 }
 
 qint64 DefaultMemoryBudget()

@@ -1,5 +1,6 @@
 #include "engine/export/PngEncoder.h"
 
+#include <QIODevice>
 #include <QImage>
 
 #include <libdeflate.h>
@@ -156,6 +157,31 @@ std::size_t SignedSum(const unsigned char* i_Bytes, std::size_t i_Length)
     for (; i < i_Length; ++i)
         sum += std::size_t(std::abs(int(static_cast<signed char>(i_Bytes[i]))));
     return sum;
+}
+
+// Row i_Row filtered as the method says into o_Row, libpng's per-row choice
+// trying each filter in io_Trials (five rows of i_Length + 1 bytes).
+void FilterChosen(PngEncoder::Filter i_Filter, const unsigned char* i_Row, const unsigned char* i_Above,
+                  std::size_t i_Length, std::size_t i_Bpp, unsigned char* io_Trials, unsigned char* o_Row)
+{
+    using Filter = PngEncoder::Filter;
+    if (i_Filter != Filter::MinimumSum) {
+        FilterRow(i_Filter, i_Row, i_Above, i_Length, i_Bpp, o_Row);
+        return;
+    }
+    unsigned char* best = nullptr;
+    std::size_t bestSum = 0;
+    unsigned char* trial = io_Trials;
+    for (Filter filter : {Filter::None, Filter::Sub, Filter::Up, Filter::Average, Filter::Paeth}) {
+        FilterRow(filter, i_Row, i_Above, i_Length, i_Bpp, trial);
+        const std::size_t sum = SignedSum(trial + 1, i_Length);
+        if (!best || sum < bestSum) {
+            best = trial;
+            bestSum = sum;
+        }
+        trial += i_Length + 1;
+    }
+    std::memcpy(o_Row, best, i_Length + 1);
 }
 
 } // namespace
@@ -348,23 +374,7 @@ bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method, QImage* i
             continue;
         }
         ConvertRow(pixels, width, alpha, current);
-        if (trials) {
-            unsigned char* best = nullptr;
-            std::size_t bestSum = 0;
-            unsigned char* trial = scratch + 2 * (rowLength + 1);
-            for (Filter filter : {Filter::None, Filter::Sub, Filter::Up, Filter::Average, Filter::Paeth}) {
-                FilterRow(filter, current, above, rowLength, bpp, trial);
-                const std::size_t sum = SignedSum(trial + 1, rowLength);
-                if (!best || sum < bestSum) {
-                    best = trial;
-                    bestSum = sum;
-                }
-                trial += rowLength + 1;
-            }
-            std::memcpy(out, best, rowLength + 1);
-        } else {
-            FilterRow(i_Method.filter, current, above, rowLength, bpp, out);
-        }
+        FilterChosen(i_Method.filter, current, above, rowLength, bpp, scratch + 2 * (rowLength + 1), out);
         std::swap(current, above);
     }
 
@@ -440,3 +450,111 @@ bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method, QImage* i
     m_Size = std::size_t(end - file);
     return true;
 }
+
+bool PngEncoder::encodeTo(const QImage& i_Image, int i_Quality, QIODevice& io_Device)
+{
+    m_Size = 0;
+    m_Error.clear();
+    if (i_Image.isNull())
+        return fail(QStringLiteral("The picture to encode is empty."));
+    const QImage::Format format = i_Image.format();
+    if (format != QImage::Format_ARGB32 && format != QImage::Format_RGB32
+        && format != QImage::Format_ARGB32_Premultiplied)
+        return fail(QStringLiteral("A picture of pixel format %1 cannot be encoded: only 32-bit RGB and ARGB "
+                                   "pictures can.").arg(int(format)));
+    const int level = ZlibLevel(i_Quality);
+    const Filter filter = level == 0 ? Filter::None : Filter::MinimumSum;
+    const int width = i_Image.width();
+    const int height = i_Image.height();
+    const bool alpha = format != QImage::Format_RGB32;
+    const bool premultiplied = format == QImage::Format_ARGB32_Premultiplied;
+    const std::size_t bpp = alpha ? 4 : 3;
+    const std::size_t rowLength = bpp * std::size_t(width);
+    const std::size_t piece = std::min<std::size_t>(m_MaxChunkLength, std::size_t(1) << 20);
+    // Two unfiltered rows, five trials and the filtered row, then the chunk
+    // being filled.
+    const std::size_t rowsPart = 8 * (rowLength + 1);
+    unsigned char* scratch = reserve(m_Scratch, m_ScratchCapacity, rowsPart + piece + kChunkOverhead);
+    if (!scratch)
+        return fail(QStringLiteral("Not enough memory to encode a picture of %1 x %2.").arg(width).arg(height));
+    unsigned char* current = scratch;
+    unsigned char* above = scratch + rowLength + 1;
+    unsigned char* trials = scratch + 2 * (rowLength + 1);
+    unsigned char* filtered = scratch + 7 * (rowLength + 1);
+    unsigned char* chunk = scratch + rowsPart;
+
+    unsigned char header[sizeof(kSignature) + kHeaderChunk + kResolutionChunk];
+    unsigned char* end = header;
+    std::memcpy(end, kSignature, sizeof(kSignature));
+    end += sizeof(kSignature);
+    PutUint32(end + 8, static_cast<std::uint32_t>(width));
+    PutUint32(end + 12, static_cast<std::uint32_t>(height));
+    end[16] = 8;
+    end[17] = alpha ? 6 : 2;
+    end[18] = 0;
+    end[19] = 0;
+    end[20] = 0;
+    end = SealChunk(end, "IHDR", 13);
+    if (i_Image.dotsPerMeterX() > 0 || i_Image.dotsPerMeterY() > 0) {
+        PutUint32(end + 8, static_cast<std::uint32_t>(std::max(0, i_Image.dotsPerMeterX())));
+        PutUint32(end + 12, static_cast<std::uint32_t>(std::max(0, i_Image.dotsPerMeterY())));
+        end[16] = 1;
+        end = SealChunk(end, "pHYs", 9);
+    }
+    io_Device.write(reinterpret_cast<const char*>(header), end - header);
+
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, level == 0 ? Z_DEFAULT_STRATEGY : Z_FILTERED) != Z_OK)
+        return fail(QStringLiteral("The picture of %1 x %2 could not be compressed.").arg(width).arg(height));
+    auto putChunk = [&](std::size_t i_Length) {
+        SealChunk(chunk, "IDAT", i_Length);
+        io_Device.write(reinterpret_cast<const char*>(chunk), qint64(i_Length + kChunkOverhead));
+    };
+    z.next_out = chunk + 8;
+    z.avail_out = static_cast<uInt>(piece);
+    std::memset(above, 0, rowLength);
+    constexpr int kStrip = 64;
+    QImage strip;
+    int status = Z_OK;
+    for (int y = 0; y < height && status == Z_OK; ++y) {
+        const QRgb* pixels = reinterpret_cast<const QRgb*>(i_Image.constScanLine(y));
+        if (premultiplied) {
+            // Qt's own conversion, a strip of rows at a time, for Qt's pixels.
+            if (y % kStrip == 0) {
+                const int rows = std::min(kStrip, height - y);
+                strip = QImage(i_Image.constScanLine(y), width, rows, i_Image.bytesPerLine(), format)
+                            .convertToFormat(QImage::Format_ARGB32);
+                if (strip.isNull()) {
+                    deflateEnd(&z);
+                    return fail(QStringLiteral("Not enough memory to encode a picture of %1 x %2.")
+                                    .arg(width).arg(height));
+                }
+            }
+            pixels = reinterpret_cast<const QRgb*>(strip.constScanLine(y % kStrip));
+        }
+        ConvertRow(pixels, width, alpha, current);
+        FilterChosen(filter, current, above, rowLength, bpp, trials, filtered);
+        std::swap(current, above);
+        z.next_in = filtered;
+        z.avail_in = static_cast<uInt>(rowLength + 1);
+        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            status = deflate(&z, flush);
+            if (z.avail_out == 0) {
+                putChunk(piece);
+                z.next_out = chunk + 8;
+                z.avail_out = static_cast<uInt>(piece);
+            }
+        } while (status == Z_OK && (z.avail_in > 0 || (flush == Z_FINISH)));
+    }
+    deflateEnd(&z);
+    if (status != Z_STREAM_END)
+        return fail(QStringLiteral("The picture of %1 x %2 could not be compressed.").arg(width).arg(height));
+    if (piece - z.avail_out > 0)
+        putChunk(piece - z.avail_out);
+    unsigned char last[kChunkOverhead];
+    SealChunk(last, "IEND", 0);
+    io_Device.write(reinterpret_cast<const char*>(last), kChunkOverhead);
+    return true;
+}
+
