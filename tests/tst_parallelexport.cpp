@@ -217,8 +217,9 @@ private Q_SLOTS:
         }
         Request request;
         request.folder = dir.path();
+        request.quality = 50; // compressed: encoded in memory unless over the budget
         request.jobs = {{QStringLiteral("out_0.png"), [] { return TestSupport::MakePatternImage(400, 300); },
-                         ParallelExport::JobBytes(QSize(400, 300))}};
+                         ParallelExport::JobBytes(QSize(400, 300), request.quality)}};
         request.memoryBudget = budget;
         ExportReport report;
         {

@@ -42,7 +42,7 @@ ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Pict
         const int output = file.output;
         request.jobs.append(
             {file.fileName, [source, output] { return RenderOutputImage(source->setup, source->screenPicture, output); },
-             ParallelExport::JobBytes(file.screenRect.size())});
+             ParallelExport::JobBytes(file.screenRect.size(), i_Setup.quality)});
     }
     request.quality = i_Setup.quality;
     request.picturePath = i_Setup.picturePath;

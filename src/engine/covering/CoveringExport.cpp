@@ -38,7 +38,7 @@ ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Pict
     request.jobs.reserve(plan.outputs.size());
     for (int index = 0; index < plan.outputs.size(); ++index)
         request.jobs.append({plan.outputs.at(index).fileName, [rendering, index] { return rendering->render(index); },
-                             ParallelExport::JobBytes(plan.outputs.at(index).screenRect.size())});
+                             ParallelExport::JobBytes(plan.outputs.at(index).screenRect.size(), i_Setup.quality)});
     request.quality = i_Setup.quality;
     request.picturePath = i_Setup.picturePath;
     request.manifest = plan.manifest;

@@ -91,14 +91,19 @@ private:
     std::vector<std::unique_ptr<PngEncoder>> m_Idle;
 };
 
-// Outputs of this many bytes of pixels or more are streamed into their files:
+// Outputs of this many bytes of pixels or more are streamed into their files
+// at every quality:
 // encoded in memory, each would hold its image, its filtered rows and its file
 // at once, 192 MiB for one of 4096 x 4096.
 constexpr qint64 kStreamedImageBytes = qint64(32) << 20;
 
-bool Streamed(const QSize& i_Size)
+// Stored rows gain nothing from being held whole: streamed, a row at a time
+// stays in the cache and no buffer of the file's size is faulted in (measured
+// on the 8 x 4 wall: a third less CPU time and half the peak memory).
+bool Streamed(const QSize& i_Size, int i_Quality)
 {
-    return 4 * qint64(qMax(0, i_Size.width())) * qMax(0, i_Size.height()) >= kStreamedImageBytes;
+    return PngEncoder::ZlibLevel(i_Quality) == 0
+        || 4 * qint64(qMax(0, i_Size.width())) * qMax(0, i_Size.height()) >= kStreamedImageBytes;
 }
 
 // Each file is encoded into memory, then handed to the folder in one write;
@@ -118,7 +123,7 @@ QString WritePng(const ExportFolder& i_Folder, const QString& i_Name, QImage i_I
     } else {
         image = AtExportResolution(i_Image);
     }
-    if (!i_InMemory || Streamed(image.size())) {
+    if (!i_InMemory || Streamed(image.size(), i_Quality)) {
         if (OwnEncoderWrites(image)) {
             std::unique_ptr<PngEncoder> encoder = io_Encoders.take();
             const QString problem = i_Folder.write(i_Name, [&](QIODevice& io_Device) {
@@ -197,11 +202,11 @@ QString WaitingText()
     return QStringLiteral("Waiting for another export into this folder to finish...");
 }
 
-qint64 JobBytes(const QSize& i_Size)
+qint64 JobBytes(const QSize& i_Size, int i_Quality)
 {
     const qint64 image = 4 * qint64(qMax(0, i_Size.width())) * qMax(0, i_Size.height());
     // A streamed file holds a few rows and a chunk beside its image.
-    return Streamed(i_Size) ? image + (qint64(2) << 20) : 3 * image;
+    return Streamed(i_Size, i_Quality) ? image + (qint64(2) << 20) : 3 * image;
 }
 
 qint64 DefaultMemoryBudget()

@@ -30,9 +30,10 @@ struct Job
 };
 
 // The memory a job holds while it renders, encodes and writes an output of
-// i_Size: its image, the rows as the encoder filters them and the file; for
-// a large output, streamed into its file, its image and a few rows.
-qint64 JobBytes(const QSize& i_Size);
+// i_Size at i_Quality: its image, the rows as the encoder filters them and
+// the file; for an output streamed into its file (stored, or large), its
+// image and a few rows.
+qint64 JobBytes(const QSize& i_Size, int i_Quality);
 
 // The memory the jobs of an export may hold at once unless the request sets
 // its own: half of the physical memory.
