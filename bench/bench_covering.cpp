@@ -50,6 +50,8 @@
 #include <cstdio>
 #include <algorithm>
 
+#include <sys/resource.h>
+
 namespace {
 
 struct Workload
@@ -74,6 +76,15 @@ qint64 PeakResidentBytes()
     return -1;
 }
 
+// CPU time of every thread of this process so far, user and system, in seconds.
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec)
+        + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 double Seconds(QElapsedTimer& io_Timer)
 {
     const double seconds = io_Timer.nsecsElapsed() / 1e9;
@@ -94,8 +105,11 @@ int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_O
     page.resize(1183, 830);
     page.show();
     QApplication::processEvents();
+    QElapsedTimer decode;
+    decode.start();
     if (!page.loadImage(i_Picture))
         return 2;
+    Report("decode", Seconds(decode));
     auto box = [&](const char* i_Name) { return page.findChild<QSpinBox*>(QLatin1String(i_Name)); };
     box("spinBoxScreenW")->setValue(i_Wall.columns);
     box("spinBoxScreenH")->setValue(i_Wall.rows);
@@ -121,13 +135,17 @@ int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_O
         return 3;
     std::printf("placed=%dx%d\n", page.ImgOnScreenSize().width(), page.ImgOnScreenSize().height());
     quality->setValue(100);
+    double cpu = CpuSeconds();
     timer.restart();
     const bool best = page.ExportOutputImages(i_Out).succeeded();
     Report("export100", Seconds(timer));
+    Report("cpu100", CpuSeconds() - cpu);
     quality->setValue(50);
+    cpu = CpuSeconds();
     timer.restart();
     const bool smallest = page.ExportOutputImages(i_Out).succeeded();
     Report("export50", Seconds(timer));
+    Report("cpu50", CpuSeconds() - cpu);
     std::printf("peak=%lld\n", PeakResidentBytes());
     return best && smallest ? 0 : 4;
 }
@@ -464,6 +482,30 @@ int RunParent(const QStringList& i_Args)
                    .arg(MiB(FolderBytes(base)), 0, 'f', 1)
                    .arg(vips.ok ? QStringLiteral("%1 MiB").arg(MiB(FolderBytes(peer)), 0, 'f', 1) : QStringLiteral("-"))
                    .arg(MiB(FolderBytes(mine)), 0, 'f', 1);
+        out.flush();
+    }
+
+    // CPU time per output across wall sizes, all cores: linear in the outputs
+    // when it stays the same. The decode is the one step on one core.
+    out << "\npage, all cores: CPU time per output as the wall grows; the run's share on one core\n";
+    out << QStringLiteral("%1 %2 %3 %4 %5 %6\n").arg(QStringLiteral("wall"), -8).arg(QStringLiteral("outputs"), 8)
+               .arg(QStringLiteral("cpu/output 100 ms"), 18).arg(QStringLiteral("cpu/output 50 ms"), 17)
+               .arg(QStringLiteral("decode s"), 9).arg(QStringLiteral("one-core share"), 15);
+    for (const Workload& grown : {Workload{4, 4, 1920, 1080, 100}, Workload{8, 4, 1920, 1080, 100},
+                                  Workload{8, 8, 1920, 1080, 100}}) {
+        const QString folder = keep + QStringLiteral("/grown");
+        const Figures page = RunChild(QStringLiteral("page"), cores, picturePath, grown, folder);
+        QDir(folder).removeRecursively();
+        const int outputs = grown.columns * grown.rows;
+        // Start-up and decode on one core against the decode, Refresh and
+        // export at quality 100 together.
+        const double whole = page.value("decode") + page.value("refresh") + page.value("export100");
+        out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+                   .arg(QStringLiteral("%1 x %2").arg(grown.columns).arg(grown.rows), -8).arg(outputs, 8)
+                   .arg(1000.0 * page.value("cpu100") / outputs, 18, 'f', 1)
+                   .arg(1000.0 * page.value("cpu50") / outputs, 17, 'f', 1)
+                   .arg(page.value("decode"), 9, 'f', 3)
+                   .arg(QStringLiteral("%1 %").arg(100.0 * page.value("decode") / whole, 0, 'f', 0), 15);
         out.flush();
     }
 

@@ -276,6 +276,8 @@ private slots:
     void encodesWithEveryFilter();
     void splitsTheImageData_data();
     void splitsTheImageData();
+    void streamsTheSameFile_data();
+    void streamsTheSameFile();
     void reusesItsBuffers();
     void encodesOnManyThreads();
     void refusesWhatItCannotEncode_data();
@@ -432,6 +434,50 @@ void TestPngEncoder::splitsTheImageData()
 
 // One encoder for pictures of different sizes in turn writes each as a new
 // encoder would.
+void TestPngEncoder::streamsTheSameFile_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<int>("quality");
+    const QImage pictures[] = {Picture(641, 359, Alpha::Translucent), Picture(641, 359, Alpha::Premultiplied),
+                               Picture(641, 359, Alpha::NoAlpha), Picture(1, 33, Alpha::Opaque)};
+    const char* names[] = {"641x359 translucent", "641x359 premultiplied", "641x359 no alpha", "1x33 opaque"};
+    for (int quality : {100, 75, 50}) {
+        for (int i = 0; i < 4; ++i)
+            QTest::addRow("%s, quality %d", names[i], quality) << pictures[i] << quality;
+    }
+}
+
+// Written a row at a time into a device, in IDAT chunks of a bounded
+// length: the pixels, colour type and resolution of Qt's file, and where
+// zlib compresses, Qt's own stream.
+void TestPngEncoder::streamsTheSameFile()
+{
+    QFETCH(QImage, image);
+    QFETCH(int, quality);
+    image.setDotsPerMeterX(3780);
+    image.setDotsPerMeterY(3780);
+    const QByteArray qt = QtWrites(image, quality);
+    PngEncoder encoder(4000);
+    QByteArray streamed;
+    QBuffer device(&streamed);
+    QVERIFY(device.open(QIODevice::WriteOnly));
+    QVERIFY2(encoder.encodeTo(image, quality, device), qPrintable(encoder.errorString()));
+
+    const QImage expected = ReadBack(qt);
+    QCOMPARE(ReadBack(streamed), expected);
+    const StrictRead strict = ReadStrictly(streamed);
+    QVERIFY2(strict.problem.isEmpty(), qPrintable(strict.problem));
+    QCOMPARE(strict.pixels, expected);
+    QCOMPARE(strict.colorType, ReadStrictly(qt).colorType);
+    QCOMPARE(strict.dotsX, png_uint_32(3780));
+    QVERIFY2(streamed.size() <= qt.size() * 1.03,
+             qPrintable(QStringLiteral("%1 bytes against Qt's %2").arg(streamed.size()).arg(qt.size())));
+    QVERIFY(ChunkTypes(streamed).count(QStringLiteral("IDAT")) >= 1);
+    const qint64 rows = qint64(image.height()) * (1 + image.width() * (image.hasAlphaChannel() ? 4 : 3));
+    if (PngEncoder::ZlibLevel(quality) > 0 && rows > 16384)
+        QCOMPARE(ImageData(streamed), ImageData(qt));
+}
+
 void TestPngEncoder::reusesItsBuffers()
 {
     const QImage pictures[] = {Picture(1920, 1080, Alpha::Opaque), Picture(3, 2, Alpha::Translucent),
@@ -443,6 +489,19 @@ void TestPngEncoder::reusesItsBuffers()
             QVERIFY(fresh.encode(picture, quality));
             QVERIFY(reused.encode(picture, quality));
             QCOMPARE(Encoded(reused), Encoded(fresh));
+        }
+    }
+    // A picture handed over is let go of, and makes the same file.
+    for (int quality : {100, 75, 50}) {
+        for (const QImage& picture : pictures) {
+            QImage handed = picture.copy();
+            handed.setDotsPerMeterX(3780);
+            handed.setDotsPerMeterY(2834);
+            PngEncoder kept;
+            QVERIFY(kept.encode(handed, quality));
+            QVERIFY(reused.encode(std::move(handed), quality));
+            QVERIFY(handed.isNull());
+            QCOMPARE(Encoded(reused), Encoded(kept));
         }
     }
     // A failure leaves nothing behind and the next picture is written.

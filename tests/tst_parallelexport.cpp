@@ -4,6 +4,10 @@
 #include "widgets/ProgressDialog.h"
 
 #include <QApplication>
+#include <QBuffer>
+#include <QColorSpace>
+#include <QImageWriter>
+#include <QMutex>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSemaphore>
@@ -68,6 +72,116 @@ private Q_SLOTS:
         QCOMPARE(allEntries(dir).size(), 12);
     }
 
+    // Whatever the image, its file reads back as the one Qt's writer makes of
+    // it: pixels, pixel format, colour space, text and resolution.
+    void filesReadBackAsQtsWriterWrites_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<int>("quality");
+        const QImage pattern = TestSupport::MakePatternImage(67, 41);
+        QImage translucent = pattern;
+        for (int y = 0; y < translucent.height(); ++y)
+            for (int x = 0; x < translucent.width(); ++x)
+                translucent.setPixel(x, y, (translucent.pixel(x, y) & 0xffffff) | (uint((x * 7 + y) % 256) << 24));
+        QImage described = pattern.convertToFormat(QImage::Format_RGB32);
+        described.setColorSpace(QColorSpace::SRgb);
+        described.setText(QStringLiteral("Title"), QStringLiteral("wall"));
+        for (int quality : {100, 75, 50}) {
+            QTest::addRow("translucent, quality %d", quality) << translucent << quality;
+            QTest::addRow("premultiplied, quality %d", quality)
+                << translucent.convertToFormat(QImage::Format_ARGB32_Premultiplied) << quality;
+            QTest::addRow("opaque, quality %d", quality) << pattern.convertToFormat(QImage::Format_RGB32) << quality;
+            QTest::addRow("colour space and text, quality %d", quality) << described << quality;
+            QTest::addRow("grey, quality %d", quality) << pattern.convertToFormat(QImage::Format_Grayscale8)
+                                                       << quality;
+        }
+    }
+
+    void filesReadBackAsQtsWriterWrites()
+    {
+        QFETCH(QImage, image);
+        QFETCH(int, quality);
+        QTemporaryDir dir;
+        Request request;
+        request.folder = dir.path();
+        request.quality = quality;
+        request.jobs = {{QStringLiteral("out.png"), [image] { return image; }}};
+        QVERIFY(ParallelExport::Export(request).succeeded());
+
+        QImage labelled = image;
+        labelled.setDotsPerMeterX(ParallelExport::kDotsPerMeter);
+        labelled.setDotsPerMeterY(ParallelExport::kDotsPerMeter);
+        QByteArray expectedFile;
+        QBuffer buffer(&expectedFile);
+        QVERIFY(buffer.open(QIODevice::WriteOnly));
+        QImageWriter writer(&buffer, "PNG");
+        writer.setQuality(quality);
+        QVERIFY(writer.write(labelled));
+        const QImage expected = QImage::fromData(expectedFile, "PNG");
+        const QImage written(dir.filePath(QStringLiteral("out.png")));
+        QCOMPARE(written.format(), expected.format());
+        QCOMPARE(written, expected);
+        QCOMPARE(written.colorSpace(), expected.colorSpace());
+        QCOMPARE(written.textKeys(), expected.textKeys());
+        QCOMPARE(written.dotsPerMeterX(), ParallelExport::kDotsPerMeter);
+        QCOMPARE(written.dotsPerMeterY(), ParallelExport::kDotsPerMeter);
+        QCOMPARE(allEntries(dir), QStringList{"out.png"});
+    }
+
+    // Each job starts only while the jobs still writing (their files
+    // not yet in place) and itself fit in the budget; one larger than the
+    // budget runs alone. Seen from each job as it starts, on eight threads.
+    void memoryBudgetBoundsTheJobsInFlight_data()
+    {
+        QTest::addColumn<QVector<qint64>>("bytes");
+        QTest::addColumn<qint64>("budget");
+        QTest::addRow("each over half the budget: one at a time") << QVector<qint64>(8, 600) << qint64(1000);
+        QTest::addRow("half the budget each: two at a time") << QVector<qint64>(8, 500) << qint64(1000);
+        QTest::addRow("one larger than the budget runs alone")
+            << QVector<qint64>{300, 300, 5000, 300, 300, 300} << qint64(1000);
+    }
+
+    void memoryBudgetBoundsTheJobsInFlight()
+    {
+        QFETCH(QVector<qint64>, bytes);
+        QFETCH(qint64, budget);
+        const int previous = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(8);
+        QTemporaryDir dir;
+        Request request;
+        request.folder = dir.path();
+        request.memoryBudget = budget;
+        QMutex mutex;
+        QVector<int> started;
+        QStringList breaches;
+        for (int i = 0; i < bytes.size(); ++i) {
+            auto image = [&, i] {
+                QMutexLocker locker(&mutex);
+                qint64 held = 0;
+                for (int earlier : qAsConst(started)) {
+                    if (!QFileInfo::exists(dir.filePath(request.jobs.at(earlier).fileName)))
+                        held += bytes.at(earlier);
+                }
+                if (held > 0 && held + bytes.at(i) > budget)
+                    breaches.append(QStringLiteral("job %1 started beside %2 bytes in flight").arg(i).arg(held));
+                started.append(i);
+                return TestSupport::MakePatternImage(200 + i, 150);
+            };
+            request.jobs.append({QStringLiteral("out_%1.png").arg(i), image, bytes.at(i)});
+        }
+        const ExportReport report = ParallelExport::Export(request);
+        QThreadPool::globalInstance()->setMaxThreadCount(previous);
+
+        QVERIFY2(breaches.isEmpty(), qPrintable(breaches.join('\n')));
+        QCOMPARE(report.writtenFiles.size(), bytes.size());
+        QVERIFY(report.succeeded());
+        // A job over the budget is written too, with its pixels.
+        for (int i = 0; i < bytes.size(); ++i) {
+            QCOMPARE(QImage(dir.filePath(request.jobs.at(i).fileName)).convertToFormat(QImage::Format_ARGB32),
+                     TestSupport::MakePatternImage(200 + i, 150));
+        }
+    }
+
     void failuresAreListedInOrderAndTheRestWritten()
     {
         QTemporaryDir dir;
@@ -82,9 +196,17 @@ private Q_SLOTS:
                  (QStringList{dir.filePath(request.jobs[0].fileName), dir.filePath(request.jobs[3].fileName)}));
     }
 
+    void fullDiskLeavesTheOldFileWhole_data()
+    {
+        QTest::addColumn<qint64>("budget");
+        QTest::addRow("encoded in memory") << qint64(0);
+        QTest::addRow("streamed, over the budget") << qint64(1);
+    }
+
     // The file's own error is told, not the encoder's.
     void fullDiskLeavesTheOldFileWhole()
     {
+        QFETCH(qint64, budget);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("out_0.png"));
         const QByteArray old = "an earlier export";
@@ -95,7 +217,10 @@ private Q_SLOTS:
         }
         Request request;
         request.folder = dir.path();
-        request.jobs = {{QStringLiteral("out_0.png"), [] { return TestSupport::MakePatternImage(400, 300); }}};
+        request.quality = 50; // compressed: encoded in memory unless over the budget
+        request.jobs = {{QStringLiteral("out_0.png"), [] { return TestSupport::MakePatternImage(400, 300); },
+                         ParallelExport::JobBytes(QSize(400, 300), request.quality)}};
+        request.memoryBudget = budget;
         ExportReport report;
         {
             const TestSupport::FileSizeLimit fullDisk(4096);

@@ -41,9 +41,9 @@ ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Pict
     const auto source = std::make_shared<const Source>(Source{i_Setup, ScreenPicture(i_Setup, i_Picture)});
     for (const PlannedFile& file : plan.files) {
         const int output = file.output;
-        request.jobs.append(OutputRotation::TurnedJob(
-            {file.fileName, [source, output] { return RenderOutputImage(source->setup, source->screenPicture, output); }},
-            i_Setup.outputs.at(output).rotation));
+        request.jobs.append(OutputRotation::OutputJob(
+            file.fileName, [source, output] { return RenderOutputImage(source->setup, source->screenPicture, output); },
+            file.screenRect.size(), i_Setup.quality, i_Setup.outputs.at(output).rotation));
     }
     request.quality = i_Setup.quality;
     request.picturePath = i_Setup.picturePath;

@@ -149,9 +149,9 @@ ParallelExport::Request PatternExportRequest(const Setup& i_Setup, const QString
     for (const CanvasExport::OutputFile& file : files.files) {
         const int output = file.output;
         const QString fileName = file.fileName;
-        request.jobs.append(OutputRotation::TurnedJob(
-            {fileName, [setup, output, fileName] { return Pattern::Render(PatternFrame(*setup, output, fileName)); }},
-            i_Setup.outputs.at(output).rotation));
+        request.jobs.append(OutputRotation::OutputJob(
+            fileName, [setup, output, fileName] { return Pattern::Render(PatternFrame(*setup, output, fileName)); },
+            i_Setup.outputs.at(output).rect.size(), i_Setup.quality, i_Setup.outputs.at(output).rotation));
     }
     request.quality = i_Setup.quality;
     request.picturePath = i_Setup.picturePath;

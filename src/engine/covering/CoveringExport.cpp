@@ -44,12 +44,14 @@ ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Pict
     request.jobs.reserve(plan.outputs.size());
     for (int index = 0; index < plan.outputs.size(); ++index) {
         const QString& fileName = plan.outputs.at(index).fileName;
-        request.jobs.append(OutputRotation::TurnedJob({fileName, [rendering, index] { return rendering->render(index); }},
-                                                      i_Setup.outputRotation));
+        const QSize size = plan.outputs.at(index).screenRect.size();
+        request.jobs.append(OutputRotation::OutputJob(
+            fileName, [rendering, index] { return rendering->render(index); }, size, i_Setup.quality,
+            i_Setup.outputRotation));
         if (JobsPerOutput(i_Setup) == 2)
-            request.jobs.append(OutputRotation::TurnedJob(
-                {BlendMaskFileName(fileName), [rendering, index] { return rendering->renderMask(index); }},
-                i_Setup.outputRotation));
+            request.jobs.append(OutputRotation::OutputJob(
+                BlendMaskFileName(fileName), [rendering, index] { return rendering->renderMask(index); }, size,
+                i_Setup.quality, i_Setup.outputRotation));
     }
     request.quality = i_Setup.quality;
     request.picturePath = i_Setup.picturePath;

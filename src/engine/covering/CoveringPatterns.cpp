@@ -74,10 +74,10 @@ ParallelExport::Request PatternExportRequest(const Setup& i_Setup, const QString
     const auto setup = std::make_shared<const Setup>(i_Setup);
     request.jobs.reserve(plan->outputs.size());
     for (int index = 0; index < plan->outputs.size(); ++index) {
-        request.jobs.append(OutputRotation::TurnedJob(
-            {plan->outputs.at(index).fileName,
-             [setup, plan, index] { return Pattern::Render(PatternFrame(*setup, *plan, index)); }},
-            i_Setup.outputRotation));
+        request.jobs.append(OutputRotation::OutputJob(
+            plan->outputs.at(index).fileName,
+            [setup, plan, index] { return Pattern::Render(PatternFrame(*setup, *plan, index)); },
+            plan->outputs.at(index).screenRect.size(), i_Setup.quality, i_Setup.outputRotation));
     }
     request.quality = i_Setup.quality;
     request.picturePath = i_Setup.picturePath;

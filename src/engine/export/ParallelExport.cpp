@@ -1,15 +1,24 @@
 #include "engine/export/ParallelExport.h"
 
 #include "engine/export/ExportFolder.h"
+#include "engine/export/PngEncoder.h"
+#include "engine/platform/PhysicalMemory.h"
 #include "engine/platform/SameFile.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QColorSpace>
 #include <QFile>
 #include <QImageWriter>
+#include <QMutex>
 #include <QThread>
 #include <QSemaphore>
 #include <QThreadPool>
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <vector>
 
 namespace ParallelExport {
 
@@ -44,12 +53,115 @@ QImage AtExportResolution(const QImage& i_Image)
     return image;
 }
 
-QString WritePng(const ExportFolder& i_Folder, const QString& i_Name, const QImage& i_Image, int i_Quality)
+// Whether the program's own encoder gives the file Qt's writer would: its
+// pixel formats, with no colour space, text or offset chunk to carry.
+bool OwnEncoderWrites(const QImage& i_Image)
 {
-    return i_Folder.write(i_Name, [&](QIODevice& io_Device) {
-        QImageWriter writer(&io_Device, "PNG");
-        writer.setQuality(i_Quality);
-        return writer.write(AtExportResolution(i_Image)) ? QString() : writer.errorString();
+    switch (i_Image.format()) {
+    case QImage::Format_ARGB32:
+    case QImage::Format_ARGB32_Premultiplied:
+    case QImage::Format_RGB32: break;
+    default: return false;
+    }
+    return !i_Image.colorSpace().isValid() && i_Image.textKeys().isEmpty() && i_Image.offset().isNull();
+}
+
+// The encoders of one export, one per file being written: each keeps its
+// buffers for the next file, and all go when the export ends.
+class Encoders
+{
+public:
+    std::unique_ptr<PngEncoder> take()
+    {
+        QMutexLocker locker(&m_Mutex);
+        if (m_Idle.empty())
+            return std::make_unique<PngEncoder>();
+        std::unique_ptr<PngEncoder> encoder = std::move(m_Idle.back());
+        m_Idle.pop_back();
+        return encoder;
+    }
+    void give(std::unique_ptr<PngEncoder> i_Encoder)
+    {
+        QMutexLocker locker(&m_Mutex);
+        m_Idle.push_back(std::move(i_Encoder));
+    }
+
+private:
+    QMutex m_Mutex;
+    std::vector<std::unique_ptr<PngEncoder>> m_Idle;
+};
+
+// Outputs of this many bytes of pixels or more are streamed into their files
+// at every quality:
+// encoded in memory, each would hold its image, its filtered rows and its file
+// at once, 192 MiB for one of 4096 x 4096.
+constexpr qint64 kStreamedImageBytes = qint64(32) << 20;
+
+// Stored rows gain nothing from being held whole: streamed, a row at a time
+// stays in the cache and no buffer of the file's size is faulted in (measured
+// on the 8 x 4 wall: a third less CPU time and half the peak memory).
+bool Streamed(const QSize& i_Size, int i_Quality)
+{
+    return PngEncoder::ZlibLevel(i_Quality) == 0
+        || 4 * qint64(qMax(0, i_Size.width())) * qMax(0, i_Size.height()) >= kStreamedImageBytes;
+}
+
+// Each file is encoded into memory, then handed to the folder in one write;
+// a large one, or one whose encoding would not fit in the memory budget
+// (i_InMemory false), is streamed into the folder as it is encoded, holding
+// only its image and a few rows.
+QString WritePng(const ExportFolder& i_Folder, const QString& i_Name, QImage i_Image, int i_Quality,
+                 bool i_InMemory, Encoders& io_Encoders)
+{
+    // An image of the job's alone is relabelled in place, so that the encoder
+    // can free it once its rows are taken; a shared one keeps i_Image alive.
+    QImage image;
+    if (i_Image.isDetached()) {
+        image = std::move(i_Image);
+        image.setDotsPerMeterX(kDotsPerMeter);
+        image.setDotsPerMeterY(kDotsPerMeter);
+    } else {
+        image = AtExportResolution(i_Image);
+    }
+    if (!i_InMemory || Streamed(image.size(), i_Quality)) {
+        if (OwnEncoderWrites(image)) {
+            std::unique_ptr<PngEncoder> encoder = io_Encoders.take();
+            const QString problem = i_Folder.write(i_Name, [&](QIODevice& io_Device) {
+                return encoder->encodeTo(image, i_Quality, io_Device) ? QString() : encoder->errorString();
+            });
+            io_Encoders.give(std::move(encoder));
+            return problem;
+        }
+        return i_Folder.write(i_Name, [&](QIODevice& io_Device) {
+            QImageWriter writer(&io_Device, "PNG");
+            writer.setQuality(i_Quality);
+            return writer.write(image) ? QString() : writer.errorString();
+        });
+    }
+    if (OwnEncoderWrites(image)) {
+        std::unique_ptr<PngEncoder> encoder = io_Encoders.take();
+        if (!encoder->encode(std::move(image), i_Quality)) {
+            const QString problem = encoder->errorString();
+            io_Encoders.give(std::move(encoder));
+            return problem;
+        }
+        const QString problem = i_Folder.write(i_Name, [&encoder](QIODevice& io_Device) {
+            io_Device.write(reinterpret_cast<const char*>(encoder->data()), qint64(encoder->size()));
+            return QString();
+        });
+        io_Encoders.give(std::move(encoder));
+        return problem;
+    }
+    QByteArray file;
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "PNG");
+    writer.setQuality(i_Quality);
+    if (!writer.write(image))
+        return writer.errorString();
+    return i_Folder.write(i_Name, [&file](QIODevice& io_Device) {
+        io_Device.write(file);
+        return QString();
     });
 }
 
@@ -90,18 +202,60 @@ QString WaitingText()
     return QStringLiteral("Waiting for another export into this folder to finish...");
 }
 
+qint64 JobBytes(const QSize& i_Size, int i_Quality)
+{
+    const qint64 image = 4 * qint64(qMax(0, i_Size.width())) * qMax(0, i_Size.height());
+    // A streamed file holds a few rows and a chunk beside its image.
+    return Streamed(i_Size, i_Quality) ? image + (qint64(2) << 20) : 3 * image;
+}
+
+qint64 DefaultMemoryBudget()
+{
+    const qint64 physical = PhysicalMemoryBytes();
+    // Where the system does not say, as if it had 8 GiB.
+    return physical > 0 ? physical / 2 : qint64(4) << 30;
+}
+
 void ForEachIndex(int i_Count, Progress& io_Progress, const std::function<void(int)>& i_Work)
 {
-    std::atomic<int> next{0};
+    ForEachIndex(i_Count, io_Progress, i_Work, nullptr, 0);
+}
+
+void ForEachIndex(int i_Count, Progress& io_Progress, const std::function<void(int)>& i_Work,
+                  const std::function<qint64(int)>& i_Cost, qint64 i_Budget)
+{
+    std::mutex mutex;
+    std::condition_variable released;
+    int next = 0;
+    qint64 inFlight = 0;
+    int running = 0;
     auto worker = [&] {
         for (;;) {
-            if (io_Progress.cancel.load())
-                return;
-            const int index = next.fetch_add(1);
-            if (index >= i_Count)
-                return;
+            int index = 0;
+            qint64 cost = 0;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                // The next index waits for room; those after it wait behind it.
+                released.wait(lock, [&] {
+                    if (io_Progress.cancel.load() || next >= i_Count || !i_Cost)
+                        return true;
+                    return running == 0 || inFlight + i_Cost(next) <= i_Budget;
+                });
+                if (io_Progress.cancel.load() || next >= i_Count)
+                    return;
+                index = next++;
+                cost = i_Cost ? i_Cost(index) : 0;
+                inFlight += cost;
+                ++running;
+            }
             i_Work(index);
             io_Progress.done.fetch_add(1);
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                inFlight -= cost;
+                --running;
+            }
+            released.notify_all();
         }
     };
     QThreadPool* pool = QThreadPool::globalInstance();
@@ -150,16 +304,18 @@ ExportReport Export(const Request& i_Request, Progress* io_Progress)
     // The files are started in job order and a cancel stops the rest at once.
     QVector<State> states(i_Request.jobs.size(), State::Pending);
     QVector<QString> reasons(i_Request.jobs.size());
+    Encoders encoders;
+    const qint64 budget = i_Request.memoryBudget > 0 ? i_Request.memoryBudget : DefaultMemoryBudget();
     ForEachIndex(i_Request.jobs.size(), progress, [&](int i_Index) {
         const Job& job = i_Request.jobs.at(i_Index);
-        const QImage image = job.image ? job.image() : QImage();
+        QImage image = job.image ? job.image() : QImage();
         if (image.isNull()) {
             states[i_Index] = State::Unmade;
             return;
         }
-        reasons[i_Index] = WritePng(folder, job.fileName, image, i_Request.quality);
+        reasons[i_Index] = WritePng(folder, job.fileName, std::move(image), i_Request.quality, job.bytes <= budget, encoders);
         states[i_Index] = reasons.at(i_Index).isEmpty() ? State::Written : State::Failed;
-    });
+    }, [&i_Request](int i_Index) { return i_Request.jobs.at(i_Index).bytes; }, budget);
 
     for (int i = 0; i < i_Request.jobs.size(); ++i) {
         const QString path = folder.filePath(i_Request.jobs.at(i).fileName);

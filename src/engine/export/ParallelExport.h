@@ -4,6 +4,7 @@
 #include "engine/export/Manifest.h"
 
 #include <QImage>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -25,7 +26,18 @@ struct Job
 {
     QString fileName;              // in the request's folder
     std::function<QImage()> image; // called in a worker thread; a null image could not be made
+    qint64 bytes = 0; // memory the job holds while it runs (JobBytes); 0 counts as nothing
 };
+
+// The memory a job holds while it renders, encodes and writes an output of
+// i_Size at i_Quality: its image, the rows as the encoder filters them and
+// the file; for an output streamed into its file (stored, or large), its
+// image and a few rows.
+qint64 JobBytes(const QSize& i_Size, int i_Quality);
+
+// The memory the jobs of an export may hold at once unless the request sets
+// its own: half of the physical memory.
+qint64 DefaultMemoryBudget();
 
 // Everything an export of a page needs, made on the GUI thread and read only
 // by the export.
@@ -38,6 +50,7 @@ struct Request
     std::optional<Manifest::Document> manifest; // written beside the files unless cancelled
     QStringList refusals; // what the page refused already; told first
     bool noImages = false;
+    qint64 memoryBudget = 0; // the jobs' bytes in flight at once; 0: DefaultMemoryBudget()
 };
 
 // Live counters of a run, for a progress display in another thread.
@@ -57,6 +70,11 @@ QString WaitingText();
 // indices once io_Progress.cancel is set. Counts finished indices in
 // io_Progress.done. Blocks the calling thread.
 void ForEachIndex(int i_Count, Progress& io_Progress, const std::function<void(int)>& i_Work);
+// The same, starting an index only while the costs of those running and its
+// own stay within i_Budget; an index whose cost alone exceeds it runs once
+// nothing else does. Indices still start in order.
+void ForEachIndex(int i_Count, Progress& io_Progress, const std::function<void(int)>& i_Work,
+                  const std::function<qint64(int)>& i_Cost, qint64 i_Budget);
 
 // The export of i_Request, in this order: refuses it before anything is
 // written when a file name is too long or a file would replace the picture;

@@ -1,5 +1,6 @@
 #include "engine/export/PngEncoder.h"
 
+#include <QIODevice>
 #include <QImage>
 
 #include <libdeflate.h>
@@ -158,6 +159,31 @@ std::size_t SignedSum(const unsigned char* i_Bytes, std::size_t i_Length)
     return sum;
 }
 
+// Row i_Row filtered as the method says into o_Row, libpng's per-row choice
+// trying each filter in io_Trials (five rows of i_Length + 1 bytes).
+void FilterChosen(PngEncoder::Filter i_Filter, const unsigned char* i_Row, const unsigned char* i_Above,
+                  std::size_t i_Length, std::size_t i_Bpp, unsigned char* io_Trials, unsigned char* o_Row)
+{
+    using Filter = PngEncoder::Filter;
+    if (i_Filter != Filter::MinimumSum) {
+        FilterRow(i_Filter, i_Row, i_Above, i_Length, i_Bpp, o_Row);
+        return;
+    }
+    unsigned char* best = nullptr;
+    std::size_t bestSum = 0;
+    unsigned char* trial = io_Trials;
+    for (Filter filter : {Filter::None, Filter::Sub, Filter::Up, Filter::Average, Filter::Paeth}) {
+        FilterRow(filter, i_Row, i_Above, i_Length, i_Bpp, trial);
+        const std::size_t sum = SignedSum(trial + 1, i_Length);
+        if (!best || sum < bestSum) {
+            best = trial;
+            bestSum = sum;
+        }
+        trial += i_Length + 1;
+    }
+    std::memcpy(o_Row, best, i_Length + 1);
+}
+
 } // namespace
 
 PngEncoder::PngEncoder(std::size_t i_MaxChunkLength)
@@ -181,11 +207,13 @@ int PngEncoder::ZlibLevel(int i_Quality)
 // Measured on 1920 x 1080 pictures of three kinds (bench_encoder --explore).
 // Stored, no filter can change the size, so none is spent. Compressed, the
 // per-row choice keeps every kind within Qt's size, and libdeflate's fastest
-// level is faster and smaller than zlib's first three levels. From level 4
-// zlib drops short matches of filtered rows, which no libdeflate level up to
-// 7 matches on noisy pictures: there zlib itself, given the rows libpng would
-// choose, writes Qt's own stream. Below 64 KiB of rows, where libdeflate may
-// store what zlib compresses, both are tried.
+// level is faster and smaller than zlib's first three levels. At level 4
+// zlib drops short matches of filtered rows; libdeflate's level 6 is the
+// fastest to stay within 3 % of that on noisy pictures (level 5 gives 3.3 %
+// more on photo-like ones) in about half zlib's time. From level 5 zlib
+// itself, given the rows libpng would choose, writes Qt's own stream. Below
+// 64 KiB of rows, where libdeflate may store what zlib compresses, both are
+// tried.
 PngEncoder::Method PngEncoder::MethodFor(int i_Quality)
 {
     const int level = ZlibLevel(i_Quality);
@@ -193,6 +221,8 @@ PngEncoder::Method PngEncoder::MethodFor(int i_Quality)
         return {0, Filter::None, Deflater::Libdeflate, 0};
     if (level <= 3)
         return {1, Filter::MinimumSum, Deflater::Libdeflate, level};
+    if (level == 4)
+        return {6, Filter::MinimumSum, Deflater::Libdeflate, level};
     return {level, Filter::MinimumSum, Deflater::Zlib, 0};
 }
 
@@ -276,6 +306,16 @@ bool PngEncoder::encode(const QImage& i_Image, int i_Quality)
 
 bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method)
 {
+    return encode(i_Image, i_Method, nullptr);
+}
+
+bool PngEncoder::encode(QImage&& i_Image, int i_Quality)
+{
+    return encode(i_Image, MethodFor(i_Quality), &i_Image);
+}
+
+bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method, QImage* io_Release)
+{
     m_Size = 0;
     m_Error.clear();
     if (i_Image.isNull())
@@ -334,25 +374,17 @@ bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method)
             continue;
         }
         ConvertRow(pixels, width, alpha, current);
-        if (trials) {
-            unsigned char* best = nullptr;
-            std::size_t bestSum = 0;
-            unsigned char* trial = scratch + 2 * (rowLength + 1);
-            for (Filter filter : {Filter::None, Filter::Sub, Filter::Up, Filter::Average, Filter::Paeth}) {
-                FilterRow(filter, current, above, rowLength, bpp, trial);
-                const std::size_t sum = SignedSum(trial + 1, rowLength);
-                if (!best || sum < bestSum) {
-                    best = trial;
-                    bestSum = sum;
-                }
-                trial += rowLength + 1;
-            }
-            std::memcpy(out, best, rowLength + 1);
-        } else {
-            FilterRow(i_Method.filter, current, above, rowLength, bpp, out);
-        }
+        FilterChosen(i_Method.filter, current, above, rowLength, bpp, scratch + 2 * (rowLength + 1), out);
         std::swap(current, above);
     }
+
+    const int dotsX = image->dotsPerMeterX();
+    const int dotsY = image->dotsPerMeterY();
+    // The rows are all there is to compress: the picture may go.
+    image = nullptr;
+    straight = QImage();
+    if (io_Release)
+        *io_Release = QImage();
 
     // Either library's stream fits in the larger of their bounds.
     const std::size_t bound = std::max<std::size_t>(libdeflate_zlib_compress_bound(deflate, filteredLength),
@@ -375,9 +407,9 @@ bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method)
     end[19] = 0; // adaptive filtering
     end[20] = 0; // not interlaced
     end = SealChunk(end, "IHDR", 13);
-    if (image->dotsPerMeterX() > 0 || image->dotsPerMeterY() > 0) {
-        PutUint32(end + 8, static_cast<std::uint32_t>(std::max(0, image->dotsPerMeterX())));
-        PutUint32(end + 12, static_cast<std::uint32_t>(std::max(0, image->dotsPerMeterY())));
+    if (dotsX > 0 || dotsY > 0) {
+        PutUint32(end + 8, static_cast<std::uint32_t>(std::max(0, dotsX)));
+        PutUint32(end + 12, static_cast<std::uint32_t>(std::max(0, dotsY)));
         end[16] = 1; // per metre
         end = SealChunk(end, "pHYs", 9);
     }
@@ -418,3 +450,111 @@ bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method)
     m_Size = std::size_t(end - file);
     return true;
 }
+
+bool PngEncoder::encodeTo(const QImage& i_Image, int i_Quality, QIODevice& io_Device)
+{
+    m_Size = 0;
+    m_Error.clear();
+    if (i_Image.isNull())
+        return fail(QStringLiteral("The picture to encode is empty."));
+    const QImage::Format format = i_Image.format();
+    if (format != QImage::Format_ARGB32 && format != QImage::Format_RGB32
+        && format != QImage::Format_ARGB32_Premultiplied)
+        return fail(QStringLiteral("A picture of pixel format %1 cannot be encoded: only 32-bit RGB and ARGB "
+                                   "pictures can.").arg(int(format)));
+    const int level = ZlibLevel(i_Quality);
+    const Filter filter = level == 0 ? Filter::None : Filter::MinimumSum;
+    const int width = i_Image.width();
+    const int height = i_Image.height();
+    const bool alpha = format != QImage::Format_RGB32;
+    const bool premultiplied = format == QImage::Format_ARGB32_Premultiplied;
+    const std::size_t bpp = alpha ? 4 : 3;
+    const std::size_t rowLength = bpp * std::size_t(width);
+    const std::size_t piece = std::min<std::size_t>(m_MaxChunkLength, std::size_t(1) << 20);
+    // Two unfiltered rows, five trials and the filtered row, then the chunk
+    // being filled.
+    const std::size_t rowsPart = 8 * (rowLength + 1);
+    unsigned char* scratch = reserve(m_Scratch, m_ScratchCapacity, rowsPart + piece + kChunkOverhead);
+    if (!scratch)
+        return fail(QStringLiteral("Not enough memory to encode a picture of %1 x %2.").arg(width).arg(height));
+    unsigned char* current = scratch;
+    unsigned char* above = scratch + rowLength + 1;
+    unsigned char* trials = scratch + 2 * (rowLength + 1);
+    unsigned char* filtered = scratch + 7 * (rowLength + 1);
+    unsigned char* chunk = scratch + rowsPart;
+
+    unsigned char header[sizeof(kSignature) + kHeaderChunk + kResolutionChunk];
+    unsigned char* end = header;
+    std::memcpy(end, kSignature, sizeof(kSignature));
+    end += sizeof(kSignature);
+    PutUint32(end + 8, static_cast<std::uint32_t>(width));
+    PutUint32(end + 12, static_cast<std::uint32_t>(height));
+    end[16] = 8;
+    end[17] = alpha ? 6 : 2;
+    end[18] = 0;
+    end[19] = 0;
+    end[20] = 0;
+    end = SealChunk(end, "IHDR", 13);
+    if (i_Image.dotsPerMeterX() > 0 || i_Image.dotsPerMeterY() > 0) {
+        PutUint32(end + 8, static_cast<std::uint32_t>(std::max(0, i_Image.dotsPerMeterX())));
+        PutUint32(end + 12, static_cast<std::uint32_t>(std::max(0, i_Image.dotsPerMeterY())));
+        end[16] = 1;
+        end = SealChunk(end, "pHYs", 9);
+    }
+    io_Device.write(reinterpret_cast<const char*>(header), end - header);
+
+    z_stream z{};
+    if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, level == 0 ? Z_DEFAULT_STRATEGY : Z_FILTERED) != Z_OK)
+        return fail(QStringLiteral("The picture of %1 x %2 could not be compressed.").arg(width).arg(height));
+    auto putChunk = [&](std::size_t i_Length) {
+        SealChunk(chunk, "IDAT", i_Length);
+        io_Device.write(reinterpret_cast<const char*>(chunk), qint64(i_Length + kChunkOverhead));
+    };
+    z.next_out = chunk + 8;
+    z.avail_out = static_cast<uInt>(piece);
+    std::memset(above, 0, rowLength);
+    constexpr int kStrip = 64;
+    QImage strip;
+    int status = Z_OK;
+    for (int y = 0; y < height && status == Z_OK; ++y) {
+        const QRgb* pixels = reinterpret_cast<const QRgb*>(i_Image.constScanLine(y));
+        if (premultiplied) {
+            // Qt's own conversion, a strip of rows at a time, for Qt's pixels.
+            if (y % kStrip == 0) {
+                const int rows = std::min(kStrip, height - y);
+                strip = QImage(i_Image.constScanLine(y), width, rows, i_Image.bytesPerLine(), format)
+                            .convertToFormat(QImage::Format_ARGB32);
+                if (strip.isNull()) {
+                    deflateEnd(&z);
+                    return fail(QStringLiteral("Not enough memory to encode a picture of %1 x %2.")
+                                    .arg(width).arg(height));
+                }
+            }
+            pixels = reinterpret_cast<const QRgb*>(strip.constScanLine(y % kStrip));
+        }
+        ConvertRow(pixels, width, alpha, current);
+        FilterChosen(filter, current, above, rowLength, bpp, trials, filtered);
+        std::swap(current, above);
+        z.next_in = filtered;
+        z.avail_in = static_cast<uInt>(rowLength + 1);
+        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            status = deflate(&z, flush);
+            if (z.avail_out == 0) {
+                putChunk(piece);
+                z.next_out = chunk + 8;
+                z.avail_out = static_cast<uInt>(piece);
+            }
+        } while (status == Z_OK && (z.avail_in > 0 || (flush == Z_FINISH)));
+    }
+    deflateEnd(&z);
+    if (status != Z_STREAM_END)
+        return fail(QStringLiteral("The picture of %1 x %2 could not be compressed.").arg(width).arg(height));
+    if (piece - z.avail_out > 0)
+        putChunk(piece - z.avail_out);
+    unsigned char last[kChunkOverhead];
+    SealChunk(last, "IEND", 0);
+    io_Device.write(reinterpret_cast<const char*>(last), kChunkOverhead);
+    return true;
+}
+

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <memory>
 
+class QIODevice;
 class QImage;
 struct libdeflate_compressor;
 struct z_stream_s;
@@ -58,12 +59,21 @@ public:
     // errorString() says what was wrong.
     bool encode(const QImage& i_Image, int i_Quality);
     bool encode(const QImage& i_Image, const Method& i_Method);
+    // The same, letting go of the picture as soon as its rows are filtered,
+    // so that the picture and the compressed file are never held together.
+    bool encode(QImage&& i_Image, int i_Quality);
+
+    // The same file written to i_Device as it is made, for pictures too large
+    // to hold twice: a row at a time through zlib at Qt's level, so only a
+    // few rows are held. data() stays empty.
+    bool encodeTo(const QImage& i_Image, int i_Quality, QIODevice& io_Device);
 
     const unsigned char* data() const { return m_Output.get(); }
     std::size_t size() const { return m_Size; }
     const QString& errorString() const { return m_Error; }
 
 private:
+    bool encode(const QImage& i_Image, const Method& i_Method, QImage* io_Release);
     bool fail(const QString& i_Error);
     unsigned char* reserve(std::unique_ptr<unsigned char[]>& io_Buffer, std::size_t& io_Capacity,
                            std::size_t i_Size);

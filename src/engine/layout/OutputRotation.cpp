@@ -44,4 +44,13 @@ ParallelExport::Job TurnedJob(ParallelExport::Job i_Job, int i_Degrees)
     return i_Job;
 }
 
+ParallelExport::Job OutputJob(const QString& i_FileName, std::function<QImage()> i_Frame, const QSize& i_FrameSize,
+                              int i_Quality, int i_Degrees)
+{
+    qint64 bytes = ParallelExport::JobBytes(i_FrameSize, i_Quality);
+    if (IsValid(i_Degrees) && i_Degrees != 0)
+        bytes += 4 * qint64(qMax(0, i_FrameSize.width())) * qMax(0, i_FrameSize.height());
+    return TurnedJob({i_FileName, std::move(i_Frame), bytes}, i_Degrees);
+}
+
 } // namespace OutputRotation

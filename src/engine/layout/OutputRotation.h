@@ -3,6 +3,9 @@
 #include "engine/export/ParallelExport.h"
 
 #include <QImage>
+#include <QSize>
+
+#include <functional>
 
 // Outputs whose panels are mounted turned. An output's rotation is the
 // panel's turn, clockwise, in degrees: 0, 90, 180 or 270. Its frame is
@@ -23,5 +26,12 @@ QImage Turned(const QImage& i_Frame, int i_Degrees);
 // The last step of every output's job: i_Job with its frame turned. A job of
 // 0 degrees is returned as it is.
 ParallelExport::Job TurnedJob(ParallelExport::Job i_Job, int i_Degrees);
+
+// Every output file's job, whatever it shows (the picture, a test pattern, a
+// blend mask): i_Frame renders the unturned frame of i_FrameSize; the job
+// turns it last and counts for the export's memory budget what it holds,
+// the turned copy included.
+ParallelExport::Job OutputJob(const QString& i_FileName, std::function<QImage()> i_Frame, const QSize& i_FrameSize,
+                              int i_Quality, int i_Degrees);
 
 } // namespace OutputRotation
