@@ -197,6 +197,7 @@ private slots:
     void canvasSides_data();
     void canvasSides();
     void turnedPanels_data();
+    void blendedSetUp();
     void turnedPanels();
 };
 
@@ -426,6 +427,26 @@ void TestEnginePatterns::turnedPanels()
         }
         QCOMPARE(turnedImages.at(i), expected);
         QCOMPARE(turned.manifest->files.at(i).rotation, std::optional<int>(canvas && i == 0 ? 0 : degrees));
+    }
+}
+
+// A set-up that blends with masks gets one plain pattern per output: no
+// masks written or listed, no blend zones in the manifest.
+void TestEnginePatterns::blendedSetUp()
+{
+    Covering::Setup setup = CoveringGrid(2, 1, QSize(260, 150), 40, 0);
+    const ParallelExport::Request plain = Covering::PatternExportRequest(setup, QStringLiteral("out"));
+    setup.blend.enabled = true;
+    setup.blend.masks = true;
+    const ParallelExport::Request blended = Covering::PatternExportRequest(setup, QStringLiteral("out"));
+    QCOMPARE(blended.jobs.size(), 2);
+    QCOMPARE(blended.manifest->files.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        QCOMPARE(blended.jobs.at(i).fileName, plain.jobs.at(i).fileName);
+        QCOMPARE(blended.jobs.at(i).image(), plain.jobs.at(i).image());
+        const Manifest::Entry& entry = blended.manifest->files.at(i);
+        QVERIFY(!entry.blend && !entry.maskOf);
+        QCOMPARE(entry.content, std::optional<QString>(QStringLiteral("pattern")));
     }
 }
 
