@@ -224,9 +224,9 @@ ExportReport BatchExporter::writeFiles(const std::function<ExportReport(Parallel
     const QString waiting = m_Step + QStringLiteral(": ") + ParallelExport::WaitingText();
     m_Progress.show(writing);
     ParallelExport::Progress progress;
-    progress.cancel.store(StopSignals::Received() != 0);
+    StopSignals::AlsoSet(&progress.cancel);
     // The export blocks this thread; another one watches it, for the
-    // progress line and for a stop signal.
+    // progress line; a stop signal sets the cancel itself.
     std::mutex mutex;
     std::condition_variable finishedChanged;
     bool finished = false;
@@ -234,8 +234,6 @@ ExportReport BatchExporter::writeFiles(const std::function<ExportReport(Parallel
         bool shownWaiting = false;
         std::unique_lock<std::mutex> lock(mutex);
         while (!finishedChanged.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished; })) {
-            if (StopSignals::Received() != 0)
-                progress.cancel.store(true);
             if (progress.waiting.load() != shownWaiting) {
                 shownWaiting = !shownWaiting;
                 m_Progress.show(shownWaiting ? waiting : writing);
@@ -243,6 +241,7 @@ ExportReport BatchExporter::writeFiles(const std::function<ExportReport(Parallel
         }
     });
     const ExportReport report = i_Export(&progress);
+    StopSignals::AlsoSet(nullptr);
     {
         const std::lock_guard<std::mutex> lock(mutex);
         finished = true;

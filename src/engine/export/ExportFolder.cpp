@@ -3,6 +3,7 @@
 #include "engine/platform/FolderLock.h"
 #include "engine/platform/ReplaceFile.h"
 #include "engine/platform/SameFile.h"
+#include "engine/platform/StartWriteback.h"
 
 #include <QDir>
 #include <QFile>
@@ -179,11 +180,17 @@ QString ExportFolder::write(const QString& i_Name, const Writer& i_Write) const
         if (!device.problem().isEmpty())
             problem = device.problem();
     }
+    const QString target = filePath(i_Name);
+    if (problem.isEmpty()) {
+        const QFileInfo replaced(target);
+        if (replaced.exists() || replaced.isSymLink())
+            StartWriteback(file);
+    }
     file.close();
     if (problem.isEmpty() && file.error() != QFileDevice::NoError)
         problem = file.errorString();
     if (problem.isEmpty())
-        ReplaceFile(temporary, filePath(i_Name), &problem);
+        ReplaceFile(temporary, target, &problem);
     if (!problem.isEmpty())
         QFile::remove(temporary);
     return problem;

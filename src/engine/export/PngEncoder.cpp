@@ -36,6 +36,16 @@ std::size_t ZlibBound(std::size_t i_Length)
     return i_Length + (i_Length >> 12) + (i_Length >> 14) + (i_Length >> 25) + 13 + 6 + 64;
 }
 
+// The second byte of the header zlib writes for a window of 32 KiB at
+// i_Level (its FLEVEL, made a multiple of 31 with the first).
+unsigned char ZlibHeaderFlags(int i_Level)
+{
+    const unsigned flevel = i_Level < 2 ? 0 : i_Level < 6 ? 1 : i_Level == 6 ? 2 : 3;
+    unsigned header = (0x78u << 8) | (flevel << 6);
+    header += 31 - header % 31;
+    return static_cast<unsigned char>(header & 0xff);
+}
+
 void PutUint32(unsigned char* o_Bytes, std::uint32_t i_Value)
 {
     o_Bytes[0] = static_cast<unsigned char>(i_Value >> 24);
@@ -270,7 +280,8 @@ std::size_t PngEncoder::deflateWithZlib(int i_Level, const unsigned char* i_Rows
     }
     if (!m_Zlib) {
         auto stream = std::make_unique<z_stream_s>();
-        if (deflateInit2(stream.get(), i_Level, Z_DEFLATED, 15, 8, Z_FILTERED) != Z_OK)
+        // Raw, wrapped here with libdeflate's checksum as in encodeTo().
+        if (deflateInit2(stream.get(), i_Level, Z_DEFLATED, -15, 8, Z_FILTERED) != Z_OK)
             return 0;
         m_Zlib = std::move(stream);
         m_ZlibLevel = i_Level;
@@ -278,8 +289,13 @@ std::size_t PngEncoder::deflateWithZlib(int i_Level, const unsigned char* i_Rows
         return 0;
     }
     z_stream_s& z = *m_Zlib;
+    if (i_Capacity < 6)
+        return 0;
+    o_Stream[0] = 0x78;
+    o_Stream[1] = ZlibHeaderFlags(i_Level);
+    i_Capacity -= 4;
     std::size_t fed = 0;
-    std::size_t written = 0;
+    std::size_t written = 2;
     int status = Z_OK;
     while (status == Z_OK) {
         if (z.avail_in == 0) {
@@ -296,7 +312,10 @@ std::size_t PngEncoder::deflateWithZlib(int i_Level, const unsigned char* i_Rows
         status = deflate(&z, fed == i_Length ? Z_FINISH : Z_NO_FLUSH);
         written += room - z.avail_out;
     }
-    return status == Z_STREAM_END ? written : 0;
+    if (status != Z_STREAM_END)
+        return 0;
+    PutUint32(o_Stream + written, static_cast<std::uint32_t>(libdeflate_adler32(1, i_Rows, i_Length)));
+    return written + 4;
 }
 
 bool PngEncoder::encode(const QImage& i_Image, int i_Quality)
@@ -503,8 +522,11 @@ bool PngEncoder::encodeTo(const QImage& i_Image, int i_Quality, QIODevice& io_De
     }
     io_Device.write(reinterpret_cast<const char*>(header), end - header);
 
+    // zlib writes a raw stream and the wrapper is added here, so that the
+    // checksum is libdeflate's (zlib's own is a large share of a stored
+    // file's time); the bytes are those zlib's wrapped stream would be.
     z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, 15, 8, level == 0 ? Z_DEFAULT_STRATEGY : Z_FILTERED) != Z_OK)
+    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, level == 0 ? Z_DEFAULT_STRATEGY : Z_FILTERED) != Z_OK)
         return fail(QStringLiteral("The picture of %1 x %2 could not be compressed.").arg(width).arg(height));
     auto putChunk = [&](std::size_t i_Length) {
         SealChunk(chunk, "IDAT", i_Length);
@@ -512,6 +534,19 @@ bool PngEncoder::encodeTo(const QImage& i_Image, int i_Quality, QIODevice& io_De
     };
     z.next_out = chunk + 8;
     z.avail_out = static_cast<uInt>(piece);
+    auto putStreamBytes = [&](const unsigned char* i_Bytes, std::size_t i_Length) {
+        for (std::size_t i = 0; i < i_Length; ++i) {
+            *z.next_out++ = i_Bytes[i];
+            if (--z.avail_out == 0) {
+                putChunk(piece);
+                z.next_out = chunk + 8;
+                z.avail_out = static_cast<uInt>(piece);
+            }
+        }
+    };
+    const unsigned char zlibHeader[2] = {0x78, ZlibHeaderFlags(level)};
+    putStreamBytes(zlibHeader, 2);
+    std::uint32_t adler = 1;
     std::memset(above, 0, rowLength);
     constexpr int kStrip = 64;
     QImage strip;
@@ -535,6 +570,7 @@ bool PngEncoder::encodeTo(const QImage& i_Image, int i_Quality, QIODevice& io_De
         ConvertRow(pixels, width, alpha, current);
         FilterChosen(filter, current, above, rowLength, bpp, trials, filtered);
         std::swap(current, above);
+        adler = static_cast<std::uint32_t>(libdeflate_adler32(adler, filtered, rowLength + 1));
         z.next_in = filtered;
         z.avail_in = static_cast<uInt>(rowLength + 1);
         const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
@@ -550,6 +586,9 @@ bool PngEncoder::encodeTo(const QImage& i_Image, int i_Quality, QIODevice& io_De
     deflateEnd(&z);
     if (status != Z_STREAM_END)
         return fail(QStringLiteral("The picture of %1 x %2 could not be compressed.").arg(width).arg(height));
+    unsigned char checksum[4];
+    PutUint32(checksum, adler);
+    putStreamBytes(checksum, 4);
     if (piece - z.avail_out > 0)
         putChunk(piece - z.avail_out);
     unsigned char last[kChunkOverhead];

@@ -6,11 +6,16 @@
 namespace {
 
 std::atomic<int> g_Received{0};
+std::atomic<std::atomic<bool>*> g_AlsoSet{nullptr};
 static_assert(std::atomic<int>::is_always_lock_free, "set from a signal handler");
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
+static_assert(std::atomic<std::atomic<bool>*>::is_always_lock_free, "read from a signal handler");
 
 extern "C" void OnStopSignal(int i_Signal)
 {
     g_Received.store(i_Signal);
+    if (std::atomic<bool>* flag = g_AlsoSet.load())
+        flag->store(true);
 }
 
 const int kSignals[] = {SIGINT, SIGTERM};
@@ -56,6 +61,13 @@ StopSignals::~StopSignals()
 }
 
 #endif
+
+void StopSignals::AlsoSet(std::atomic<bool>* io_Flag)
+{
+    g_AlsoSet.store(io_Flag);
+    if (io_Flag && g_Received.load() != 0)
+        io_Flag->store(true);
+}
 
 int StopSignals::Received()
 {
