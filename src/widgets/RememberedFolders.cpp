@@ -1,5 +1,7 @@
 #include "widgets/RememberedFolders.h"
 
+#include <QCoreApplication>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QSettings>
 
@@ -38,6 +40,14 @@ void RememberFileFolder(Kind i_Kind, const QString& i_File)
 {
     if (!i_File.isEmpty())
         Remember(i_Kind, QFileInfo(i_File).absolutePath());
+}
+
+QString AskExportFolder(QWidget* i_Parent, const QString& i_Picture)
+{
+    return QFileDialog::getExistingDirectory(
+        i_Parent, QCoreApplication::translate("RememberedFolders", "Select the folder where images will be saved"),
+        StartFolder(Kind::Exports, QFileInfo(i_Picture).absolutePath()),
+        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks | QFileDialog::HideNameFilterDetails);
 }
 
 } // namespace RememberedFolders

@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class QWidget;
+
 // The folders the user last took pictures from, kept configurations in and
 // exported into, kept across runs in the program's settings so that each
 // dialog starts where the user last was.
@@ -19,5 +21,9 @@ QString StartFolder(Kind i_Kind, const QString& i_Otherwise = QString());
 void Remember(Kind i_Kind, const QString& i_Folder);
 // The folder of i_File.
 void RememberFileFolder(Kind i_Kind, const QString& i_File);
+
+// Asks for the folder an export of i_Picture's files goes into, starting in
+// the one last exported into, else beside the picture; empty when cancelled.
+QString AskExportFolder(QWidget* i_Parent, const QString& i_Picture);
 
 } // namespace RememberedFolders

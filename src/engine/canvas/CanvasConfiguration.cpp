@@ -28,22 +28,6 @@ QString QuotedLabel(const QString& i_Label)
     return QLatin1Char('"') + shown + QLatin1Char('"');
 }
 
-QStringList Labels(const Setup& i_Setup)
-{
-    QStringList labels;
-    for (const Output& output : i_Setup.outputs)
-        labels.append(output.label);
-    return labels;
-}
-
-QList<QColor> Colors(const Setup& i_Setup)
-{
-    QList<QColor> colors;
-    for (const Output& output : i_Setup.outputs)
-        colors.append(output.color);
-    return colors;
-}
-
 // The outputs of a document, read into a set-up without any.
 void ReadOutputs(const QJsonObject& i_Page, Setup& io_Setup, QVector<Message>& io_Messages)
 {
@@ -64,7 +48,7 @@ void ReadOutputs(const QJsonObject& i_Page, Setup& io_Setup, QVector<Message>& i
             continue;
         // A label that Add would refuse would only be refused by the export.
         const QString label = output.value(QStringLiteral("Label")).toString();
-        const QStringList used = Labels(io_Setup);
+        const QStringList used = OutputLabels(io_Setup);
         switch (CanvasGeometry::CheckOutputLabel(label, used)) {
         case CanvasGeometry::LabelProblem::None:
             break;
@@ -81,7 +65,7 @@ void ReadOutputs(const QJsonObject& i_Page, Setup& io_Setup, QVector<Message>& i
         }
         QColor color(output.value(QStringLiteral("Color")).toString());
         if (!color.isValid())
-            color = CanvasGeometry::FirstFreeOutputColor(Colors(io_Setup));
+            color = CanvasGeometry::FirstFreeOutputColor(OutputColors(io_Setup));
         // Each value as its box takes it. A saved output starts at least one
         // pixel inside the screen: one that a hand-edited file puts on the
         // right or bottom edge leaves no room for a pixel of width (or

@@ -9,22 +9,6 @@ namespace Canvas {
 
 namespace {
 
-QStringList Labels(const Setup& i_Setup)
-{
-    QStringList labels;
-    for (const Output& output : i_Setup.outputs)
-        labels.append(output.label);
-    return labels;
-}
-
-QList<QColor> Colors(const Setup& i_Setup)
-{
-    QList<QColor> colors;
-    for (const Output& output : i_Setup.outputs)
-        colors.append(output.color);
-    return colors;
-}
-
 void SetCropSideValue(QMargins& io_Crop, int i_Side, int i_Value)
 {
     switch (i_Side) {
@@ -106,15 +90,15 @@ QRect TypedOutputRect(const QRect& i_Typed, bool i_SizeChanged, const QSize& i_S
 
 CanvasGeometry::LabelProblem AddOutput(Setup& io_Setup, const QString& i_Label)
 {
-    const CanvasGeometry::LabelProblem problem = CanvasGeometry::CheckOutputLabel(i_Label, Labels(io_Setup));
+    const CanvasGeometry::LabelProblem problem = CanvasGeometry::CheckOutputLabel(i_Label, OutputLabels(io_Setup));
     if (problem != CanvasGeometry::LabelProblem::None)
         return problem;
     const int index = io_Setup.outputs.size();
-    io_Setup.outputs.append({i_Label, CanvasGeometry::FirstFreeOutputColor(Colors(io_Setup)),
+    io_Setup.outputs.append({i_Label, CanvasGeometry::FirstFreeOutputColor(OutputColors(io_Setup)),
                              CanvasGeometry::CascadeOutputRect(index, io_Setup.screen.width(),
                                                                io_Setup.screen.height())});
     io_Setup.selectedOutput = index;
-    io_Setup.nextLabel = CanvasGeometry::DefaultOutputLabel(Labels(io_Setup));
+    io_Setup.nextLabel = CanvasGeometry::DefaultOutputLabel(OutputLabels(io_Setup));
     return problem;
 }
 
@@ -124,7 +108,7 @@ void RemoveOutput(Setup& io_Setup, int i_Index)
         return;
     io_Setup.outputs.removeAt(i_Index);
     io_Setup.selectedOutput = io_Setup.outputs.isEmpty() ? -1 : 0;
-    io_Setup.nextLabel = CanvasGeometry::DefaultOutputLabel(Labels(io_Setup));
+    io_Setup.nextLabel = CanvasGeometry::DefaultOutputLabel(OutputLabels(io_Setup));
 }
 
 int CropSide(const QMargins& i_Crop, int i_Side)

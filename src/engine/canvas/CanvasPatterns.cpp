@@ -2,7 +2,6 @@
 
 #include "engine/canvas/CanvasExport.h"
 #include "engine/canvas/CanvasPlan.h"
-#include "engine/export/FileNames.h"
 #include "engine/layout/OutputRotation.h"
 #include "engine/pattern/PatternExport.h"
 
@@ -139,11 +138,7 @@ ParallelExport::Request PatternExportRequest(const Setup& i_Setup, const QString
 {
     ParallelExport::Request request;
     request.folder = i_Folder;
-    QStringList labels;
-    for (const Output& output : i_Setup.outputs)
-        labels.append(output.label);
-    const CanvasExport::OutputFilePlan files =
-        CanvasExport::PlanOutputFiles(i_Setup.prefix, PictureBaseName(i_Setup.picturePath), labels);
+    const CanvasExport::OutputFilePlan files = PlanFiles(i_Setup);
     request.refusals = files.problems;
     const auto setup = std::make_shared<const Setup>(i_Setup);
     for (const CanvasExport::OutputFile& file : files.files) {

@@ -88,6 +88,12 @@ Manifest::Document ExportManifest(const Setup& i_Setup, const QSize& i_Picture,
     return document;
 }
 
+CanvasExport::OutputFilePlan PlanFiles(const Setup& i_Setup)
+{
+    return CanvasExport::PlanOutputFiles(i_Setup.prefix, PictureBaseName(i_Setup.picturePath),
+                                         OutputLabels(i_Setup));
+}
+
 Plan MakePlan(const Setup& i_Setup, const QSize& i_Picture)
 {
     Plan plan;
@@ -100,11 +106,7 @@ Plan MakePlan(const Setup& i_Setup, const QSize& i_Picture)
         return plan;
     }
     plan.layout = ScreenLayout(i_Setup, CroppedSize(i_Setup, i_Picture));
-    QStringList labels;
-    for (const Output& output : i_Setup.outputs)
-        labels.append(output.label);
-    const CanvasExport::OutputFilePlan files =
-        CanvasExport::PlanOutputFiles(i_Setup.prefix, PictureBaseName(i_Setup.picturePath), labels);
+    const CanvasExport::OutputFilePlan files = PlanFiles(i_Setup);
     for (const CanvasExport::OutputFile& file : files.files)
         plan.files.append({file.output, file.fileName, i_Setup.outputs.at(file.output).rect});
     plan.refusals = files.problems;

@@ -44,6 +44,10 @@ struct Plan
 // The plan for a picture of i_Picture; without a picture nothing is written.
 Plan MakePlan(const Setup& i_Setup, const QSize& i_Picture);
 
+// The files of the set-up's outputs, named and checked as every export of
+// the page names them, whatever they show.
+CanvasExport::OutputFilePlan PlanFiles(const Setup& i_Setup);
+
 // The manifest of the files of i_Files.
 Manifest::Document ExportManifest(const Setup& i_Setup, const QSize& i_Picture,
                                   const CanvasExport::OutputFilePlan& i_Files);

@@ -12,4 +12,20 @@ bool Setup::operator==(const Setup& i_Other) const
         && quality == i_Other.quality && prefix == i_Other.prefix && picturePath == i_Other.picturePath;
 }
 
+QStringList OutputLabels(const Setup& i_Setup)
+{
+    QStringList labels;
+    for (const Output& output : i_Setup.outputs)
+        labels.append(output.label);
+    return labels;
+}
+
+QList<QColor> OutputColors(const Setup& i_Setup)
+{
+    QList<QColor> colors;
+    for (const Output& output : i_Setup.outputs)
+        colors.append(output.color);
+    return colors;
+}
+
 } // namespace Canvas

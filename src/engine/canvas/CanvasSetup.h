@@ -8,6 +8,7 @@
 #include <QRect>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 // The canvas set-up as one value: everything the canvas page's controls hold
@@ -74,5 +75,9 @@ struct Setup
     bool operator==(const Setup& i_Other) const;
     bool operator!=(const Setup& i_Other) const { return !(*this == i_Other); }
 };
+
+// The outputs' labels and colours, in list order.
+QStringList OutputLabels(const Setup& i_Setup);
+QList<QColor> OutputColors(const Setup& i_Setup);
 
 } // namespace Canvas

@@ -42,13 +42,14 @@ ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Pict
         return request;
     }
     request.jobs.reserve(plan.outputs.size());
+    const bool masks = JobsPerOutput(i_Setup) == 2;
     for (int index = 0; index < plan.outputs.size(); ++index) {
         const QString& fileName = plan.outputs.at(index).fileName;
         const QSize size = plan.outputs.at(index).screenRect.size();
         request.jobs.append(OutputRotation::OutputJob(
             fileName, [rendering, index] { return rendering->render(index); }, size, i_Setup.quality,
             i_Setup.outputRotation));
-        if (JobsPerOutput(i_Setup) == 2)
+        if (masks)
             request.jobs.append(OutputRotation::OutputJob(
                 BlendMaskFileName(fileName), [rendering, index] { return rendering->renderMask(index); }, size,
                 i_Setup.quality, i_Setup.outputRotation));

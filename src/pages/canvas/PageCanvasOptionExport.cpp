@@ -9,8 +9,6 @@
 #include "widgets/RememberedFolders.h"
 
 #include <QDesktopServices>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QUrl>
 
 void PAGE_CANVAS_OPTION::on_horizontalSliderQuality_valueChanged(int value)
@@ -22,10 +20,7 @@ void PAGE_CANVAS_OPTION::on_horizontalSliderQuality_valueChanged(int value)
 
 QString PAGE_CANVAS_OPTION::AskOutputFolder()
 {
-    return QFileDialog::getExistingDirectory(
-        this, tr("Select the folder where images will be saved"),
-        RememberedFolders::StartFolder(RememberedFolders::Kind::Exports, QFileInfo(m_Setup.picturePath).path()),
-        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks | QFileDialog::HideNameFilterDetails);
+    return RememberedFolders::AskExportFolder(this, m_Setup.picturePath);
 }
 
 bool PAGE_CANVAS_OPTION::CanSaveImages() const

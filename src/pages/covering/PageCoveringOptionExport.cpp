@@ -7,8 +7,6 @@
 #include "widgets/RememberedFolders.h"
 
 #include <QDesktopServices>
-#include <QFileDialog>
-#include <QFileInfo>
 #include <QUrl>
 
 void PAGE_COVERING_OPTION::on_horizontalSliderQuality_valueChanged(int value)
@@ -20,12 +18,7 @@ void PAGE_COVERING_OPTION::on_horizontalSliderQuality_valueChanged(int value)
 
 QString PAGE_COVERING_OPTION::askExportFolder()
 {
-    return QFileDialog::getExistingDirectory(
-        this, tr("Select the folder where images will be saved"),
-        RememberedFolders::StartFolder(RememberedFolders::Kind::Exports,
-                                       QFileInfo(m_Setup.picturePath).absolutePath()),
-        QFileDialog::ShowDirsOnly | QFileDialog::DontResolveSymlinks
-            | QFileDialog::HideNameFilterDetails);
+    return RememberedFolders::AskExportFolder(this, m_Setup.picturePath);
 }
 
 void PAGE_COVERING_OPTION::on_pushButtonSave_clicked()
