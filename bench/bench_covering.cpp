@@ -14,7 +14,8 @@
 // in memory, each output cropped and saved with pngsave at the same zlib
 // level, as RGBA, the outputs spread over the same number of threads.
 //
-// Without --picture a 5120 x 2880 picture of gradients and noise is made.
+// Without --picture (or where its file does not exist yet) a 5120 x 2880
+// picture of gradients and noise is made.
 // Each side runs N times (3 by default), the two sides taking turns so that
 // other load on the machine falls on both; each step's median is shown.
 // --large also runs walls of 4096 x 4096 outputs (8 x 4 and 6 x 6; several GB
@@ -48,6 +49,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <algorithm>
 
 #include <sys/resource.h>
@@ -64,6 +66,17 @@ struct Workload
 };
 
 // Peak resident memory of this process, in bytes (Linux).
+qint64 StatusBytes(const char* i_Key)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray& line : status.readAll().split('\n')) {
+        if (line.startsWith(i_Key))
+            return line.mid(int(strlen(i_Key))).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
 qint64 PeakResidentBytes()
 {
     QFile status(QStringLiteral("/proc/self/status"));
@@ -110,6 +123,8 @@ int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_O
     if (!page.loadImage(i_Picture))
         return 2;
     Report("decode", Seconds(decode));
+    std::printf("peakdecode=%lld\n", PeakResidentBytes());
+    std::printf("rssdecode=%lld\n", StatusBytes("VmRSS:"));
     auto box = [&](const char* i_Name) { return page.findChild<QSpinBox*>(QLatin1String(i_Name)); };
     box("spinBoxScreenW")->setValue(i_Wall.columns);
     box("spinBoxScreenH")->setValue(i_Wall.rows);
@@ -129,6 +144,7 @@ int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_O
     timer.start();
     page.RefreshResult();
     Report("refresh", Seconds(timer));
+    std::printf("peakrefresh=%lld\n", PeakResidentBytes());
     // The images are rendered again as they are written; asking for them
     // here would hold them all and count in the peak.
     if (page.PreviewItems().isEmpty())
@@ -140,6 +156,7 @@ int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_O
     const bool best = page.ExportOutputImages(i_Out).succeeded();
     Report("export100", Seconds(timer));
     Report("cpu100", CpuSeconds() - cpu);
+    std::printf("peak100=%lld\n", PeakResidentBytes());
     quality->setValue(50);
     cpu = CpuSeconds();
     timer.restart();
@@ -421,10 +438,12 @@ int RunParent(const QStringList& i_Args)
     QTextStream out(stdout);
     QTemporaryDir work;
     QString picturePath = i_Args.value(i_Args.indexOf(QStringLiteral("--picture")) + 1);
-    if (!i_Args.contains(QStringLiteral("--picture"))) {
+    if (!i_Args.contains(QStringLiteral("--picture")))
         picturePath = work.filePath(QStringLiteral("picture.bmp"));
+    // A --picture that does not exist yet is made there and kept, for runs
+    // of single children.
+    if (!QFileInfo::exists(picturePath))
         SyntheticPictures::GradientNoise(5120, 2880).save(picturePath, "BMP");
-    }
     const QString keep = i_Args.contains(QStringLiteral("--keep"))
         ? i_Args.value(i_Args.indexOf(QStringLiteral("--keep")) + 1)
         : work.path();

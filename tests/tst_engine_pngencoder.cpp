@@ -313,13 +313,17 @@ void TestPngEncoder::matchesQtsWriter_data()
         {"1920x1080 one colour", FlatPicture(1920, 1080, 1)},
         {"1920x1080 flat areas", FlatPicture(1920, 1080, 5)},
     };
+    QTest::addColumn<bool>("streamed");
     for (const Case& c : cases) {
-        for (int quality : {50, 75, 99, 100})
-            QTest::addRow("%s, quality %d", c.name, quality) << c.image << quality;
+        for (int quality : {50, 75, 99, 100}) {
+            QTest::addRow("%s, quality %d", c.name, quality) << c.image << quality << false;
+            QTest::addRow("%s, quality %d, streamed", c.name, quality) << c.image << quality << true;
+        }
     }
     // Below the program's range too: zlib's higher levels.
     for (int quality : {0, 30})
-        QTest::addRow("641x359 translucent, quality %d", quality) << Picture(641, 359, Alpha::Translucent) << quality;
+        QTest::addRow("641x359 translucent, quality %d", quality) << Picture(641, 359, Alpha::Translucent) << quality
+                                                                 << false;
 }
 
 void TestPngEncoder::matchesQtsWriter()
@@ -331,10 +335,19 @@ void TestPngEncoder::matchesQtsWriter()
     const QByteArray qt = QtWrites(image, quality);
     QVERIFY(!qt.isEmpty());
 
+    // In memory, and as an export writes it: streamed, a segment at a time.
+    QFETCH(bool, streamed);
     PngEncoder encoder;
-    QVERIFY2(encoder.encode(image, quality), qPrintable(encoder.errorString()));
+    QByteArray mine;
+    if (streamed) {
+        QBuffer device(&mine);
+        QVERIFY(device.open(QIODevice::WriteOnly));
+        QVERIFY2(encoder.encodeTo(image, quality, device), qPrintable(encoder.errorString()));
+    } else {
+        QVERIFY2(encoder.encode(image, quality), qPrintable(encoder.errorString()));
+        mine = Encoded(encoder);
+    }
     QVERIFY(encoder.errorString().isEmpty());
-    const QByteArray mine = Encoded(encoder);
 
     const QImage expected = ReadBack(qt);
     QCOMPARE(ReadBack(mine), expected);
@@ -354,7 +367,8 @@ void TestPngEncoder::matchesQtsWriter()
     QCOMPARE(strict.unit, PNG_RESOLUTION_METER);
     QCOMPARE(strict.dotsX, png_uint_32(3780));
     QCOMPARE(strict.dotsY, png_uint_32(3780));
-    QCOMPARE(ChunkTypes(mine), ChunkTypes(qt));
+    if (!streamed)
+        QCOMPARE(ChunkTypes(mine), ChunkTypes(qt));
     // Where zlib compresses, the rows are filtered as libpng filters them for
     // Qt, so the stream is Qt's own (libpng narrows the window of small images).
     const qint64 rows = qint64(image.height()) * (1 + image.width() * (image.hasAlphaChannel() ? 4 : 3));
@@ -438,12 +452,24 @@ void TestPngEncoder::streamsTheSameFile_data()
 {
     QTest::addColumn<QImage>("image");
     QTest::addColumn<int>("quality");
+    QTest::addColumn<int>("segment");
     const QImage pictures[] = {Picture(641, 359, Alpha::Translucent), Picture(641, 359, Alpha::Premultiplied),
                                Picture(641, 359, Alpha::NoAlpha), Picture(1, 33, Alpha::Opaque)};
     const char* names[] = {"641x359 translucent", "641x359 premultiplied", "641x359 no alpha", "1x33 opaque"};
-    for (int quality : {100, 75, 50}) {
+    for (int quality : {100, 75, 50, 30}) {
         for (int i = 0; i < 4; ++i)
-            QTest::addRow("%s, quality %d", names[i], quality) << pictures[i] << quality;
+            QTest::addRow("%s, quality %d", names[i], quality) << pictures[i] << quality << 0;
+    }
+    // Where libdeflate compresses, rows longer than a segment are compressed
+    // a segment at a time and joined: segments ending inside a row, on a
+    // row's end, and of a single byte.
+    for (int quality : {75, 50}) {
+        for (int i = 0; i < 3; ++i) {
+            for (int segment : {4000, 641 * 4 + 1, 100000})
+                QTest::addRow("%s, quality %d, segments of %d", names[i], quality, segment)
+                    << pictures[i] << quality << segment;
+        }
+        QTest::addRow("%s, quality %d, segments of 1", names[3], quality) << pictures[3] << quality << 1;
     }
 }
 
@@ -454,10 +480,11 @@ void TestPngEncoder::streamsTheSameFile()
 {
     QFETCH(QImage, image);
     QFETCH(int, quality);
+    QFETCH(int, segment);
     image.setDotsPerMeterX(3780);
     image.setDotsPerMeterY(3780);
     const QByteArray qt = QtWrites(image, quality);
-    PngEncoder encoder(4000);
+    PngEncoder encoder(4000, segment > 0 ? size_t(segment) : PngEncoder::kSegment);
     QByteArray streamed;
     QBuffer device(&streamed);
     QVERIFY(device.open(QIODevice::WriteOnly));
@@ -470,12 +497,35 @@ void TestPngEncoder::streamsTheSameFile()
     QCOMPARE(strict.pixels, expected);
     QCOMPARE(strict.colorType, ReadStrictly(qt).colorType);
     QCOMPARE(strict.dotsX, png_uint_32(3780));
-    QVERIFY2(streamed.size() <= qt.size() * 1.03,
-             qPrintable(QStringLiteral("%1 bytes against Qt's %2").arg(streamed.size()).arg(qt.size())));
+    // Short segments cost size; those of the program do not.
+    if (segment == 0)
+        QVERIFY2(streamed.size() <= qt.size() * 1.03,
+                 qPrintable(QStringLiteral("%1 bytes against Qt's %2").arg(streamed.size()).arg(qt.size())));
     QVERIFY(ChunkTypes(streamed).count(QStringLiteral("IDAT")) >= 1);
     const qint64 rows = qint64(image.height()) * (1 + image.width() * (image.hasAlphaChannel() ? 4 : 3));
-    if (PngEncoder::ZlibLevel(quality) > 0 && rows > 16384)
+    if (PngEncoder::MethodFor(quality).deflater == PngEncoder::Deflater::Zlib && rows > 16384)
         QCOMPARE(ImageData(streamed), ImageData(qt));
+    // Rows that fit in one segment make encode()'s stream.
+    if (segment == 0 && PngEncoder::ZlibLevel(quality) > 0) {
+        PngEncoder whole;
+        QVERIFY(whole.encode(image, quality));
+        QCOMPARE(ImageData(streamed), ImageData(Encoded(whole)));
+    }
+
+    // Made a strip at a time, the same file.
+    PngEncoder fromStrips(4000, segment > 0 ? size_t(segment) : PngEncoder::kSegment);
+    QByteArray stripped;
+    QBuffer stripDevice(&stripped);
+    QVERIFY(stripDevice.open(QIODevice::WriteOnly));
+    int asked = 0;
+    const PngEncoder::Strips strips = [&](int i_First, int i_Count) {
+        ++asked;
+        return image.copy(0, i_First, image.width(), i_Count);
+    };
+    QVERIFY2(fromStrips.encodeTo(image.size(), 3780, 3780, strips, quality, stripDevice),
+             qPrintable(fromStrips.errorString()));
+    QCOMPARE(stripped, streamed);
+    QCOMPARE(asked, (image.height() + PngEncoder::StripRows(image.width()) - 1) / PngEncoder::StripRows(image.width()));
 }
 
 void TestPngEncoder::reusesItsBuffers()
@@ -491,17 +541,16 @@ void TestPngEncoder::reusesItsBuffers()
             QCOMPARE(Encoded(reused), Encoded(fresh));
         }
     }
-    // A picture handed over is let go of, and makes the same file.
+    // Streamed in turn, as a new encoder streams each.
     for (int quality : {100, 75, 50}) {
         for (const QImage& picture : pictures) {
-            QImage handed = picture.copy();
-            handed.setDotsPerMeterX(3780);
-            handed.setDotsPerMeterY(2834);
-            PngEncoder kept;
-            QVERIFY(kept.encode(handed, quality));
-            QVERIFY(reused.encode(std::move(handed), quality));
-            QVERIFY(handed.isNull());
-            QCOMPARE(Encoded(reused), Encoded(kept));
+            PngEncoder fresh;
+            QByteArray first, second;
+            QBuffer freshDevice(&first), reusedDevice(&second);
+            QVERIFY(freshDevice.open(QIODevice::WriteOnly) && reusedDevice.open(QIODevice::WriteOnly));
+            QVERIFY(fresh.encodeTo(picture, quality, freshDevice));
+            QVERIFY(reused.encodeTo(picture, quality, reusedDevice));
+            QCOMPARE(second, first);
         }
     }
     // A failure leaves nothing behind and the next picture is written.

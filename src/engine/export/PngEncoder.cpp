@@ -64,6 +64,31 @@ unsigned char* SealChunk(unsigned char* io_Chunk, const char* i_Type, std::size_
     return io_Chunk + 8 + i_Length + 4;
 }
 
+// The signature, IHDR and, where a resolution is stated, pHYs, as Qt's
+// writer gives them; returns their end (at most kHeaderBytes on).
+constexpr std::size_t kHeaderBytes = sizeof(kSignature) + kHeaderChunk + kResolutionChunk;
+unsigned char* PutHeader(unsigned char* o_Bytes, int i_Width, int i_Height, bool i_Alpha, int i_DotsX, int i_DotsY)
+{
+    unsigned char* end = o_Bytes;
+    std::memcpy(end, kSignature, sizeof(kSignature));
+    end += sizeof(kSignature);
+    PutUint32(end + 8, static_cast<std::uint32_t>(i_Width));
+    PutUint32(end + 12, static_cast<std::uint32_t>(i_Height));
+    end[16] = 8; // bits per sample
+    end[17] = i_Alpha ? 6 : 2; // RGBA or RGB
+    end[18] = 0; // deflate
+    end[19] = 0; // adaptive filtering
+    end[20] = 0; // not interlaced
+    end = SealChunk(end, "IHDR", 13);
+    if (i_DotsX > 0 || i_DotsY > 0) {
+        PutUint32(end + 8, static_cast<std::uint32_t>(std::max(0, i_DotsX)));
+        PutUint32(end + 12, static_cast<std::uint32_t>(std::max(0, i_DotsY)));
+        end[16] = 1; // per metre
+        end = SealChunk(end, "pHYs", 9);
+    }
+    return end;
+}
+
 // Qt's ARGB32 pixels (0xAARRGGBB words) as PNG's RGBA or RGB bytes.
 void ConvertRow(const QRgb* i_Pixels, int i_Width, bool i_Alpha, unsigned char* o_Bytes)
 {
@@ -196,8 +221,9 @@ void FilterChosen(PngEncoder::Filter i_Filter, const unsigned char* i_Row, const
 
 } // namespace
 
-PngEncoder::PngEncoder(std::size_t i_MaxChunkLength)
+PngEncoder::PngEncoder(std::size_t i_MaxChunkLength, std::size_t i_Segment)
     : m_MaxChunkLength(std::clamp<std::size_t>(i_MaxChunkLength, 1, kLargestChunk))
+    , m_SegmentLength(std::clamp<std::size_t>(i_Segment, 1, kSegment))
 {
 }
 
@@ -207,6 +233,21 @@ PngEncoder::~PngEncoder()
         libdeflate_free_compressor(m_Compressor);
     if (m_Zlib)
         deflateEnd(m_Zlib.get());
+    if (m_Inflate)
+        inflateEnd(m_Inflate.get());
+}
+
+int PngEncoder::StripRows(int i_Width)
+{
+    return int(std::clamp<qint64>((qint64(512) << 10) / (4 * qint64(std::max(1, i_Width))), 1, 64));
+}
+
+std::size_t PngEncoder::StreamingBytes(int i_Width)
+{
+    // Two unfiltered rows, five trials and the filtered row; the segment and
+    // its stream; zlib's chunk where zlib compresses; libdeflate's compressor.
+    const std::size_t row = 4 * std::size_t(std::max(0, i_Width)) + 1;
+    return 8 * row + 2 * kSegment + (std::size_t(1) << 20) + (std::size_t(1) << 20);
 }
 
 int PngEncoder::ZlibLevel(int i_Quality)
@@ -328,11 +369,6 @@ bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method)
     return encode(i_Image, i_Method, nullptr);
 }
 
-bool PngEncoder::encode(QImage&& i_Image, int i_Quality)
-{
-    return encode(i_Image, MethodFor(i_Quality), &i_Image);
-}
-
 bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method, QImage* io_Release)
 {
     m_Size = 0;
@@ -409,29 +445,12 @@ bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method, QImage* i
     const std::size_t bound = std::max<std::size_t>(libdeflate_zlib_compress_bound(deflate, filteredLength),
                                                     ZlibBound(filteredLength));
     const std::size_t chunks = bound / m_MaxChunkLength + 1;
-    const std::size_t start = sizeof(kSignature) + kHeaderChunk + kResolutionChunk;
-    unsigned char* file = reserve(m_Output, m_OutputCapacity, start + bound + chunks * kChunkOverhead
+    unsigned char* file = reserve(m_Output, m_OutputCapacity, kHeaderBytes + bound + chunks * kChunkOverhead
                                                                   + kChunkOverhead);
     if (!file)
         return outOfMemory();
 
-    unsigned char* end = file;
-    std::memcpy(end, kSignature, sizeof(kSignature));
-    end += sizeof(kSignature);
-    PutUint32(end + 8, static_cast<std::uint32_t>(width));
-    PutUint32(end + 12, static_cast<std::uint32_t>(height));
-    end[16] = 8; // bits per sample
-    end[17] = alpha ? 6 : 2; // RGBA or RGB
-    end[18] = 0; // deflate
-    end[19] = 0; // adaptive filtering
-    end[20] = 0; // not interlaced
-    end = SealChunk(end, "IHDR", 13);
-    if (dotsX > 0 || dotsY > 0) {
-        PutUint32(end + 8, static_cast<std::uint32_t>(std::max(0, dotsX)));
-        PutUint32(end + 12, static_cast<std::uint32_t>(std::max(0, dotsY)));
-        end[16] = 1; // per metre
-        end = SealChunk(end, "pHYs", 9);
-    }
+    unsigned char* end = PutHeader(file, width, height, alpha, dotsX, dotsY);
 
     // The stream goes in one piece after the first IDAT header; if it is
     // longer than a chunk may be, the later pieces move up to make room for
@@ -472,62 +491,333 @@ bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method, QImage* i
 
 bool PngEncoder::encodeTo(const QImage& i_Image, int i_Quality, QIODevice& io_Device)
 {
+    if (i_Image.isNull()) {
+        m_Size = 0;
+        return fail(QStringLiteral("The picture to encode is empty."));
+    }
+    // Views of the picture's own rows: nothing is copied.
+    const Strips strips = [&i_Image](int i_First, int i_Count) {
+        return QImage(i_Image.constScanLine(i_First), i_Image.width(), i_Count, i_Image.bytesPerLine(),
+                      i_Image.format());
+    };
+    return encodeTo(i_Image.size(), i_Image.dotsPerMeterX(), i_Image.dotsPerMeterY(), strips, i_Quality, io_Device);
+}
+
+namespace {
+
+bool Encodable(QImage::Format i_Format)
+{
+    return i_Format == QImage::Format_ARGB32 || i_Format == QImage::Format_RGB32
+        || i_Format == QImage::Format_ARGB32_Premultiplied;
+}
+
+// Walks a strip source row by row, as PNG's straight RGBA or RGB bytes.
+// Premultiplied strips are converted by Qt's own converter, for Qt's pixels.
+class RowReader
+{
+public:
+    RowReader(const QSize& i_Size, const PngEncoder::Strips& i_Strips)
+        : m_Size(i_Size), m_Strips(i_Strips), m_StripRows(PngEncoder::StripRows(i_Size.width()))
+    {
+    }
+    // The first strip, which says the format; false, with o_Problem, when it
+    // cannot be made or encoded.
+    bool start(QString* o_Problem)
+    {
+        return take(0, o_Problem);
+    }
+    bool alpha() const { return m_Format != QImage::Format_RGB32; }
+    // Row i_Y's pixels (rows are read in order).
+    const QRgb* row(int i_Y, QString* o_Problem)
+    {
+        if (i_Y >= m_First + m_Strip.height() && !take(i_Y, o_Problem))
+            return nullptr;
+        return reinterpret_cast<const QRgb*>(m_Strip.constScanLine(i_Y - m_First));
+    }
+
+private:
+    bool take(int i_First, QString* o_Problem)
+    {
+        const int count = std::min(m_StripRows, m_Size.height() - i_First);
+        m_Strip = QImage();
+        QImage strip = m_Strips(i_First, count);
+        if (strip.isNull() || strip.width() != m_Size.width() || strip.height() != count) {
+            *o_Problem = QStringLiteral("Rows %1 to %2 of the picture of %3 x %4 could not be made.")
+                             .arg(i_First + 1).arg(i_First + count).arg(m_Size.width()).arg(m_Size.height());
+            return false;
+        }
+        if (!Encodable(strip.format()) || (m_Format != QImage::Format_Invalid && strip.format() != m_Format)) {
+            *o_Problem = QStringLiteral("A picture of pixel format %1 cannot be encoded: only 32-bit RGB and ARGB "
+                                        "pictures can.").arg(int(strip.format()));
+            return false;
+        }
+        m_Format = strip.format();
+        if (strip.format() == QImage::Format_ARGB32_Premultiplied) {
+            strip = strip.convertToFormat(QImage::Format_ARGB32);
+            if (strip.isNull()) {
+                *o_Problem = QStringLiteral("Not enough memory to encode a picture of %1 x %2.")
+                                 .arg(m_Size.width()).arg(m_Size.height());
+                return false;
+            }
+        }
+        m_Strip = std::move(strip);
+        m_First = i_First;
+        return true;
+    }
+
+    QSize m_Size;
+    const PngEncoder::Strips& m_Strips;
+    int m_StripRows;
+    QImage::Format m_Format = QImage::Format_Invalid;
+    QImage m_Strip;
+    int m_First = 0;
+};
+
+// Writes i_Length bytes of stream as IDAT chunks of at most i_MaxChunk.
+void PutChunks(const unsigned char* i_Stream, std::size_t i_Length, std::size_t i_MaxChunk, QIODevice& io_Device)
+{
+    for (std::size_t at = 0; at < i_Length; at += i_MaxChunk) {
+        const std::size_t length = std::min(i_MaxChunk, i_Length - at);
+        unsigned char head[8];
+        PutUint32(head, static_cast<std::uint32_t>(length));
+        std::memcpy(head + 4, "IDAT", 4);
+        unsigned char tail[4];
+        PutUint32(tail, static_cast<std::uint32_t>(
+                            libdeflate_crc32(libdeflate_crc32(0, head + 4, 4), i_Stream + at, length)));
+        io_Device.write(reinterpret_cast<const char*>(head), 8);
+        io_Device.write(reinterpret_cast<const char*>(i_Stream + at), qint64(length));
+        io_Device.write(reinterpret_cast<const char*>(tail), 4);
+    }
+}
+
+} // namespace
+
+bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPerMeterY, const Strips& i_Strips,
+                          int i_Quality, QIODevice& io_Device)
+{
     m_Size = 0;
     m_Error.clear();
-    if (i_Image.isNull())
+    if (i_Size.isEmpty() || !i_Strips)
         return fail(QStringLiteral("The picture to encode is empty."));
-    const QImage::Format format = i_Image.format();
-    if (format != QImage::Format_ARGB32 && format != QImage::Format_RGB32
-        && format != QImage::Format_ARGB32_Premultiplied)
-        return fail(QStringLiteral("A picture of pixel format %1 cannot be encoded: only 32-bit RGB and ARGB "
-                                   "pictures can.").arg(int(format)));
-    const int level = ZlibLevel(i_Quality);
-    const Filter filter = level == 0 ? Filter::None : Filter::MinimumSum;
-    const int width = i_Image.width();
-    const int height = i_Image.height();
-    const bool alpha = format != QImage::Format_RGB32;
-    const bool premultiplied = format == QImage::Format_ARGB32_Premultiplied;
-    const std::size_t bpp = alpha ? 4 : 3;
-    const std::size_t rowLength = bpp * std::size_t(width);
-    const std::size_t piece = std::min<std::size_t>(m_MaxChunkLength, std::size_t(1) << 20);
-    // Two unfiltered rows, five trials and the filtered row, then the chunk
-    // being filled.
-    const std::size_t rowsPart = 8 * (rowLength + 1);
-    unsigned char* scratch = reserve(m_Scratch, m_ScratchCapacity, rowsPart + piece + kChunkOverhead);
+    RowReader reader(i_Size, i_Strips);
+    QString problem;
+    if (!reader.start(&problem))
+        return fail(problem);
+    const Method method = MethodFor(i_Quality);
+    const bool alpha = reader.alpha();
+    const std::size_t rowLength = (alpha ? 4 : 3) * std::size_t(i_Size.width());
+    const std::size_t filteredLength = (rowLength + 1) * std::size_t(i_Size.height());
+
+    if (method.deflater == Deflater::Libdeflate && method.level > 0 && filteredLength <= m_SegmentLength) {
+        // One segment: compressed as encode() would, in memory (it is small).
+        QImage whole(i_Size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        if (whole.isNull())
+            return fail(QStringLiteral("Not enough memory to encode a picture of %1 x %2.")
+                            .arg(i_Size.width()).arg(i_Size.height()));
+        whole.setDotsPerMeterX(i_DotsPerMeterX);
+        whole.setDotsPerMeterY(i_DotsPerMeterY);
+        for (int y = 0; y < i_Size.height(); ++y) {
+            const QRgb* pixels = reader.row(y, &problem);
+            if (!pixels)
+                return fail(problem);
+            std::memcpy(whole.scanLine(y), pixels, 4 * std::size_t(i_Size.width()));
+        }
+        if (!encode(whole, method, nullptr))
+            return false;
+        io_Device.write(reinterpret_cast<const char*>(data()), qint64(size()));
+        m_Size = 0;
+        return true;
+    }
+
+    unsigned char header[kHeaderBytes];
+    const unsigned char* headerEnd = PutHeader(header, i_Size.width(), i_Size.height(), alpha, i_DotsPerMeterX,
+                                               i_DotsPerMeterY);
+    io_Device.write(reinterpret_cast<const char*>(header), headerEnd - header);
+
+    // Two unfiltered rows, five trials and the filtered row.
+    unsigned char* scratch = reserve(m_Scratch, m_ScratchCapacity, 8 * (rowLength + 1));
     if (!scratch)
-        return fail(QStringLiteral("Not enough memory to encode a picture of %1 x %2.").arg(width).arg(height));
+        return fail(QStringLiteral("Not enough memory to encode a picture of %1 x %2.")
+                        .arg(i_Size.width()).arg(i_Size.height()));
     unsigned char* current = scratch;
     unsigned char* above = scratch + rowLength + 1;
     unsigned char* trials = scratch + 2 * (rowLength + 1);
     unsigned char* filtered = scratch + 7 * (rowLength + 1);
-    unsigned char* chunk = scratch + rowsPart;
+    std::memset(above, 0, rowLength);
+    const Filter filter = method.level == 0 ? Filter::None : Filter::MinimumSum;
+    // Each row in turn, filtered, handed to i_Take.
+    auto eachRow = [&](const RowSink& i_Take) {
+        for (int y = 0; y < i_Size.height(); ++y) {
+            const QRgb* pixels = reader.row(y, &problem);
+            if (!pixels)
+                return fail(problem);
+            ConvertRow(pixels, i_Size.width(), alpha, current);
+            FilterChosen(filter, current, above, rowLength, alpha ? 4 : 3, trials, filtered);
+            std::swap(current, above);
+            if (!i_Take(filtered, rowLength + 1, y + 1 == i_Size.height()))
+                return false;
+        }
+        return true;
+    };
 
-    unsigned char header[sizeof(kSignature) + kHeaderChunk + kResolutionChunk];
-    unsigned char* end = header;
-    std::memcpy(end, kSignature, sizeof(kSignature));
-    end += sizeof(kSignature);
-    PutUint32(end + 8, static_cast<std::uint32_t>(width));
-    PutUint32(end + 12, static_cast<std::uint32_t>(height));
-    end[16] = 8;
-    end[17] = alpha ? 6 : 2;
-    end[18] = 0;
-    end[19] = 0;
-    end[20] = 0;
-    end = SealChunk(end, "IHDR", 13);
-    if (i_Image.dotsPerMeterX() > 0 || i_Image.dotsPerMeterY() > 0) {
-        PutUint32(end + 8, static_cast<std::uint32_t>(std::max(0, i_Image.dotsPerMeterX())));
-        PutUint32(end + 12, static_cast<std::uint32_t>(std::max(0, i_Image.dotsPerMeterY())));
-        end[16] = 1;
-        end = SealChunk(end, "pHYs", 9);
+    bool streamed = false;
+    if (method.deflater == Deflater::Libdeflate && method.level > 0) {
+        libdeflate_compressor* deflate = compressor(method.level);
+        // The segment's rows, then room for its stream between the zlib
+        // header and checksum, with the empty block that ends a joined one.
+        auto room = [&](std::size_t i_Rows) {
+            return reserve(m_Segment, m_SegmentCapacity,
+                           i_Rows + libdeflate_deflate_compress_bound(deflate, i_Rows) + 16);
+        };
+        std::size_t rows = m_SegmentLength;
+        unsigned char* segment = deflate ? room(rows) : nullptr;
+        if (!segment)
+            return fail(QStringLiteral("Not enough memory to encode a picture of %1 x %2.")
+                            .arg(i_Size.width()).arg(i_Size.height()));
+        m_Adler = 1;
+        m_StreamStarted = false;
+        std::size_t filled = 0;
+        std::size_t taken = 0; // of all the rows
+        streamed = eachRow([&](const unsigned char* i_Row, std::size_t i_Length, bool i_Last) {
+            for (std::size_t at = 0; at < i_Length;) {
+                // A full segment is compressed once more rows follow it, so
+                // that the last one ends the stream.
+                if (filled == rows) {
+                    // The first segment is compressed before anything is
+                    // written: where rows compress so well that a segment's
+                    // own header would be a noticeable share of the file
+                    // (flat pictures), all are held and compressed whole.
+                    const std::size_t stream = libdeflate_deflate_compress(
+                        deflate, segment, filled, segment + rows + 2,
+                        libdeflate_deflate_compress_bound(deflate, rows));
+                    if (taken == filled && stream > 0 && stream * 32 < filled) {
+                        std::unique_ptr<unsigned char[]> held = std::move(m_Segment);
+                        m_SegmentCapacity = 0;
+                        unsigned char* whole = room(filteredLength);
+                        if (!whole)
+                            return fail(QStringLiteral("Not enough memory to encode a picture of %1 x %2.")
+                                            .arg(i_Size.width()).arg(i_Size.height()));
+                        std::memcpy(whole, held.get(), filled);
+                        segment = whole;
+                        rows = filteredLength;
+                    } else {
+                        if (!putSegment(segment, rows, filled, false, io_Device, stream))
+                            return false;
+                        filled = 0;
+                    }
+                }
+                const std::size_t piece = std::min(i_Length - at, rows - filled);
+                std::memcpy(segment + filled, i_Row + at, piece);
+                filled += piece;
+                taken += piece;
+                at += piece;
+            }
+            return !i_Last || putSegment(segment, rows, filled, true, io_Device);
+        });
+    } else {
+        streamed = streamWithZlib(method.level, eachRow, io_Device);
     }
-    io_Device.write(reinterpret_cast<const char*>(header), end - header);
+    if (!streamed)
+        return false;
+    unsigned char last[kChunkOverhead];
+    SealChunk(last, "IEND", 0);
+    io_Device.write(reinterpret_cast<const char*>(last), kChunkOverhead);
+    return true;
+}
 
+// A segment's rows compressed apart as raw deflate. All but the last are
+// made to go on: the bit that ends the stream is cleared in the segment's
+// last block, found by zlib's inflate stopping at every block's end (as
+// zlib's own example joins streams), and an empty stored block brings the
+// stream to a whole byte, where the next segment's stream starts.
+bool PngEncoder::putSegment(unsigned char* io_Segment, std::size_t i_Room, std::size_t i_Length, bool i_Final,
+                            QIODevice& io_Device, std::size_t i_Compressed)
+{
+    auto failed = [this] { return fail(QStringLiteral("The picture could not be compressed.")); };
+    libdeflate_compressor* deflate = compressor(m_CompressorLevel);
+    const std::size_t bound = libdeflate_deflate_compress_bound(deflate, i_Room);
+    unsigned char* stream = io_Segment + i_Room + 2;
+    std::size_t length = i_Compressed > 0 ? i_Compressed
+                                          : libdeflate_deflate_compress(deflate, io_Segment, i_Length, stream, bound);
+    if (length == 0)
+        return failed();
+    m_Adler = static_cast<std::uint32_t>(libdeflate_adler32(m_Adler, io_Segment, i_Length));
+    if (!i_Final) {
+        if (!m_Inflate) {
+            auto inflater = std::make_unique<z_stream_s>();
+            if (inflateInit2(inflater.get(), -15) != Z_OK)
+                return failed();
+            m_Inflate = std::move(inflater);
+        } else if (inflateReset(m_Inflate.get()) != Z_OK) {
+            return failed();
+        }
+        z_stream_s& z = *m_Inflate;
+        z.next_in = stream;
+        z.avail_in = static_cast<uInt>(length);
+        z.avail_out = 0;
+        // In bits: where the last block starts, and where it ends (0: not yet).
+        std::size_t lastStart = 0;
+        std::size_t end = 0;
+        int status = Z_OK;
+        while (status == Z_OK) {
+            // The rows are compressed already: their room takes what inflate makes.
+            if (z.avail_out == 0) {
+                z.next_out = io_Segment;
+                z.avail_out = static_cast<uInt>(i_Room);
+            }
+            status = inflate(&z, Z_BLOCK);
+            // At a block's end: 64 says it was the last.
+            if (status == Z_OK && (z.data_type & 128)) {
+                const std::size_t at = (length - z.avail_in) * 8 - std::size_t(z.data_type & 7);
+                if (z.data_type & 64)
+                    end = at;
+                else
+                    lastStart = at;
+            }
+        }
+        if (status != Z_STREAM_END || z.avail_in != 0 || end == 0)
+            return failed();
+        stream[lastStart / 8] &= static_cast<unsigned char>(~(1u << (lastStart % 8)));
+        // Three bits of zeros (not last, stored) after the end, then the
+        // empty block's length and its complement from the next whole byte.
+        if (end % 8 != 0)
+            stream[end / 8] &= static_cast<unsigned char>((1u << (end % 8)) - 1);
+        const std::size_t aligned = (end + 3 + 7) / 8;
+        for (std::size_t at = (end + 7) / 8; at < aligned; ++at)
+            stream[at] = 0;
+        const unsigned char empty[4] = {0x00, 0x00, 0xff, 0xff};
+        std::memcpy(stream + aligned, empty, 4);
+        length = aligned + 4;
+    }
+    unsigned char* begin = stream;
+    if (!m_StreamStarted) {
+        begin -= 2;
+        begin[0] = 0x78;
+        begin[1] = ZlibHeaderFlags(m_CompressorLevel);
+        m_StreamStarted = true;
+    }
+    if (i_Final) {
+        PutUint32(stream + length, m_Adler);
+        length += 4;
+    }
+    PutChunks(begin, std::size_t(stream + length - begin), m_MaxChunkLength, io_Device);
+    return true;
+}
+
+// zlib at Qt's level and strategy, a row at a time, in IDAT chunks of at
+// most 1 MiB: the stream of Qt's writer.
+bool PngEncoder::streamWithZlib(int i_Level, const EachRow& i_EachRow, QIODevice& io_Device)
+{
+    const std::size_t piece = std::min<std::size_t>(m_MaxChunkLength, std::size_t(1) << 20);
+    unsigned char* chunk = reserve(m_Output, m_OutputCapacity, piece + kChunkOverhead);
+    if (!chunk)
+        return fail(QStringLiteral("Not enough memory to encode the picture."));
     // zlib writes a raw stream and the wrapper is added here, so that the
     // checksum is libdeflate's (zlib's own is a large share of a stored
     // file's time); the bytes are those zlib's wrapped stream would be.
     z_stream z{};
-    if (deflateInit2(&z, level, Z_DEFLATED, -15, 8, level == 0 ? Z_DEFAULT_STRATEGY : Z_FILTERED) != Z_OK)
-        return fail(QStringLiteral("The picture of %1 x %2 could not be compressed.").arg(width).arg(height));
+    if (deflateInit2(&z, i_Level, Z_DEFLATED, -15, 8, i_Level == 0 ? Z_DEFAULT_STRATEGY : Z_FILTERED) != Z_OK)
+        return fail(QStringLiteral("The picture could not be compressed."));
     auto putChunk = [&](std::size_t i_Length) {
         SealChunk(chunk, "IDAT", i_Length);
         io_Device.write(reinterpret_cast<const char*>(chunk), qint64(i_Length + kChunkOverhead));
@@ -544,36 +834,15 @@ bool PngEncoder::encodeTo(const QImage& i_Image, int i_Quality, QIODevice& io_De
             }
         }
     };
-    const unsigned char zlibHeader[2] = {0x78, ZlibHeaderFlags(level)};
+    const unsigned char zlibHeader[2] = {0x78, ZlibHeaderFlags(i_Level)};
     putStreamBytes(zlibHeader, 2);
     std::uint32_t adler = 1;
-    std::memset(above, 0, rowLength);
-    constexpr int kStrip = 64;
-    QImage strip;
     int status = Z_OK;
-    for (int y = 0; y < height && status == Z_OK; ++y) {
-        const QRgb* pixels = reinterpret_cast<const QRgb*>(i_Image.constScanLine(y));
-        if (premultiplied) {
-            // Qt's own conversion, a strip of rows at a time, for Qt's pixels.
-            if (y % kStrip == 0) {
-                const int rows = std::min(kStrip, height - y);
-                strip = QImage(i_Image.constScanLine(y), width, rows, i_Image.bytesPerLine(), format)
-                            .convertToFormat(QImage::Format_ARGB32);
-                if (strip.isNull()) {
-                    deflateEnd(&z);
-                    return fail(QStringLiteral("Not enough memory to encode a picture of %1 x %2.")
-                                    .arg(width).arg(height));
-                }
-            }
-            pixels = reinterpret_cast<const QRgb*>(strip.constScanLine(y % kStrip));
-        }
-        ConvertRow(pixels, width, alpha, current);
-        FilterChosen(filter, current, above, rowLength, bpp, trials, filtered);
-        std::swap(current, above);
-        adler = static_cast<std::uint32_t>(libdeflate_adler32(adler, filtered, rowLength + 1));
-        z.next_in = filtered;
-        z.avail_in = static_cast<uInt>(rowLength + 1);
-        const int flush = y + 1 == height ? Z_FINISH : Z_NO_FLUSH;
+    const bool rows = i_EachRow([&](const unsigned char* i_Row, std::size_t i_Length, bool i_Last) {
+        adler = static_cast<std::uint32_t>(libdeflate_adler32(adler, i_Row, i_Length));
+        z.next_in = const_cast<unsigned char*>(i_Row);
+        z.avail_in = static_cast<uInt>(i_Length);
+        const int flush = i_Last ? Z_FINISH : Z_NO_FLUSH;
         do {
             status = deflate(&z, flush);
             if (z.avail_out == 0) {
@@ -581,19 +850,18 @@ bool PngEncoder::encodeTo(const QImage& i_Image, int i_Quality, QIODevice& io_De
                 z.next_out = chunk + 8;
                 z.avail_out = static_cast<uInt>(piece);
             }
-        } while (status == Z_OK && (z.avail_in > 0 || (flush == Z_FINISH)));
-    }
+        } while (status == Z_OK && (z.avail_in > 0 || flush == Z_FINISH));
+        return status == Z_OK || status == Z_STREAM_END;
+    });
     deflateEnd(&z);
+    if (!rows)
+        return false;
     if (status != Z_STREAM_END)
-        return fail(QStringLiteral("The picture of %1 x %2 could not be compressed.").arg(width).arg(height));
+        return fail(QStringLiteral("The picture could not be compressed."));
     unsigned char checksum[4];
     PutUint32(checksum, adler);
     putStreamBytes(checksum, 4);
     if (piece - z.avail_out > 0)
         putChunk(piece - z.avail_out);
-    unsigned char last[kChunkOverhead];
-    SealChunk(last, "IEND", 0);
-    io_Device.write(reinterpret_cast<const char*>(last), kChunkOverhead);
     return true;
 }
-

@@ -1,13 +1,15 @@
 #pragma once
 
+#include <QImage>
+#include <QSize>
 #include <QString>
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QIODevice;
-class QImage;
 struct libdeflate_compressor;
 struct z_stream_s;
 
@@ -41,8 +43,13 @@ public:
     // The largest chunk length PNG allows.
     static constexpr std::size_t kLargestChunk = 0x7fffffff;
 
-    // i_MaxChunkLength bounds each IDAT chunk, for readers that want small ones.
-    explicit PngEncoder(std::size_t i_MaxChunkLength = kLargestChunk);
+    // The bytes of filtered rows that encodeTo() compresses at a time with
+    // libdeflate.
+    static constexpr std::size_t kSegment = std::size_t(1) << 20;
+
+    // i_MaxChunkLength bounds each IDAT chunk, for readers that want small
+    // ones; i_Segment is for tests that join many segments of a small picture.
+    explicit PngEncoder(std::size_t i_MaxChunkLength = kLargestChunk, std::size_t i_Segment = kSegment);
     ~PngEncoder();
     PngEncoder(const PngEncoder&) = delete;
     PngEncoder& operator=(const PngEncoder&) = delete;
@@ -59,14 +66,31 @@ public:
     // errorString() says what was wrong.
     bool encode(const QImage& i_Image, int i_Quality);
     bool encode(const QImage& i_Image, const Method& i_Method);
-    // The same, letting go of the picture as soon as its rows are filtered,
-    // so that the picture and the compressed file are never held together.
-    bool encode(QImage&& i_Image, int i_Quality);
 
-    // The same file written to i_Device as it is made, for pictures too large
-    // to hold twice: a row at a time through zlib at Qt's level, so only a
-    // few rows are held. data() stays empty.
+    // The rows of a picture, a strip at a time: rows i_First to i_First +
+    // i_Count - 1 as an image of i_Count rows, every strip of the same
+    // format (those encode() takes); null when they cannot be made.
+    using Strips = std::function<QImage(int i_First, int i_Count)>;
+
+    // How many rows a strip asked for by encodeTo() has at most, for a
+    // picture i_Width wide: about 512 KiB of pixels.
+    static int StripRows(int i_Width);
+    // The memory encodeTo() holds for a picture i_Width wide beside its
+    // strips: the filtered rows of a segment, its stream and a chunk.
+    static std::size_t StreamingBytes(int i_Width);
+
+    // The same file written to i_Device as it is made, holding only a few
+    // rows and a segment of the stream: stored (quality 100) and at zlib's
+    // higher levels through zlib at Qt's level, a row at a time; at the
+    // levels where libdeflate compresses, a segment of filtered rows at a
+    // time, each segment compressed apart and joined into one stream. Rows
+    // that fit in one segment are compressed as encode() does. data() stays
+    // empty.
     bool encodeTo(const QImage& i_Image, int i_Quality, QIODevice& io_Device);
+    // The same for a picture of i_Size made a strip at a time as it is
+    // encoded, stating its resolution (0 and 0: none).
+    bool encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPerMeterY, const Strips& i_Strips, int i_Quality,
+                  QIODevice& io_Device);
 
     const unsigned char* data() const { return m_Output.get(); }
     std::size_t size() const { return m_Size; }
@@ -74,6 +98,14 @@ public:
 
 private:
     bool encode(const QImage& i_Image, const Method& i_Method, QImage* io_Release);
+    // Takes each filtered row in turn (its bytes, whether it is the last).
+    using RowSink = std::function<bool(const unsigned char*, std::size_t, bool)>;
+    using EachRow = std::function<bool(const RowSink&)>;
+    bool streamWithZlib(int i_Level, const EachRow& i_EachRow, QIODevice& io_Device);
+    // i_Compressed: the length of the segment's stream where it is in place
+    // already (0: compress it).
+    bool putSegment(unsigned char* io_Segment, std::size_t i_Room, std::size_t i_Length, bool i_Final,
+                    QIODevice& io_Device, std::size_t i_Compressed = 0);
     bool fail(const QString& i_Error);
     unsigned char* reserve(std::unique_ptr<unsigned char[]>& io_Buffer, std::size_t& io_Capacity,
                            std::size_t i_Size);
@@ -82,6 +114,12 @@ private:
                                 unsigned char* o_Stream, std::size_t i_Capacity);
 
     std::size_t m_MaxChunkLength;
+    std::size_t m_SegmentLength;
+    std::unique_ptr<unsigned char[]> m_Segment; // a segment's filtered rows, then its stream in a chunk
+    std::size_t m_SegmentCapacity = 0;
+    std::unique_ptr<z_stream_s> m_Inflate; // finds where a segment's last block starts
+    std::uint32_t m_Adler = 1;
+    bool m_StreamStarted = false;
     std::unique_ptr<unsigned char[]> m_Rows; // the filtered rows, as deflate takes them
     std::size_t m_RowsCapacity = 0;
     std::unique_ptr<unsigned char[]> m_Output;
