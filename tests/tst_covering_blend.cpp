@@ -46,13 +46,10 @@ public:
     mutable QList<QPair<int, int>> asked;
 
 protected:
-    QImage exportImage(int i_Column, int i_Row, const std::function<QImage()>& i_Render) const override
+    void exportStarts(int i_Column, int i_Row) const override
     {
-        {
-            const std::lock_guard<std::mutex> guard(lock);
-            asked.append({i_Column, i_Row});
-        }
-        return i_Render();
+        const std::lock_guard<std::mutex> guard(lock);
+        asked.append({i_Column, i_Row});
     }
 };
 

@@ -37,11 +37,10 @@ public:
     mutable std::atomic<int> started{0};
 
 protected:
-    QImage exportImage(int i_Column, int i_Row, const std::function<QImage()>& i_Render) const override
+    void exportStarts(int, int) const override
     {
         if (started.fetch_add(1) == 1)
             released.acquire();
-        return PAGE_COVERING_OPTION::exportImage(i_Column, i_Row, i_Render);
     }
 };
 

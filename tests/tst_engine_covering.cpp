@@ -18,6 +18,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
+
 using Covering::CropSide;
 using Covering::Setup;
 
@@ -570,6 +572,46 @@ private Q_SLOTS:
             const QImage whole = rendering.render(i).scaled(cell, Qt::IgnoreAspectRatio, Qt::FastTransformation);
             QCOMPARE(previews.cells.at(i).size(), cell);
             QCOMPARE(previews.cells.at(i), whole);
+        }
+    }
+
+    // An output written a strip at a time is made of bands rendered alone,
+    // yet has the whole image's pixels, blended or not.
+    void bands_data()
+    {
+        previews_data();
+        Setup blended = Wall(3, 2, QSize(64, 36));
+        blended.horizontal.values = {12, 9};
+        blended.vertical.values = {10};
+        blended.blend.enabled = true;
+        blended.blend.blackLevel = 9;
+        QTest::addRow("blended into the files") << blended << true << QSize();
+        blended.blend.masks = true;
+        QTest::addRow("blended with masks") << blended << false << QSize();
+    }
+    void bands()
+    {
+        QFETCH(Setup, setup);
+        QFETCH(bool, translucent);
+        const QImage picture = GoldenCases::Picture(QSize(97, 61), translucent);
+        const Covering::Rendering rendering(setup, picture);
+        for (int i = 0; i < rendering.count(); ++i) {
+            QVERIFY(rendering.rendersBands(i));
+            const QImage whole = rendering.render(i);
+            for (int height : {1, 7, whole.height()}) {
+                QImage joined(whole.size(), whole.format());
+                for (int first = 0; first < whole.height(); first += height) {
+                    const int count = qMin(height, whole.height() - first);
+                    const QImage band = rendering.renderBand(i, first, count);
+                    QCOMPARE(band.size(), QSize(whole.width(), count));
+                    QCOMPARE(band.format(), whole.format());
+                    for (int y = 0; y < count; ++y)
+                        std::memcpy(joined.scanLine(first + y), band.constScanLine(y), size_t(band.bytesPerLine()));
+                }
+                QCOMPARE(joined, whole);
+            }
+            QVERIFY(rendering.renderBand(i, whole.height() - 1, 2).isNull());
+            QVERIFY(rendering.renderBand(i, -1, 1).isNull());
         }
     }
 

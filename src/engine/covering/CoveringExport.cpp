@@ -49,6 +49,18 @@ ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Pict
         request.jobs.append(OutputRotation::OutputJob(
             fileName, [rendering, index] { return rendering->render(index); }, size, i_Setup.quality,
             i_Setup.outputRotation));
+        // Unturned, an output is made a strip at a time as it is written:
+        // only a strip of it is ever held.
+        if (OutputRotation::FromStored(i_Setup.outputRotation) == 0 && rendering->rendersBands(index)) {
+            ParallelExport::Job& job = request.jobs.last();
+            job.frameSize = size;
+            job.bytes = ParallelExport::StripJobBytes(size);
+            job.strips = [rendering, index]() -> PngEncoder::Strips {
+                return [rendering, index](int i_First, int i_Count) {
+                    return rendering->renderBand(index, i_First, i_Count);
+                };
+            };
+        }
         if (masks)
             request.jobs.append(OutputRotation::OutputJob(
                 BlendMaskFileName(fileName), [rendering, index] { return rendering->renderMask(index); }, size,

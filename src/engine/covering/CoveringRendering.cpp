@@ -72,6 +72,28 @@ s_imgSizePosOnScreen RowPlacement(const s_imgSizePosOnScreen& i_Record, int i_Ro
     return row;
 }
 
+// Rows i_First to i_First + i_Count - 1 of the output i_Record places, as a
+// record of their own; same conditions as RowPlacement.
+s_imgSizePosOnScreen BandPlacement(const s_imgSizePosOnScreen& i_Record, int i_First, int i_Count)
+{
+    s_imgSizePosOnScreen band;
+    band.outWidth = i_Record.outWidth;
+    band.outHeight = i_Count;
+    const int top = qMax(i_Record.outY1, i_First);
+    const int bottom = qMin(i_Record.outY2, i_First + i_Count);
+    if (top >= bottom)
+        return band;
+    band.outX1 = i_Record.outX1;
+    band.outX2 = i_Record.outX2;
+    band.outY1 = top - i_First;
+    band.outY2 = bottom - i_First;
+    band.imgX1 = i_Record.imgX1;
+    band.imgX2 = i_Record.imgX2;
+    band.imgY1 = i_Record.imgY1 + (top - i_Record.outY1);
+    band.imgY2 = band.imgY1 + (bottom - top);
+    return band;
+}
+
 // The output rows that the rows of an image of i_Height fitted to
 // i_CellHeight with fast filtering show, found by fitting an image of row
 // numbers the same way; -1 for a row the fitting leaves empty.
@@ -127,6 +149,38 @@ QImage Rendering::renderRows(int i_Index, const QVector<int>& i_Rows) const
     if (m_Setup.blend.enabled)
         ApplyBlend(rows, outputBlend(i_Index), i_Rows, true);
     return rows;
+}
+
+bool Rendering::rendersBands(int i_Index) const
+{
+    if (i_Index < 0 || i_Index >= m_Plan.outputs.size())
+        return false;
+    const s_imgSizePosOnScreen& record = m_Plan.outputs.at(i_Index).placement;
+    return PicturePart(record).size() == CoveredSize(record);
+}
+
+QImage Rendering::renderBand(int i_Index, int i_First, int i_Count) const
+{
+    if (i_Index < 0 || i_Index >= m_Plan.outputs.size())
+        return QImage();
+    const s_imgSizePosOnScreen& record = m_Plan.outputs.at(i_Index).placement;
+    if (i_First < 0 || i_Count <= 0 || i_First + i_Count > record.outHeight)
+        return QImage();
+    QImage band;
+    if (rendersBands(i_Index)) {
+        band = RenderOutputImage(BandPlacement(record, i_First, i_Count), m_Placed, m_Background);
+    } else {
+        const QImage whole = unblended(i_Index);
+        if (!whole.isNull())
+            band = whole.copy(0, i_First, whole.width(), i_Count);
+    }
+    if (band.isNull() || !m_Setup.blend.enabled)
+        return band;
+    QVector<int> rows(i_Count);
+    for (int i = 0; i < i_Count; ++i)
+        rows[i] = i_First + i;
+    ApplyBlend(band, outputBlend(i_Index), rows, !m_Setup.blend.masks);
+    return band;
 }
 
 QString OutOfMemoryText()

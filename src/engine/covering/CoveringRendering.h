@@ -46,6 +46,14 @@ public:
     // when masks are written. A row of -1 stays transparent. Null when it
     // cannot be allocated.
     QImage renderRows(int i_Index, const QVector<int>& i_Rows) const;
+    // Rows i_First to i_First + i_Count - 1 of render(i_Index), made alone,
+    // for writing an output a strip at a time. Null when they cannot be
+    // allocated or lie outside the output.
+    QImage renderBand(int i_Index, int i_First, int i_Count) const;
+    // Whether renderBand() makes only the band's pixels: otherwise it renders
+    // the whole output each time (parts not the size they cover, which the
+    // page never plans).
+    bool rendersBands(int i_Index) const;
     // The blend mask of output i_Index. Null when it cannot be allocated.
     QImage renderMask(int i_Index) const;
 

@@ -91,30 +91,27 @@ private:
     std::vector<std::unique_ptr<PngEncoder>> m_Idle;
 };
 
-// Outputs of this many bytes of pixels or more are streamed into their files
-// at every quality:
-// encoded in memory, each would hold its image, its filtered rows and its file
-// at once, 192 MiB for one of 4096 x 4096.
+// Outputs of this many bytes of pixels or more that the program's encoder
+// cannot write are streamed into their files by Qt's writer: held in memory
+// as well, each would hold its image and its file at once.
 constexpr qint64 kStreamedImageBytes = qint64(32) << 20;
 
-// Stored rows gain nothing from being held whole: streamed, a row at a time
-// stays in the cache and no buffer of the file's size is faulted in (measured
-// on the 8 x 4 wall: a third less CPU time and half the peak memory).
 bool Streamed(const QSize& i_Size, int i_Quality)
 {
     return PngEncoder::ZlibLevel(i_Quality) == 0
         || 4 * qint64(qMax(0, i_Size.width())) * qMax(0, i_Size.height()) >= kStreamedImageBytes;
 }
 
-// Each file is encoded into memory, then handed to the folder in one write;
-// a large one, or one whose encoding would not fit in the memory budget
-// (i_InMemory false), is streamed into the folder as it is encoded, holding
-// only its image and a few rows.
+// Each file is encoded as it is written into the folder, a segment of its
+// stream at a time, so only the image (or a strip of it) and a segment are
+// held. Pictures the program's encoder does not write go through Qt's
+// writer: into memory, then one write; or, when large or when the memory
+// budget is short (i_InMemory false), streamed.
 QString WritePng(const ExportFolder& i_Folder, const QString& i_Name, QImage i_Image, int i_Quality,
                  bool i_InMemory, Encoders& io_Encoders)
 {
-    // An image of the job's alone is relabelled in place, so that the encoder
-    // can free it once its rows are taken; a shared one keeps i_Image alive.
+    // An image of the job's alone is relabelled in place; a shared one keeps
+    // i_Image alive.
     QImage image;
     if (i_Image.isDetached()) {
         image = std::move(i_Image);
@@ -123,34 +120,20 @@ QString WritePng(const ExportFolder& i_Folder, const QString& i_Name, QImage i_I
     } else {
         image = AtExportResolution(i_Image);
     }
+    if (OwnEncoderWrites(image)) {
+        std::unique_ptr<PngEncoder> encoder = io_Encoders.take();
+        const QString problem = i_Folder.write(i_Name, [&](QIODevice& io_Device) {
+            return encoder->encodeTo(image, i_Quality, io_Device) ? QString() : encoder->errorString();
+        });
+        io_Encoders.give(std::move(encoder));
+        return problem;
+    }
     if (!i_InMemory || Streamed(image.size(), i_Quality)) {
-        if (OwnEncoderWrites(image)) {
-            std::unique_ptr<PngEncoder> encoder = io_Encoders.take();
-            const QString problem = i_Folder.write(i_Name, [&](QIODevice& io_Device) {
-                return encoder->encodeTo(image, i_Quality, io_Device) ? QString() : encoder->errorString();
-            });
-            io_Encoders.give(std::move(encoder));
-            return problem;
-        }
         return i_Folder.write(i_Name, [&](QIODevice& io_Device) {
             QImageWriter writer(&io_Device, "PNG");
             writer.setQuality(i_Quality);
             return writer.write(image) ? QString() : writer.errorString();
         });
-    }
-    if (OwnEncoderWrites(image)) {
-        std::unique_ptr<PngEncoder> encoder = io_Encoders.take();
-        if (!encoder->encode(std::move(image), i_Quality)) {
-            const QString problem = encoder->errorString();
-            io_Encoders.give(std::move(encoder));
-            return problem;
-        }
-        const QString problem = i_Folder.write(i_Name, [&encoder](QIODevice& io_Device) {
-            io_Device.write(reinterpret_cast<const char*>(encoder->data()), qint64(encoder->size()));
-            return QString();
-        });
-        io_Encoders.give(std::move(encoder));
-        return problem;
     }
     QByteArray file;
     QBuffer buffer(&file);
@@ -163,6 +146,20 @@ QString WritePng(const ExportFolder& i_Folder, const QString& i_Name, QImage i_I
         io_Device.write(file);
         return QString();
     });
+}
+
+// The same for an output made a strip at a time.
+QString WriteStrips(const ExportFolder& i_Folder, const QString& i_Name, const QSize& i_Size,
+                    const PngEncoder::Strips& i_Strips, int i_Quality, Encoders& io_Encoders)
+{
+    std::unique_ptr<PngEncoder> encoder = io_Encoders.take();
+    const QString problem = i_Folder.write(i_Name, [&](QIODevice& io_Device) {
+        return encoder->encodeTo(i_Size, kDotsPerMeter, kDotsPerMeter, i_Strips, i_Quality, io_Device)
+            ? QString()
+            : encoder->errorString();
+    });
+    io_Encoders.give(std::move(encoder));
+    return problem;
 }
 
 // Why the request cannot be written at all, before anything is: a file name
@@ -204,9 +201,16 @@ QString WaitingText()
 
 qint64 JobBytes(const QSize& i_Size, int i_Quality)
 {
+    Q_UNUSED(i_Quality)
     const qint64 image = 4 * qint64(qMax(0, i_Size.width())) * qMax(0, i_Size.height());
-    // A streamed file holds a few rows and a chunk beside its image.
-    return Streamed(i_Size, i_Quality) ? image + (qint64(2) << 20) : 3 * image;
+    return image + qint64(PngEncoder::StreamingBytes(i_Size.width()));
+}
+
+qint64 StripJobBytes(const QSize& i_Size)
+{
+    // The strip as made and as the encoder converts it.
+    const qint64 strip = 2 * 4 * qint64(qMax(0, i_Size.width())) * PngEncoder::StripRows(i_Size.width());
+    return strip + qint64(PngEncoder::StreamingBytes(i_Size.width()));
 }
 
 qint64 DefaultMemoryBudget()
@@ -308,6 +312,16 @@ ExportReport Export(const Request& i_Request, Progress* io_Progress)
     const qint64 budget = i_Request.memoryBudget > 0 ? i_Request.memoryBudget : DefaultMemoryBudget();
     ForEachIndex(i_Request.jobs.size(), progress, [&](int i_Index) {
         const Job& job = i_Request.jobs.at(i_Index);
+        if (job.strips) {
+            const PngEncoder::Strips strips = job.strips();
+            if (!strips) {
+                states[i_Index] = State::Unmade;
+                return;
+            }
+            reasons[i_Index] = WriteStrips(folder, job.fileName, job.frameSize, strips, i_Request.quality, encoders);
+            states[i_Index] = reasons.at(i_Index).isEmpty() ? State::Written : State::Failed;
+            return;
+        }
         QImage image = job.image ? job.image() : QImage();
         if (image.isNull()) {
             states[i_Index] = State::Unmade;

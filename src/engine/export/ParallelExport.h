@@ -2,6 +2,7 @@
 
 #include "engine/export/ExportReport.h"
 #include "engine/export/Manifest.h"
+#include "engine/export/PngEncoder.h"
 
 #include <QImage>
 #include <QSize>
@@ -27,13 +28,20 @@ struct Job
     QString fileName;              // in the request's folder
     std::function<QImage()> image; // called in a worker thread; a null image could not be made
     qint64 bytes = 0; // memory the job holds while it runs (JobBytes); 0 counts as nothing
+    // Where set, the output (of frameSize) is made a strip of rows at a time
+    // as it is written, and image is not called: called in the worker
+    // thread, it gives the strips; a null function: it could not be made.
+    std::function<PngEncoder::Strips()> strips = nullptr;
+    QSize frameSize = QSize();
 };
 
 // The memory a job holds while it renders, encodes and writes an output of
-// i_Size at i_Quality: its image, the rows as the encoder filters them and
-// the file; for an output streamed into its file (stored, or large), its
-// image and a few rows.
+// i_Size at i_Quality: its image, and the rows and stream the encoder holds
+// beside it.
 qint64 JobBytes(const QSize& i_Size, int i_Quality);
+// The same for an output of i_Size made a strip at a time: a strip and the
+// encoder's rows and stream.
+qint64 StripJobBytes(const QSize& i_Size);
 
 // The memory the jobs of an export may hold at once unless the request sets
 // its own: half of the physical memory.

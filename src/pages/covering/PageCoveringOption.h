@@ -112,9 +112,9 @@ public slots:
     void ComputeResultImages();
 
 protected:
-    // The image the export writes for that output, made by i_Render; called
-    // from the writing threads. Tests hold it back to reach a running export.
-    virtual QImage exportImage(int i_Column, int i_Row, const std::function<QImage()>& i_Render) const;
+    // Called from the writing threads as the export starts making that
+    // output. Tests hold it back to reach a running export.
+    virtual void exportStarts(int i_Column, int i_Row) const;
 
 private slots:
     void on_pushButtonLoadImg_clicked();

@@ -50,16 +50,23 @@ ParallelExport::Request PAGE_COVERING_OPTION::exportRequest(const QString& i_Fol
         const int output = index / jobsPerOutput;
         const int column = output / setup.rows;
         const int row = output % setup.rows;
-        request.jobs[index].image = [this, column, row, render = request.jobs.at(index).image] {
-            return exportImage(column, row, render);
+        ParallelExport::Job& job = request.jobs[index];
+        job.image = [this, column, row, render = job.image] {
+            exportStarts(column, row);
+            return render();
         };
+        if (job.strips) {
+            job.strips = [this, column, row, strips = job.strips] {
+                exportStarts(column, row);
+                return strips();
+            };
+        }
     }
     return request;
 }
 
-QImage PAGE_COVERING_OPTION::exportImage(int, int, const std::function<QImage()>& i_Render) const
+void PAGE_COVERING_OPTION::exportStarts(int, int) const
 {
-    return i_Render();
 }
 
 ExportReport PAGE_COVERING_OPTION::ExportOutputImages(const QString& i_Folder,
