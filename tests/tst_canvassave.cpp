@@ -83,11 +83,10 @@ public:
     mutable std::atomic<int> started{0};
 
 protected:
-    QImage RenderOutputImage(const std::function<QImage()>& i_Render) const override
+    void ExportStarts() const override
     {
         if (started.fetch_add(1) == 1)
             released.acquire();
-        return PAGE_CANVAS_OPTION::RenderOutputImage(i_Render);
     }
 };
 

@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <cstring>
+
 Q_DECLARE_METATYPE(Canvas::Setup)
 Q_DECLARE_METATYPE(Canvas::ReadOutcome::Picture)
 Q_DECLARE_METATYPE(PictureLoader::Problem)
@@ -524,6 +526,24 @@ private Q_SLOTS:
         const ParallelExport::Request request = Canvas::ExportRequest(setup, picture, dir.path());
         QCOMPARE(request.jobs.size(), setup.outputs.size());
         QCOMPARE(request.quality, setup.quality);
+        // Written a strip at a time, in strips of any height: the same image.
+        for (const ParallelExport::Job& job : request.jobs) {
+            QVERIFY(job.strips);
+            const QImage whole = job.image();
+            QCOMPARE(job.frameSize, whole.size());
+            const PngEncoder::Strips strips = job.strips();
+            for (int height : {1, 3, whole.height()}) {
+                QImage joined(whole.size(), whole.format());
+                for (int first = 0; first < whole.height(); first += height) {
+                    const QImage strip = strips(first, qMin(height, whole.height() - first));
+                    QCOMPARE(strip.width(), whole.width());
+                    QCOMPARE(strip.format(), whole.format());
+                    for (int y = 0; y < strip.height(); ++y)
+                        std::memcpy(joined.scanLine(first + y), strip.constScanLine(y), size_t(strip.bytesPerLine()));
+                }
+                QCOMPARE(joined, whole);
+            }
+        }
         const ExportReport report = ParallelExport::Export(request);
         QVERIFY2(report.succeeded(), qPrintable(report.problems().join('\n')));
         for (int i = 0; i < setup.outputs.size(); ++i) {

@@ -470,6 +470,25 @@ private Q_SLOTS:
         QCOMPARE(request.quality, 60);
         QCOMPARE(request.picturePath, setup.picturePath);
         QVERIFY(request.manifest.has_value());
+        // Each output is made a strip at a time; a turned one, and a mask,
+        // whole, as they are turned last.
+        for (const ParallelExport::Job& job : request.jobs) {
+            QVERIFY(job.strips);
+            QCOMPARE(job.frameSize, QSize(40, 30));
+            QCOMPARE(job.bytes, ParallelExport::StripJobBytes(job.frameSize));
+        }
+        QVERIFY(ParallelExport::StripJobBytes(QSize(1920, 1080)) < ParallelExport::JobBytes(QSize(1920, 1080), 50) / 2);
+        Setup turned = setup;
+        turned.outputRotation = 90;
+        for (const ParallelExport::Job& job : Covering::ExportRequest(turned, picture, dir.path()).jobs)
+            QVERIFY(!job.strips);
+        Setup masked = setup;
+        masked.blend.enabled = true;
+        masked.blend.masks = true;
+        const ParallelExport::Request withMasks = Covering::ExportRequest(masked, picture, dir.path());
+        QCOMPARE(withMasks.jobs.size(), 12);
+        for (int i = 0; i < withMasks.jobs.size(); ++i)
+            QCOMPARE(bool(withMasks.jobs.at(i).strips), i % 2 == 0);
         const ExportReport report = ParallelExport::Export(request);
         QVERIFY2(report.succeeded(), qPrintable(report.problems().join('\n')));
         QCOMPARE(report.writtenFiles.size(), 6);

@@ -44,6 +44,21 @@ ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Pict
         request.jobs.append(OutputRotation::OutputJob(
             file.fileName, [source, output] { return RenderOutputImage(source->setup, source->screenPicture, output); },
             file.screenRect.size(), i_Setup.quality, i_Setup.outputs.at(output).rotation));
+        // Unturned, an output is made a strip at a time as it is written:
+        // each pixel is sampled alone, so a strip is that part of the image.
+        if (OutputRotation::FromStored(i_Setup.outputs.at(output).rotation) == 0) {
+            ParallelExport::Job& job = request.jobs.last();
+            job.frameSize = file.screenRect.size();
+            job.bytes = ParallelExport::StripJobBytes(job.frameSize);
+            job.strips = [source, output]() -> PngEncoder::Strips {
+                const QRect rect = source->setup.outputs.at(output).rect;
+                const CanvasRendering::ScreenLayout layout = ScreenLayout(source->setup, source->screenPicture.size());
+                return [source, layout, rect](int i_First, int i_Count) {
+                    return CanvasRendering::RenderScreenRect(
+                        source->screenPicture, layout, QRect(rect.left(), rect.top() + i_First, rect.width(), i_Count));
+                };
+            };
+        }
     }
     request.quality = i_Setup.quality;
     request.picturePath = i_Setup.picturePath;

@@ -208,8 +208,8 @@ qint64 JobBytes(const QSize& i_Size, int i_Quality)
 
 qint64 StripJobBytes(const QSize& i_Size)
 {
-    // The strip as made and as the encoder converts it.
-    const qint64 strip = 2 * 4 * qint64(qMax(0, i_Size.width())) * PngEncoder::StripRows(i_Size.width());
+    const qint64 strip = 4 * qint64(qMax(0, i_Size.width()))
+        * qMin(qMax(0, i_Size.height()), PngEncoder::StripRows(i_Size.width()));
     return strip + qint64(PngEncoder::StreamingBytes(i_Size.width()));
 }
 

@@ -130,9 +130,9 @@ private slots:
     void on_horizontalSliderQuality_valueChanged(int value);
 
 protected:
-    // An output's image in an export, made in the export's worker thread by
-    // i_Render (the engine's rendering of the output).
-    virtual QImage RenderOutputImage(const std::function<QImage()>& i_Render) const;
+    // Called in the export's worker thread as it starts making an output.
+    // Tests hold it back to reach a running export.
+    virtual void ExportStarts() const;
 
 private:
     // Construction (PageCanvasOption.cpp)

@@ -41,16 +41,24 @@ void PAGE_CANVAS_OPTION::SaveImages()
     SaveOutputImages(folder);
 }
 
-QImage PAGE_CANVAS_OPTION::RenderOutputImage(const std::function<QImage()>& i_Render) const
+void PAGE_CANVAS_OPTION::ExportStarts() const
 {
-    return i_Render();
 }
 
 ParallelExport::Request PAGE_CANVAS_OPTION::PrepareExport(const QString& i_Folder) const
 {
     ParallelExport::Request request = Canvas::ExportRequest(m_Setup, m_Picture, i_Folder);
     for (ParallelExport::Job& job : request.jobs) {
-        job.image = [this, render = job.image] { return RenderOutputImage(render); };
+        job.image = [this, render = job.image] {
+            ExportStarts();
+            return render();
+        };
+        if (job.strips) {
+            job.strips = [this, strips = job.strips] {
+                ExportStarts();
+                return strips();
+            };
+        }
     }
     return request;
 }
