@@ -188,6 +188,18 @@ std::vector<Candidate> Candidates()
                                                             int(encoder->size()));
                                       }};
                    }});
+    // As the export writes its files: streamed, a segment at a time.
+    all.push_back({"PngEncoder (own), streamed", [](int q) {
+                       auto encoder = std::make_shared<PngEncoder>();
+                       auto file = std::make_shared<QByteArray>();
+                       return Encoder{[=](const QImage& i) {
+                                          file->clear();
+                                          QBuffer device(file.get());
+                                          device.open(QIODevice::WriteOnly);
+                                          return encoder->encodeTo(i, q, device) ? std::size_t(file->size()) : 0;
+                                      },
+                                      [=] { return *file; }};
+                   }});
     return all;
 }
 

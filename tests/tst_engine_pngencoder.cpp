@@ -453,12 +453,13 @@ void TestPngEncoder::streamsTheSameFile_data()
     QTest::addColumn<QImage>("image");
     QTest::addColumn<int>("quality");
     QTest::addColumn<int>("segment");
+    QTest::addColumn<bool>("qtsStream"); // zlib's stream, as Qt's writer gives it
     const QImage pictures[] = {Picture(641, 359, Alpha::Translucent), Picture(641, 359, Alpha::Premultiplied),
                                Picture(641, 359, Alpha::NoAlpha), Picture(1, 33, Alpha::Opaque)};
     const char* names[] = {"641x359 translucent", "641x359 premultiplied", "641x359 no alpha", "1x33 opaque"};
     for (int quality : {100, 75, 50, 30}) {
         for (int i = 0; i < 4; ++i)
-            QTest::addRow("%s, quality %d", names[i], quality) << pictures[i] << quality << 0;
+            QTest::addRow("%s, quality %d", names[i], quality) << pictures[i] << quality << 0 << false;
     }
     // Where libdeflate compresses, rows longer than a segment are compressed
     // a segment at a time and joined: segments ending inside a row, on a
@@ -467,10 +468,13 @@ void TestPngEncoder::streamsTheSameFile_data()
         for (int i = 0; i < 3; ++i) {
             for (int segment : {4000, 641 * 4 + 1, 100000})
                 QTest::addRow("%s, quality %d, segments of %d", names[i], quality, segment)
-                    << pictures[i] << quality << segment;
+                    << pictures[i] << quality << segment << false;
         }
-        QTest::addRow("%s, quality %d, segments of 1", names[3], quality) << pictures[3] << quality << 1;
+        QTest::addRow("%s, quality %d, segments of 1", names[3], quality) << pictures[3] << quality << 1 << false;
     }
+    // Flat rows: after the first segment, zlib takes them.
+    QTest::addRow("flat 641x359, quality 50, segments of 4000") << FlatPicture(641, 359, 5) << 50 << 4000 << true;
+    QTest::addRow("flat 3000x2900, quality 50") << FlatPicture(3000, 2900, 5) << 50 << 0 << true;
 }
 
 // Written a row at a time into a device, in IDAT chunks of a bounded
@@ -505,8 +509,11 @@ void TestPngEncoder::streamsTheSameFile()
     const qint64 rows = qint64(image.height()) * (1 + image.width() * (image.hasAlphaChannel() ? 4 : 3));
     if (PngEncoder::MethodFor(quality).deflater == PngEncoder::Deflater::Zlib && rows > 16384)
         QCOMPARE(ImageData(streamed), ImageData(qt));
+    QFETCH(bool, qtsStream);
+    if (qtsStream)
+        QCOMPARE(ImageData(streamed), ImageData(qt));
     // Rows that fit in one segment make encode()'s stream.
-    if (segment == 0 && PngEncoder::ZlibLevel(quality) > 0) {
+    if (segment == 0 && PngEncoder::ZlibLevel(quality) > 0 && rows <= qint64(PngEncoder::kSegment)) {
         PngEncoder whole;
         QVERIFY(whole.encode(image, quality));
         QCOMPARE(ImageData(streamed), ImageData(Encoded(whole)));

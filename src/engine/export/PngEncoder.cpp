@@ -366,11 +366,6 @@ bool PngEncoder::encode(const QImage& i_Image, int i_Quality)
 
 bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method)
 {
-    return encode(i_Image, i_Method, nullptr);
-}
-
-bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method, QImage* io_Release)
-{
     m_Size = 0;
     m_Error.clear();
     if (i_Image.isNull())
@@ -435,11 +430,9 @@ bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method, QImage* i
 
     const int dotsX = image->dotsPerMeterX();
     const int dotsY = image->dotsPerMeterY();
-    // The rows are all there is to compress: the picture may go.
+    // The rows are all there is to compress: the converted copy may go.
     image = nullptr;
     straight = QImage();
-    if (io_Release)
-        *io_Release = QImage();
 
     // Either library's stream fits in the larger of their bounds.
     const std::size_t bound = std::max<std::size_t>(libdeflate_zlib_compress_bound(deflate, filteredLength),
@@ -510,6 +503,94 @@ bool Encodable(QImage::Format i_Format)
     return i_Format == QImage::Format_ARGB32 || i_Format == QImage::Format_RGB32
         || i_Format == QImage::Format_ARGB32_Premultiplied;
 }
+
+// zlib at Qt's level and strategy, fed the filtered rows in pieces of any
+// length, in IDAT chunks of at most 1 MiB: the stream of Qt's writer. zlib
+// writes a raw stream and the wrapper is added here, so that the checksum is
+// libdeflate's (zlib's own is a large share of a stored file's time); the
+// bytes are those zlib's wrapped stream would be.
+class ZlibIdat
+{
+public:
+    static std::size_t ChunkBytes(std::size_t i_MaxChunk) { return Piece(i_MaxChunk) + kChunkOverhead; }
+
+    // io_Chunk: ChunkBytes(i_MaxChunk) bytes.
+    ZlibIdat(unsigned char* io_Chunk, std::size_t i_MaxChunk, QIODevice& io_Device)
+        : m_Chunk(io_Chunk), m_Piece(Piece(i_MaxChunk)), m_Device(io_Device)
+    {
+    }
+    ~ZlibIdat()
+    {
+        if (m_Started)
+            deflateEnd(&m_Z);
+    }
+    ZlibIdat(const ZlibIdat&) = delete;
+    ZlibIdat& operator=(const ZlibIdat&) = delete;
+
+    bool start(int i_Level)
+    {
+        if (deflateInit2(&m_Z, i_Level, Z_DEFLATED, -15, 8, i_Level == 0 ? Z_DEFAULT_STRATEGY : Z_FILTERED) != Z_OK)
+            return false;
+        m_Started = true;
+        m_Z.next_out = m_Chunk + 8;
+        m_Z.avail_out = static_cast<uInt>(m_Piece);
+        const unsigned char header[2] = {0x78, ZlibHeaderFlags(i_Level)};
+        putStreamBytes(header, 2);
+        return true;
+    }
+    // i_Last ends the stream, its checksum and the last chunk.
+    bool feed(const unsigned char* i_Bytes, std::size_t i_Length, bool i_Last)
+    {
+        m_Adler = static_cast<std::uint32_t>(libdeflate_adler32(m_Adler, i_Bytes, i_Length));
+        m_Z.next_in = const_cast<unsigned char*>(i_Bytes);
+        m_Z.avail_in = static_cast<uInt>(i_Length);
+        const int flush = i_Last ? Z_FINISH : Z_NO_FLUSH;
+        do {
+            m_Status = deflate(&m_Z, flush);
+            if (m_Z.avail_out == 0)
+                nextChunk();
+        } while (m_Status == Z_OK && (m_Z.avail_in > 0 || flush == Z_FINISH));
+        if (m_Status != Z_STREAM_END)
+            return m_Status == Z_OK;
+        unsigned char checksum[4];
+        PutUint32(checksum, m_Adler);
+        putStreamBytes(checksum, 4);
+        if (m_Piece - m_Z.avail_out > 0)
+            putChunk(m_Piece - m_Z.avail_out);
+        return true;
+    }
+    bool finished() const { return m_Status == Z_STREAM_END; }
+
+private:
+    static std::size_t Piece(std::size_t i_MaxChunk) { return std::min<std::size_t>(i_MaxChunk, std::size_t(1) << 20); }
+    void putChunk(std::size_t i_Length)
+    {
+        SealChunk(m_Chunk, "IDAT", i_Length);
+        m_Device.write(reinterpret_cast<const char*>(m_Chunk), qint64(i_Length + kChunkOverhead));
+    }
+    void nextChunk()
+    {
+        putChunk(m_Piece);
+        m_Z.next_out = m_Chunk + 8;
+        m_Z.avail_out = static_cast<uInt>(m_Piece);
+    }
+    void putStreamBytes(const unsigned char* i_Bytes, std::size_t i_Length)
+    {
+        for (std::size_t i = 0; i < i_Length; ++i) {
+            *m_Z.next_out++ = i_Bytes[i];
+            if (--m_Z.avail_out == 0)
+                nextChunk();
+        }
+    }
+
+    unsigned char* m_Chunk;
+    std::size_t m_Piece;
+    QIODevice& m_Device;
+    z_stream m_Z{};
+    bool m_Started = false;
+    int m_Status = Z_OK;
+    std::uint32_t m_Adler = 1;
+};
 
 // Walks a strip source row by row, as PNG's straight RGBA or RGB bytes.
 // Premultiplied strips are converted by Qt's own converter, for Qt's pixels.
@@ -622,7 +703,7 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
                 return fail(problem);
             std::memcpy(whole.scanLine(y), pixels, 4 * std::size_t(i_Size.width()));
         }
-        if (!encode(whole, method, nullptr))
+        if (!encode(whole, method))
             return false;
         io_Device.write(reinterpret_cast<const char*>(data()), qint64(size()));
         m_Size = 0;
@@ -665,12 +746,10 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
         libdeflate_compressor* deflate = compressor(method.level);
         // The segment's rows, then room for its stream between the zlib
         // header and checksum, with the empty block that ends a joined one.
-        auto room = [&](std::size_t i_Rows) {
-            return reserve(m_Segment, m_SegmentCapacity,
-                           i_Rows + libdeflate_deflate_compress_bound(deflate, i_Rows) + 16);
-        };
-        std::size_t rows = m_SegmentLength;
-        unsigned char* segment = deflate ? room(rows) : nullptr;
+        const std::size_t rows = m_SegmentLength;
+        unsigned char* segment = deflate ? reserve(m_Segment, m_SegmentCapacity,
+                                                   rows + libdeflate_deflate_compress_bound(deflate, rows) + 16)
+                                         : nullptr;
         if (!segment)
             return fail(QStringLiteral("Not enough memory to encode a picture of %1 x %2.")
                             .arg(i_Size.width()).arg(i_Size.height()));
@@ -678,33 +757,36 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
         m_StreamStarted = false;
         std::size_t filled = 0;
         std::size_t taken = 0; // of all the rows
+        std::unique_ptr<ZlibIdat> zlib;
         streamed = eachRow([&](const unsigned char* i_Row, std::size_t i_Length, bool i_Last) {
+            if (zlib)
+                return zlib->feed(i_Row, i_Length, i_Last) || fail(QStringLiteral("The picture could not be compressed."));
             for (std::size_t at = 0; at < i_Length;) {
                 // A full segment is compressed once more rows follow it, so
                 // that the last one ends the stream.
                 if (filled == rows) {
-                    // The first segment is compressed before anything is
-                    // written: where rows compress so well that a segment's
-                    // own header would be a noticeable share of the file
-                    // (flat pictures), all are held and compressed whole.
                     const std::size_t stream = libdeflate_deflate_compress(
                         deflate, segment, filled, segment + rows + 2,
                         libdeflate_deflate_compress_bound(deflate, rows));
+                    // The first segment is compressed before anything is
+                    // written: where rows compress so well that a segment's
+                    // own header would be a noticeable share of the file
+                    // (flat pictures), zlib takes them all as Qt's writer
+                    // does, a row at a time.
                     if (taken == filled && stream > 0 && stream * 32 < filled) {
-                        std::unique_ptr<unsigned char[]> held = std::move(m_Segment);
-                        m_SegmentCapacity = 0;
-                        unsigned char* whole = room(filteredLength);
-                        if (!whole)
-                            return fail(QStringLiteral("Not enough memory to encode a picture of %1 x %2.")
-                                            .arg(i_Size.width()).arg(i_Size.height()));
-                        std::memcpy(whole, held.get(), filled);
-                        segment = whole;
-                        rows = filteredLength;
-                    } else {
-                        if (!putSegment(segment, rows, filled, false, io_Device, stream))
-                            return false;
-                        filled = 0;
+                        unsigned char* chunk = reserve(m_Output, m_OutputCapacity,
+                                                       ZlibIdat::ChunkBytes(m_MaxChunkLength));
+                        if (chunk)
+                            zlib = std::make_unique<ZlibIdat>(chunk, m_MaxChunkLength, io_Device);
+                        if (!zlib || !zlib->start(PngEncoder::ZlibLevel(i_Quality))
+                            || !zlib->feed(segment, filled, false))
+                            return fail(QStringLiteral("The picture could not be compressed."));
+                        return zlib->feed(i_Row + at, i_Length - at, i_Last)
+                            || fail(QStringLiteral("The picture could not be compressed."));
                     }
+                    if (!putSegment(segment, rows, filled, false, io_Device, stream))
+                        return false;
+                    filled = 0;
                 }
                 const std::size_t piece = std::min(i_Length - at, rows - filled);
                 std::memcpy(segment + filled, i_Row + at, piece);
@@ -804,64 +886,20 @@ bool PngEncoder::putSegment(unsigned char* io_Segment, std::size_t i_Room, std::
     return true;
 }
 
-// zlib at Qt's level and strategy, a row at a time, in IDAT chunks of at
-// most 1 MiB: the stream of Qt's writer.
 bool PngEncoder::streamWithZlib(int i_Level, const EachRow& i_EachRow, QIODevice& io_Device)
 {
-    const std::size_t piece = std::min<std::size_t>(m_MaxChunkLength, std::size_t(1) << 20);
-    unsigned char* chunk = reserve(m_Output, m_OutputCapacity, piece + kChunkOverhead);
+    unsigned char* chunk = reserve(m_Output, m_OutputCapacity, ZlibIdat::ChunkBytes(m_MaxChunkLength));
     if (!chunk)
         return fail(QStringLiteral("Not enough memory to encode the picture."));
-    // zlib writes a raw stream and the wrapper is added here, so that the
-    // checksum is libdeflate's (zlib's own is a large share of a stored
-    // file's time); the bytes are those zlib's wrapped stream would be.
-    z_stream z{};
-    if (deflateInit2(&z, i_Level, Z_DEFLATED, -15, 8, i_Level == 0 ? Z_DEFAULT_STRATEGY : Z_FILTERED) != Z_OK)
+    ZlibIdat zlib(chunk, m_MaxChunkLength, io_Device);
+    if (!zlib.start(i_Level))
         return fail(QStringLiteral("The picture could not be compressed."));
-    auto putChunk = [&](std::size_t i_Length) {
-        SealChunk(chunk, "IDAT", i_Length);
-        io_Device.write(reinterpret_cast<const char*>(chunk), qint64(i_Length + kChunkOverhead));
-    };
-    z.next_out = chunk + 8;
-    z.avail_out = static_cast<uInt>(piece);
-    auto putStreamBytes = [&](const unsigned char* i_Bytes, std::size_t i_Length) {
-        for (std::size_t i = 0; i < i_Length; ++i) {
-            *z.next_out++ = i_Bytes[i];
-            if (--z.avail_out == 0) {
-                putChunk(piece);
-                z.next_out = chunk + 8;
-                z.avail_out = static_cast<uInt>(piece);
-            }
-        }
-    };
-    const unsigned char zlibHeader[2] = {0x78, ZlibHeaderFlags(i_Level)};
-    putStreamBytes(zlibHeader, 2);
-    std::uint32_t adler = 1;
-    int status = Z_OK;
-    const bool rows = i_EachRow([&](const unsigned char* i_Row, std::size_t i_Length, bool i_Last) {
-        adler = static_cast<std::uint32_t>(libdeflate_adler32(adler, i_Row, i_Length));
-        z.next_in = const_cast<unsigned char*>(i_Row);
-        z.avail_in = static_cast<uInt>(i_Length);
-        const int flush = i_Last ? Z_FINISH : Z_NO_FLUSH;
-        do {
-            status = deflate(&z, flush);
-            if (z.avail_out == 0) {
-                putChunk(piece);
-                z.next_out = chunk + 8;
-                z.avail_out = static_cast<uInt>(piece);
-            }
-        } while (status == Z_OK && (z.avail_in > 0 || flush == Z_FINISH));
-        return status == Z_OK || status == Z_STREAM_END;
+    const bool rows = i_EachRow([this, &zlib](const unsigned char* i_Row, std::size_t i_Length, bool i_Last) {
+        return zlib.feed(i_Row, i_Length, i_Last) || fail(QStringLiteral("The picture could not be compressed."));
     });
-    deflateEnd(&z);
     if (!rows)
         return false;
-    if (status != Z_STREAM_END)
+    if (!zlib.finished())
         return fail(QStringLiteral("The picture could not be compressed."));
-    unsigned char checksum[4];
-    PutUint32(checksum, adler);
-    putStreamBytes(checksum, 4);
-    if (piece - z.avail_out > 0)
-        putChunk(piece - z.avail_out);
     return true;
 }

@@ -13,11 +13,12 @@ class QIODevice;
 struct libdeflate_compressor;
 struct z_stream_s;
 
-// Encodes an output picture as a PNG file in memory, with the same pixels,
-// colour type and resolution chunk as Qt's writer gives, in far less time:
-// nothing is filtered where nothing is compressed, the per-row filter choice
-// is made sixteen bytes at a time, and libdeflate compresses where it is both
-// faster and no larger than zlib.
+// Encodes an output picture as a PNG file, in memory or streamed into a
+// device as it is made, with the same pixels, colour type and resolution
+// chunk as Qt's writer gives, in far less time: nothing is filtered where
+// nothing is compressed, the per-row filter choice is made sixteen bytes at a
+// time, and libdeflate compresses where it is both faster and no larger than
+// zlib.
 //
 // An encoder keeps its buffers and compressors from one picture to the next;
 // it is not shared between threads, so give each thread its own.
@@ -48,7 +49,8 @@ public:
     static constexpr std::size_t kSegment = std::size_t(1) << 20;
 
     // i_MaxChunkLength bounds each IDAT chunk, for readers that want small
-    // ones; i_Segment is for tests that join many segments of a small picture.
+    // ones; i_Segment the filtered rows that encodeTo() compresses at a time
+    // (a shorter segment holds less, and costs a little size at each join).
     explicit PngEncoder(std::size_t i_MaxChunkLength = kLargestChunk, std::size_t i_Segment = kSegment);
     ~PngEncoder();
     PngEncoder(const PngEncoder&) = delete;
@@ -97,7 +99,6 @@ public:
     const QString& errorString() const { return m_Error; }
 
 private:
-    bool encode(const QImage& i_Image, const Method& i_Method, QImage* io_Release);
     // Takes each filtered row in turn (its bytes, whether it is the last).
     using RowSink = std::function<bool(const unsigned char*, std::size_t, bool)>;
     using EachRow = std::function<bool(const RowSink&)>;
