@@ -472,9 +472,11 @@ void TestPngEncoder::streamsTheSameFile_data()
         }
         QTest::addRow("%s, quality %d, segments of 1", names[3], quality) << pictures[3] << quality << 1 << false;
     }
-    // Flat rows: after the first segment, zlib takes them.
-    QTest::addRow("flat 641x359, quality 50, segments of 4000") << FlatPicture(641, 359, 5) << 50 << 4000 << true;
+    // Flat rows: where zlib at Qt's level compresses the first segment
+    // better, it takes them all; elsewhere the segments are joined.
     QTest::addRow("flat 3000x2900, quality 50") << FlatPicture(3000, 2900, 5) << 50 << 0 << true;
+    QTest::addRow("flat 3000x2900, quality 75") << FlatPicture(3000, 2900, 5) << 75 << 0 << false;
+    QTest::addRow("flat 641x359, quality 50, segments of 4000") << FlatPicture(641, 359, 5) << 50 << 4000 << false;
 }
 
 // Written a row at a time into a device, in IDAT chunks of a bounded

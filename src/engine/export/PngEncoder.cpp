@@ -769,16 +769,23 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
                         deflate, segment, filled, segment + rows + 2,
                         libdeflate_deflate_compress_bound(deflate, rows));
                     // The first segment is compressed before anything is
-                    // written: where rows compress so well that a segment's
-                    // own header would be a noticeable share of the file
-                    // (flat pictures), zlib takes them all as Qt's writer
-                    // does, a row at a time.
-                    if (taken == filled && stream > 0 && stream * 32 < filled) {
+                    // written: where rows compress so well that a join would
+                    // be a noticeable share of the file (flat pictures), zlib
+                    // at Qt's level is tried on it too, and where it does
+                    // better it takes all the rows, a row at a time.
+                    const int zlibLevel = PngEncoder::ZlibLevel(i_Quality);
+                    auto zlibDoesBetter = [&] {
+                        const std::size_t bound = ZlibBound(filled);
+                        unsigned char* trial = reserve(m_Fallback, m_FallbackCapacity, bound);
+                        const std::size_t length = trial ? deflateWithZlib(zlibLevel, segment, filled, trial, bound) : 0;
+                        return length > 0 && length < stream + 6;
+                    };
+                    if (taken == filled && stream > 0 && stream * 32 < filled && zlibDoesBetter()) {
                         unsigned char* chunk = reserve(m_Output, m_OutputCapacity,
                                                        ZlibIdat::ChunkBytes(m_MaxChunkLength));
                         if (chunk)
                             zlib = std::make_unique<ZlibIdat>(chunk, m_MaxChunkLength, io_Device);
-                        if (!zlib || !zlib->start(PngEncoder::ZlibLevel(i_Quality))
+                        if (!zlib || !zlib->start(zlibLevel)
                             || !zlib->feed(segment, filled, false))
                             return fail(QStringLiteral("The picture could not be compressed."));
                         return zlib->feed(i_Row + at, i_Length - at, i_Last)
