@@ -89,6 +89,25 @@ unsigned char* PutHeader(unsigned char* o_Bytes, int i_Width, int i_Height, bool
     return end;
 }
 
+// The encoder's failures of its own, in one wording each.
+QString EmptyPicture()
+{
+    return QStringLiteral("The picture to encode is empty.");
+}
+QString UnknownFormat(QImage::Format i_Format)
+{
+    return QStringLiteral("A picture of pixel format %1 cannot be encoded: only 32-bit RGB and ARGB pictures can.")
+        .arg(int(i_Format));
+}
+QString OutOfMemory(int i_Width, int i_Height)
+{
+    return QStringLiteral("Not enough memory to encode a picture of %1 x %2.").arg(i_Width).arg(i_Height);
+}
+QString NotCompressed(int i_Width, int i_Height)
+{
+    return QStringLiteral("The picture of %1 x %2 could not be compressed.").arg(i_Width).arg(i_Height);
+}
+
 // Qt's ARGB32 pixels (0xAARRGGBB words) as PNG's RGBA or RGB bytes.
 void ConvertRow(const QRgb* i_Pixels, int i_Width, bool i_Alpha, unsigned char* o_Bytes)
 {
@@ -369,7 +388,7 @@ bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method)
     m_Size = 0;
     m_Error.clear();
     if (i_Image.isNull())
-        return fail(QStringLiteral("The picture to encode is empty."));
+        return fail(EmptyPicture());
     const int highest = i_Method.deflater == Deflater::Zlib ? 9 : 12;
     if (i_Method.level < 0 || i_Method.level > highest)
         return fail(QStringLiteral("Compression level %1 is outside 0 to %2.").arg(i_Method.level).arg(highest));
@@ -384,13 +403,11 @@ bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method)
     case QImage::Format_ARGB32_Premultiplied:
         straight = i_Image.convertToFormat(QImage::Format_ARGB32);
         if (straight.isNull())
-            return fail(QStringLiteral("Not enough memory to encode a picture of %1 x %2.")
-                            .arg(i_Image.width()).arg(i_Image.height()));
+            return fail(OutOfMemory(i_Image.width(), i_Image.height()));
         image = &straight;
         break;
     default:
-        return fail(QStringLiteral("A picture of pixel format %1 cannot be encoded: only 32-bit RGB and ARGB "
-                                   "pictures can.").arg(int(i_Image.format())));
+        return fail(UnknownFormat(i_Image.format()));
     }
 
     const int width = image->width();
@@ -400,7 +417,7 @@ bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method)
     const std::size_t rowLength = bpp * std::size_t(width);
     const std::size_t filteredLength = (rowLength + 1) * std::size_t(height);
     auto outOfMemory = [&] {
-        return fail(QStringLiteral("Not enough memory to encode a picture of %1 x %2.").arg(width).arg(height));
+        return fail(OutOfMemory(width, height));
     };
 
     libdeflate_compressor* deflate = compressor(i_Method.deflater == Deflater::Zlib ? 0 : i_Method.level);
@@ -465,7 +482,7 @@ bool PngEncoder::encode(const QImage& i_Image, const Method& i_Method)
         }
     }
     if (compressed == 0)
-        return fail(QStringLiteral("The picture of %1 x %2 could not be compressed.").arg(width).arg(height));
+        return fail(NotCompressed(width, height));
     const std::size_t pieces = (compressed + m_MaxChunkLength - 1) / m_MaxChunkLength;
     const std::size_t stride = m_MaxChunkLength + kChunkOverhead;
     for (std::size_t piece = pieces - 1; piece > 0; --piece) {
@@ -486,7 +503,7 @@ bool PngEncoder::encodeTo(const QImage& i_Image, int i_Quality, QIODevice& io_De
 {
     if (i_Image.isNull()) {
         m_Size = 0;
-        return fail(QStringLiteral("The picture to encode is empty."));
+        return fail(EmptyPicture());
     }
     // Views of the picture's own rows: nothing is copied.
     const Strips strips = [&i_Image](int i_First, int i_Count) {
@@ -628,16 +645,14 @@ private:
             return false;
         }
         if (!Encodable(strip.format()) || (m_Format != QImage::Format_Invalid && strip.format() != m_Format)) {
-            *o_Problem = QStringLiteral("A picture of pixel format %1 cannot be encoded: only 32-bit RGB and ARGB "
-                                        "pictures can.").arg(int(strip.format()));
+            *o_Problem = UnknownFormat(strip.format());
             return false;
         }
         m_Format = strip.format();
         if (strip.format() == QImage::Format_ARGB32_Premultiplied) {
             strip = strip.convertToFormat(QImage::Format_ARGB32);
             if (strip.isNull()) {
-                *o_Problem = QStringLiteral("Not enough memory to encode a picture of %1 x %2.")
-                                 .arg(m_Size.width()).arg(m_Size.height());
+                *o_Problem = OutOfMemory(m_Size.width(), m_Size.height());
                 return false;
             }
         }
@@ -679,7 +694,9 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
     m_Size = 0;
     m_Error.clear();
     if (i_Size.isEmpty() || !i_Strips)
-        return fail(QStringLiteral("The picture to encode is empty."));
+        return fail(EmptyPicture());
+    m_Width = i_Size.width();
+    m_Height = i_Size.height();
     RowReader reader(i_Size, i_Strips);
     QString problem;
     if (!reader.start(&problem))
@@ -693,8 +710,7 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
         // One segment: compressed as encode() would, in memory (it is small).
         QImage whole(i_Size, alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
         if (whole.isNull())
-            return fail(QStringLiteral("Not enough memory to encode a picture of %1 x %2.")
-                            .arg(i_Size.width()).arg(i_Size.height()));
+            return fail(OutOfMemory(i_Size.width(), i_Size.height()));
         whole.setDotsPerMeterX(i_DotsPerMeterX);
         whole.setDotsPerMeterY(i_DotsPerMeterY);
         for (int y = 0; y < i_Size.height(); ++y) {
@@ -718,8 +734,7 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
     // Two unfiltered rows, five trials and the filtered row.
     unsigned char* scratch = reserve(m_Scratch, m_ScratchCapacity, 8 * (rowLength + 1));
     if (!scratch)
-        return fail(QStringLiteral("Not enough memory to encode a picture of %1 x %2.")
-                        .arg(i_Size.width()).arg(i_Size.height()));
+        return fail(OutOfMemory(i_Size.width(), i_Size.height()));
     unsigned char* current = scratch;
     unsigned char* above = scratch + rowLength + 1;
     unsigned char* trials = scratch + 2 * (rowLength + 1);
@@ -751,8 +766,7 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
                                                    rows + libdeflate_deflate_compress_bound(deflate, rows) + 16)
                                          : nullptr;
         if (!segment)
-            return fail(QStringLiteral("Not enough memory to encode a picture of %1 x %2.")
-                            .arg(i_Size.width()).arg(i_Size.height()));
+            return fail(OutOfMemory(i_Size.width(), i_Size.height()));
         m_Adler = 1;
         m_StreamStarted = false;
         std::size_t filled = 0;
@@ -760,7 +774,7 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
         std::unique_ptr<ZlibIdat> zlib;
         streamed = eachRow([&](const unsigned char* i_Row, std::size_t i_Length, bool i_Last) {
             if (zlib)
-                return zlib->feed(i_Row, i_Length, i_Last) || fail(QStringLiteral("The picture could not be compressed."));
+                return zlib->feed(i_Row, i_Length, i_Last) || fail(NotCompressed(m_Width, m_Height));
             for (std::size_t at = 0; at < i_Length;) {
                 // A full segment is compressed once more rows follow it, so
                 // that the last one ends the stream.
@@ -777,7 +791,8 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
                     auto zlibDoesBetter = [&] {
                         const std::size_t bound = ZlibBound(filled);
                         unsigned char* trial = reserve(m_Fallback, m_FallbackCapacity, bound);
-                        const std::size_t length = trial ? deflateWithZlib(zlibLevel, segment, filled, trial, bound) : 0;
+                        const std::size_t length
+                            = trial ? deflateWithZlib(zlibLevel, segment, filled, trial, bound) : 0;
                         return length > 0 && length < stream + 6;
                     };
                     if (taken == filled && stream > 0 && stream * 32 < filled && zlibDoesBetter()) {
@@ -787,9 +802,9 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
                             zlib = std::make_unique<ZlibIdat>(chunk, m_MaxChunkLength, io_Device);
                         if (!zlib || !zlib->start(zlibLevel)
                             || !zlib->feed(segment, filled, false))
-                            return fail(QStringLiteral("The picture could not be compressed."));
+                            return fail(NotCompressed(m_Width, m_Height));
                         return zlib->feed(i_Row + at, i_Length - at, i_Last)
-                            || fail(QStringLiteral("The picture could not be compressed."));
+                            || fail(NotCompressed(m_Width, m_Height));
                     }
                     if (!putSegment(segment, rows, filled, false, io_Device, stream))
                         return false;
@@ -822,7 +837,7 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
 bool PngEncoder::putSegment(unsigned char* io_Segment, std::size_t i_Room, std::size_t i_Length, bool i_Final,
                             QIODevice& io_Device, std::size_t i_Compressed)
 {
-    auto failed = [this] { return fail(QStringLiteral("The picture could not be compressed.")); };
+    auto failed = [this] { return fail(NotCompressed(m_Width, m_Height)); };
     libdeflate_compressor* deflate = compressor(m_CompressorLevel);
     const std::size_t bound = libdeflate_deflate_compress_bound(deflate, i_Room);
     unsigned char* stream = io_Segment + i_Room + 2;
@@ -897,16 +912,16 @@ bool PngEncoder::streamWithZlib(int i_Level, const EachRow& i_EachRow, QIODevice
 {
     unsigned char* chunk = reserve(m_Output, m_OutputCapacity, ZlibIdat::ChunkBytes(m_MaxChunkLength));
     if (!chunk)
-        return fail(QStringLiteral("Not enough memory to encode the picture."));
+        return fail(OutOfMemory(m_Width, m_Height));
     ZlibIdat zlib(chunk, m_MaxChunkLength, io_Device);
     if (!zlib.start(i_Level))
-        return fail(QStringLiteral("The picture could not be compressed."));
+        return fail(NotCompressed(m_Width, m_Height));
     const bool rows = i_EachRow([this, &zlib](const unsigned char* i_Row, std::size_t i_Length, bool i_Last) {
-        return zlib.feed(i_Row, i_Length, i_Last) || fail(QStringLiteral("The picture could not be compressed."));
+        return zlib.feed(i_Row, i_Length, i_Last) || fail(NotCompressed(m_Width, m_Height));
     });
     if (!rows)
         return false;
     if (!zlib.finished())
-        return fail(QStringLiteral("The picture could not be compressed."));
+        return fail(NotCompressed(m_Width, m_Height));
     return true;
 }

@@ -121,6 +121,8 @@ private:
     std::unique_ptr<z_stream_s> m_Inflate; // finds where a segment's last block starts
     std::uint32_t m_Adler = 1;
     bool m_StreamStarted = false;
+    int m_Width = 0; // of the picture being streamed, for messages
+    int m_Height = 0;
     std::unique_ptr<unsigned char[]> m_Rows; // the filtered rows, as deflate takes them
     std::size_t m_RowsCapacity = 0;
     std::unique_ptr<unsigned char[]> m_Output;
