@@ -9,6 +9,7 @@
 
 #include <csetjmp>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
@@ -17,6 +18,19 @@ enum class Alpha { Opaque, Translucent, Transparent, NoAlpha, Premultiplied };
 
 // Areas of one colour each, as a test card or a slide has; i_Areas 1 is one
 // colour all over.
+// Random pixels, which libdeflate stores rather than compresses.
+QImage NoisePicture(int i_Width, int i_Height)
+{
+    std::mt19937 random(5);
+    QImage image(i_Width, i_Height, QImage::Format_ARGB32);
+    for (int y = 0; y < i_Height; ++y) {
+        QRgb* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < i_Width; ++x)
+            line[x] = random();
+    }
+    return image;
+}
+
 QImage FlatPicture(int i_Width, int i_Height, int i_Areas)
 {
     QImage image(i_Width, i_Height, QImage::Format_ARGB32);
@@ -477,6 +491,10 @@ void TestPngEncoder::streamsTheSameFile_data()
     QTest::addRow("flat 3000x2900, quality 50") << FlatPicture(3000, 2900, 5) << 50 << 0 << true;
     QTest::addRow("flat 3000x2900, quality 75") << FlatPicture(3000, 2900, 5) << 75 << 0 << false;
     QTest::addRow("flat 641x359, quality 50, segments of 4000") << FlatPicture(641, 359, 5) << 50 << 4000 << false;
+    // Stored blocks joined: they end on a whole byte.
+    for (int quality : {85, 50})
+        QTest::addRow("noise 641x359, quality %d, segments of 4000", quality) << NoisePicture(641, 359) << quality
+                                                                               << 4000 << false;
 }
 
 // Written a row at a time into a device, in IDAT chunks of a bounded
