@@ -41,24 +41,18 @@ ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Pict
     const auto source = std::make_shared<const Source>(Source{i_Setup, ScreenPicture(i_Setup, i_Picture)});
     for (const PlannedFile& file : plan.files) {
         const int output = file.output;
+        // Each pixel is sampled alone, so a strip is that part of the image.
+        auto strips = [source, output]() -> PngEncoder::Strips {
+            const QRect rect = source->setup.outputs.at(output).rect;
+            const CanvasRendering::ScreenLayout layout = ScreenLayout(source->setup, source->screenPicture.size());
+            return [source, layout, rect](int i_First, int i_Count) {
+                return CanvasRendering::RenderScreenRect(
+                    source->screenPicture, layout, QRect(rect.left(), rect.top() + i_First, rect.width(), i_Count));
+            };
+        };
         request.jobs.append(OutputRotation::OutputJob(
             file.fileName, [source, output] { return RenderOutputImage(source->setup, source->screenPicture, output); },
-            file.screenRect.size(), i_Setup.quality, i_Setup.outputs.at(output).rotation));
-        // Unturned, an output is made a strip at a time as it is written:
-        // each pixel is sampled alone, so a strip is that part of the image.
-        if (OutputRotation::FromStored(i_Setup.outputs.at(output).rotation) == 0) {
-            ParallelExport::Job& job = request.jobs.last();
-            job.frameSize = file.screenRect.size();
-            job.bytes = ParallelExport::StripJobBytes(job.frameSize);
-            job.strips = [source, output]() -> PngEncoder::Strips {
-                const QRect rect = source->setup.outputs.at(output).rect;
-                const CanvasRendering::ScreenLayout layout = ScreenLayout(source->setup, source->screenPicture.size());
-                return [source, layout, rect](int i_First, int i_Count) {
-                    return CanvasRendering::RenderScreenRect(
-                        source->screenPicture, layout, QRect(rect.left(), rect.top() + i_First, rect.width(), i_Count));
-                };
-            };
-        }
+            file.screenRect.size(), i_Setup.quality, i_Setup.outputs.at(output).rotation, strips));
     }
     request.quality = i_Setup.quality;
     request.picturePath = i_Setup.picturePath;

@@ -46,21 +46,19 @@ ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Pict
     for (int index = 0; index < plan.outputs.size(); ++index) {
         const QString& fileName = plan.outputs.at(index).fileName;
         const QSize size = plan.outputs.at(index).screenRect.size();
-        request.jobs.append(OutputRotation::OutputJob(
-            fileName, [rendering, index] { return rendering->render(index); }, size, i_Setup.quality,
-            i_Setup.outputRotation));
-        // Unturned, an output is made a strip at a time as it is written:
-        // only a strip of it is ever held.
-        if (OutputRotation::FromStored(i_Setup.outputRotation) == 0 && rendering->rendersBands(index)) {
-            ParallelExport::Job& job = request.jobs.last();
-            job.frameSize = size;
-            job.bytes = ParallelExport::StripJobBytes(size);
-            job.strips = [rendering, index]() -> PngEncoder::Strips {
+        // Where the rendering makes bands alone, the output is made a strip
+        // at a time as it is written.
+        std::function<PngEncoder::Strips()> strips;
+        if (rendering->rendersBands(index)) {
+            strips = [rendering, index]() -> PngEncoder::Strips {
                 return [rendering, index](int i_First, int i_Count) {
                     return rendering->renderBand(index, i_First, i_Count);
                 };
             };
         }
+        request.jobs.append(OutputRotation::OutputJob(
+            fileName, [rendering, index] { return rendering->render(index); }, size, i_Setup.quality,
+            i_Setup.outputRotation, std::move(strips)));
         if (masks)
             request.jobs.append(OutputRotation::OutputJob(
                 BlendMaskFileName(fileName), [rendering, index] { return rendering->renderMask(index); }, size,

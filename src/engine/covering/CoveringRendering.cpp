@@ -51,29 +51,10 @@ OutputBlend Rendering::outputBlend(int i_Index) const
 
 namespace {
 
-// Row i_Row of the output i_Record places: what the picture shows there, or
-// nothing. Undefined for records whose picture part is not the size of the
-// part it covers, which are rendered whole instead.
-s_imgSizePosOnScreen RowPlacement(const s_imgSizePosOnScreen& i_Record, int i_Row)
-{
-    s_imgSizePosOnScreen row;
-    row.outWidth = i_Record.outWidth;
-    row.outHeight = 1;
-    if (i_Row < i_Record.outY1 || i_Row >= i_Record.outY2)
-        return row;
-    const int pictureRow = i_Record.imgY1 + (i_Row - i_Record.outY1);
-    row.outX1 = i_Record.outX1;
-    row.outX2 = i_Record.outX2;
-    row.outY2 = 1;
-    row.imgX1 = i_Record.imgX1;
-    row.imgX2 = i_Record.imgX2;
-    row.imgY1 = pictureRow;
-    row.imgY2 = pictureRow + 1;
-    return row;
-}
-
 // Rows i_First to i_First + i_Count - 1 of the output i_Record places, as a
-// record of their own; same conditions as RowPlacement.
+// record of their own: what the picture shows there, or nothing. Undefined
+// for records whose picture part is not the size of the part it covers,
+// which are rendered whole instead.
 s_imgSizePosOnScreen BandPlacement(const s_imgSizePosOnScreen& i_Record, int i_First, int i_Count)
 {
     s_imgSizePosOnScreen band;
@@ -126,7 +107,7 @@ QImage Rendering::renderRows(int i_Index, const QVector<int>& i_Rows) const
     QImage rows(record.outWidth, i_Rows.size(), QImage::Format_ARGB32);
     if (rows.isNull())
         return QImage();
-    const bool rowWise = PicturePart(record).size() == CoveredSize(record);
+    const bool rowWise = rendersBands(i_Index);
     const QImage whole = rowWise ? QImage() : unblended(i_Index);
     if (!rowWise && whole.isNull())
         return QImage();
@@ -140,7 +121,7 @@ QImage Rendering::renderRows(int i_Index, const QVector<int>& i_Rows) const
         }
         // A row of the output is made as that row of the whole image is,
         // so the pixels are the same.
-        const QImage made = rowWise ? RenderOutputImage(RowPlacement(record, row), m_Placed, m_Background) : whole;
+        const QImage made = rowWise ? RenderOutputImage(BandPlacement(record, row, 1), m_Placed, m_Background) : whole;
         if (made.isNull())
             return QImage();
         std::memcpy(to, made.constScanLine(rowWise ? 0 : row), rowBytes);

@@ -102,6 +102,19 @@ bool Streamed(const QSize& i_Size, int i_Quality)
         || 4 * qint64(qMax(0, i_Size.width())) * qMax(0, i_Size.height()) >= kStreamedImageBytes;
 }
 
+// The file i_Name written by one of the export's encoders through i_Encode,
+// which fills the device; its failure is the encoder's message.
+QString WriteWithOwnEncoder(const ExportFolder& i_Folder, const QString& i_Name, Encoders& io_Encoders,
+                            const std::function<bool(PngEncoder&, QIODevice&)>& i_Encode)
+{
+    std::unique_ptr<PngEncoder> encoder = io_Encoders.take();
+    const QString problem = i_Folder.write(i_Name, [&](QIODevice& io_Device) {
+        return i_Encode(*encoder, io_Device) ? QString() : encoder->errorString();
+    });
+    io_Encoders.give(std::move(encoder));
+    return problem;
+}
+
 // Each file is encoded as it is written into the folder, a segment of its
 // stream at a time, so only the image (or a strip of it) and a segment are
 // held. Pictures the program's encoder does not write go through Qt's
@@ -121,12 +134,9 @@ QString WritePng(const ExportFolder& i_Folder, const QString& i_Name, QImage i_I
         image = AtExportResolution(i_Image);
     }
     if (OwnEncoderWrites(image)) {
-        std::unique_ptr<PngEncoder> encoder = io_Encoders.take();
-        const QString problem = i_Folder.write(i_Name, [&](QIODevice& io_Device) {
-            return encoder->encodeTo(image, i_Quality, io_Device) ? QString() : encoder->errorString();
+        return WriteWithOwnEncoder(i_Folder, i_Name, io_Encoders, [&](PngEncoder& io_Encoder, QIODevice& io_Device) {
+            return io_Encoder.encodeTo(image, i_Quality, io_Device);
         });
-        io_Encoders.give(std::move(encoder));
-        return problem;
     }
     if (!i_InMemory || Streamed(image.size(), i_Quality)) {
         return i_Folder.write(i_Name, [&](QIODevice& io_Device) {
@@ -152,14 +162,9 @@ QString WritePng(const ExportFolder& i_Folder, const QString& i_Name, QImage i_I
 QString WriteStrips(const ExportFolder& i_Folder, const QString& i_Name, const QSize& i_Size,
                     const PngEncoder::Strips& i_Strips, int i_Quality, Encoders& io_Encoders)
 {
-    std::unique_ptr<PngEncoder> encoder = io_Encoders.take();
-    const QString problem = i_Folder.write(i_Name, [&](QIODevice& io_Device) {
-        return encoder->encodeTo(i_Size, kDotsPerMeter, kDotsPerMeter, i_Strips, i_Quality, io_Device)
-            ? QString()
-            : encoder->errorString();
+    return WriteWithOwnEncoder(i_Folder, i_Name, io_Encoders, [&](PngEncoder& io_Encoder, QIODevice& io_Device) {
+        return io_Encoder.encodeTo(i_Size, kDotsPerMeter, kDotsPerMeter, i_Strips, i_Quality, io_Device);
     });
-    io_Encoders.give(std::move(encoder));
-    return problem;
 }
 
 // Why the request cannot be written at all, before anything is: a file name
@@ -197,6 +202,22 @@ QString Refusal(const Request& i_Request)
 QString WaitingText()
 {
     return QStringLiteral("Waiting for another export into this folder to finish...");
+}
+
+void CallFirst(Job& io_Job, const std::function<void()>& i_First)
+{
+    if (io_Job.image) {
+        io_Job.image = [i_First, image = std::move(io_Job.image)] {
+            i_First();
+            return image();
+        };
+    }
+    if (io_Job.strips) {
+        io_Job.strips = [i_First, strips = std::move(io_Job.strips)] {
+            i_First();
+            return strips();
+        };
+    }
 }
 
 qint64 JobBytes(const QSize& i_Size, int i_Quality)

@@ -35,6 +35,10 @@ struct Job
     QSize frameSize = QSize();
 };
 
+// Makes io_Job call i_First in the worker thread as it starts making its
+// output, whole or a strip at a time.
+void CallFirst(Job& io_Job, const std::function<void()>& i_First);
+
 // The memory a job holds while it renders, encodes and writes an output of
 // i_Size at i_Quality: its image, and the rows and stream the encoder holds
 // beside it.

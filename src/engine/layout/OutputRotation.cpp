@@ -45,12 +45,19 @@ ParallelExport::Job TurnedJob(ParallelExport::Job i_Job, int i_Degrees)
 }
 
 ParallelExport::Job OutputJob(const QString& i_FileName, std::function<QImage()> i_Frame, const QSize& i_FrameSize,
-                              int i_Quality, int i_Degrees)
+                              int i_Quality, int i_Degrees, std::function<PngEncoder::Strips()> i_Strips)
 {
-    qint64 bytes = ParallelExport::JobBytes(i_FrameSize, i_Quality);
-    if (IsValid(i_Degrees) && i_Degrees != 0)
-        bytes += 4 * qint64(qMax(0, i_FrameSize.width())) * qMax(0, i_FrameSize.height());
-    return TurnedJob({i_FileName, std::move(i_Frame), bytes}, i_Degrees);
+    const bool turned = IsValid(i_Degrees) && i_Degrees != 0;
+    ParallelExport::Job job{i_FileName, std::move(i_Frame), ParallelExport::JobBytes(i_FrameSize, i_Quality)};
+    if (turned)
+        job.bytes += 4 * qint64(qMax(0, i_FrameSize.width())) * qMax(0, i_FrameSize.height());
+    // Unturned, an output made a strip at a time holds only a strip of it.
+    if (!turned && i_Strips) {
+        job.strips = std::move(i_Strips);
+        job.frameSize = i_FrameSize;
+        job.bytes = ParallelExport::StripJobBytes(i_FrameSize);
+    }
+    return TurnedJob(std::move(job), i_Degrees);
 }
 
 } // namespace OutputRotation

@@ -30,8 +30,9 @@ ParallelExport::Job TurnedJob(ParallelExport::Job i_Job, int i_Degrees);
 // Every output file's job, whatever it shows (the picture, a test pattern, a
 // blend mask): i_Frame renders the unturned frame of i_FrameSize; the job
 // turns it last and counts for the export's memory budget what it holds,
-// the turned copy included.
+// the turned copy included. Where i_Strips is given and the output is not
+// turned, the job makes it a strip at a time instead (Job::strips).
 ParallelExport::Job OutputJob(const QString& i_FileName, std::function<QImage()> i_Frame, const QSize& i_FrameSize,
-                              int i_Quality, int i_Degrees);
+                              int i_Quality, int i_Degrees, std::function<PngEncoder::Strips()> i_Strips = nullptr);
 
 } // namespace OutputRotation

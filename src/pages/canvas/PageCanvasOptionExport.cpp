@@ -49,16 +49,7 @@ ParallelExport::Request PAGE_CANVAS_OPTION::PrepareExport(const QString& i_Folde
 {
     ParallelExport::Request request = Canvas::ExportRequest(m_Setup, m_Picture, i_Folder);
     for (ParallelExport::Job& job : request.jobs) {
-        job.image = [this, render = job.image] {
-            ExportStarts();
-            return render();
-        };
-        if (job.strips) {
-            job.strips = [this, strips = job.strips] {
-                ExportStarts();
-                return strips();
-            };
-        }
+        ParallelExport::CallFirst(job, [this] { ExportStarts(); });
     }
     return request;
 }

@@ -50,17 +50,7 @@ ParallelExport::Request PAGE_COVERING_OPTION::exportRequest(const QString& i_Fol
         const int output = index / jobsPerOutput;
         const int column = output / setup.rows;
         const int row = output % setup.rows;
-        ParallelExport::Job& job = request.jobs[index];
-        job.image = [this, column, row, render = job.image] {
-            exportStarts(column, row);
-            return render();
-        };
-        if (job.strips) {
-            job.strips = [this, column, row, strips = job.strips] {
-                exportStarts(column, row);
-                return strips();
-            };
-        }
+        ParallelExport::CallFirst(request.jobs[index], [this, column, row] { exportStarts(column, row); });
     }
     return request;
 }
