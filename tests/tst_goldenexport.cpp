@@ -238,6 +238,30 @@ using DigestTable = QMap<QString, FileDigests>; // RecordKey(row, writer) -> fil
 const char* const kWindow = "window";
 const char* const kProgram = "slicora-export";
 const char* const kNothing = "(nothing written)";
+// The record's line naming how the machine that wrote it unpremultiplies.
+const char* const kRounding = "unpremultiplied as";
+
+// Qt unpremultiplies pixels with the processor's reciprocal estimate, which
+// differs between makers of processors in the last bit of a few pixels, so
+// the files of translucent pictures are recorded for machines that round as
+// the one that wrote the record. A digest of every premultiplied pixel of a
+// grey level converted tells them apart.
+QByteArray UnpremultiplyRounding()
+{
+    QImage all(256, 256, QImage::Format_ARGB32_Premultiplied);
+    for (int alpha = 0; alpha < 256; ++alpha) {
+        auto* line = reinterpret_cast<quint32*>(all.scanLine(alpha));
+        for (int level = 0; level < 256; ++level) {
+            const quint32 value = quint32(qMin(level, alpha));
+            line[level] = (quint32(alpha) << 24) | (value << 16) | (value << 8) | value;
+        }
+    }
+    const QImage straight = all.convertToFormat(QImage::Format_ARGB32);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    for (int y = 0; y < straight.height(); ++y)
+        hash.addData(reinterpret_cast<const char*>(straight.constScanLine(y)), straight.width() * 4);
+    return hash.result().toHex().left(16);
+}
 
 QString RecordKey(const QString& i_Row, const QString& i_Writer)
 {
@@ -298,7 +322,7 @@ QStringList Differences(const QString& i_Context, const QString& i_First, const 
     return lines;
 }
 
-DigestTable ReadDigestRecord(const QString& i_Path)
+DigestTable ReadDigestRecord(const QString& i_Path, QByteArray* o_Rounding)
 {
     DigestTable table;
     QFile file(i_Path);
@@ -308,6 +332,10 @@ DigestTable ReadDigestRecord(const QString& i_Path)
         if (line.isEmpty() || line.startsWith(QLatin1Char('#')))
             continue;
         const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() == 2 && fields.at(0) == QLatin1String(kRounding)) {
+            *o_Rounding = fields.at(1).toLatin1();
+            continue;
+        }
         if (fields.size() < 3)
             continue;
         FileDigests& digests = table[RecordKey(fields.at(0), fields.at(1))];
@@ -320,13 +348,15 @@ DigestTable ReadDigestRecord(const QString& i_Path)
     return table;
 }
 
-QByteArray DigestRecordText(const DigestTable& i_Table, const QStringList& i_Rows)
+QByteArray DigestRecordText(const DigestTable& i_Table, const QStringList& i_Rows, const QByteArray& i_Rounding)
 {
     QByteArray text =
         "# What the window's export and slicora-export write for each set-up of tests/tst_goldenexport.cpp:\n"
         "# set-up, writer, file, SHA-256, size; in manifest.json the test's folder reads $DIR.\n"
         "# Rewritten by SLICORA_GOLDEN_UPDATE=1 tests/tst_goldenexport, only for a change of the files\n"
-        "# that is meant; see the README.\n";
+        "# that is meant; see the README. The files of translucent pictures are compared only where Qt\n"
+        "# unpremultiplies as on the machine that wrote this (the next line).\n";
+    text += QByteArray(kRounding) + '\t' + i_Rounding + '\n';
     for (const QString& row : i_Rows) {
         for (const char* writer : {kWindow, kProgram}) {
             const QString key = RecordKey(row, QLatin1String(writer));
@@ -354,6 +384,8 @@ class TestGoldenExport : public QObject
 
     DigestTable m_RecordedFiles;
     DigestTable m_WrittenFiles;
+    QByteArray m_RecordedRounding;
+    QByteArray m_Rounding;
     QMap<QString, QJsonObject> m_RecordedStates;
     QMap<QString, QJsonObject> m_States;
 
@@ -403,7 +435,13 @@ private Q_SLOTS:
     void initTestCase()
     {
         TestSupport::PrepareMainWindowTests();
-        m_RecordedFiles = ReadDigestRecord(QStringLiteral(SLICORA_GOLDEN_EXPORTS));
+        m_RecordedFiles = ReadDigestRecord(QStringLiteral(SLICORA_GOLDEN_EXPORTS), &m_RecordedRounding);
+        m_Rounding = UnpremultiplyRounding();
+        if (!Updating() && m_Rounding != m_RecordedRounding) {
+            qInfo("Qt unpremultiplies here as %s, not as %s where the record was written: the files of "
+                  "translucent pictures are compared between the window and slicora-export only.",
+                  m_Rounding.constData(), m_RecordedRounding.constData());
+        }
         m_RecordedStates = RecordedStates(QStringLiteral(SLICORA_GOLDEN_DOCUMENTS));
     }
 
@@ -486,7 +524,7 @@ private Q_SLOTS:
         m_WrittenFiles.insert(programKey, batch);
 
         QStringList differences;
-        if (!Updating()) {
+        if (!Updating() && (!row.translucent || m_Rounding == m_RecordedRounding)) {
             const QString context = QStringLiteral("\"%1\"").arg(row.name);
             differences += Differences(context + QStringLiteral(", window"), QStringLiteral("recorded"),
                                        m_RecordedFiles.value(windowKey), QStringLiteral("written "), window);
@@ -557,7 +595,7 @@ private Q_SLOTS:
             files.insert(it.key(), it.value());
         QFile record(QStringLiteral(SLICORA_GOLDEN_EXPORTS));
         QVERIFY(record.open(QIODevice::WriteOnly | QIODevice::Truncate));
-        record.write(DigestRecordText(files, ExportRows()));
+        record.write(DigestRecordText(files, ExportRows(), m_Rounding));
         record.close();
 
         QJsonArray rows;
