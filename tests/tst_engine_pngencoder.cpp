@@ -16,8 +16,6 @@ namespace {
 
 enum class Alpha { Opaque, Translucent, Transparent, NoAlpha, Premultiplied };
 
-// Areas of one colour each, as a test card or a slide has; i_Areas 1 is one
-// colour all over.
 // Random pixels, which libdeflate stores rather than compresses.
 QImage NoisePicture(int i_Width, int i_Height)
 {
@@ -31,6 +29,8 @@ QImage NoisePicture(int i_Width, int i_Height)
     return image;
 }
 
+// Areas of one colour each, as a test card or a slide has; i_Areas 1 is one
+// colour all over.
 QImage FlatPicture(int i_Width, int i_Height, int i_Areas)
 {
     QImage image(i_Width, i_Height, QImage::Format_ARGB32);
@@ -82,6 +82,16 @@ QImage Picture(int i_Width, int i_Height, Alpha i_Alpha, std::vector<QRgb>* o_St
         return image.convertToFormat(QImage::Format_RGB32);
     if (i_Alpha == Alpha::Premultiplied)
         return image.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    return image;
+}
+
+// The upper half of i_Top above the lower half of i_Bottom, both of a size.
+QImage Stacked(const QImage& i_Top, const QImage& i_Bottom)
+{
+    QImage image = i_Top.convertToFormat(QImage::Format_ARGB32);
+    const QImage bottom = i_Bottom.convertToFormat(QImage::Format_ARGB32);
+    for (int y = image.height() / 2; y < image.height(); ++y)
+        std::memcpy(image.scanLine(y), bottom.constScanLine(y), std::size_t(image.width()) * 4);
     return image;
 }
 
@@ -326,6 +336,10 @@ void TestPngEncoder::matchesQtsWriter_data()
         {"1920x1080 no alpha", Picture(1920, 1080, Alpha::NoAlpha)},
         {"1920x1080 one colour", FlatPicture(1920, 1080, 1)},
         {"1920x1080 flat areas", FlatPicture(1920, 1080, 5)},
+        // Each segment's level is chosen on a sample of it: grain turning
+        // into flat areas and back.
+        {"1920x1080 grain above flat areas", Stacked(Picture(1920, 1080, Alpha::Opaque), FlatPicture(1920, 1080, 5))},
+        {"1920x1080 flat areas above grain", Stacked(FlatPicture(1920, 1080, 5), Picture(1920, 1080, Alpha::Opaque))},
     };
     QTest::addColumn<bool>("streamed");
     for (const Case& c : cases) {

@@ -248,8 +248,10 @@ PngEncoder::PngEncoder(std::size_t i_MaxChunkLength, std::size_t i_Segment)
 
 PngEncoder::~PngEncoder()
 {
-    if (m_Compressor)
-        libdeflate_free_compressor(m_Compressor);
+    for (libdeflate_compressor* compressor : m_Compressors) {
+        if (compressor)
+            libdeflate_free_compressor(compressor);
+    }
     if (m_Zlib)
         deflateEnd(m_Zlib.get());
     if (m_Inflate)
@@ -264,9 +266,11 @@ int PngEncoder::StripRows(int i_Width)
 std::size_t PngEncoder::StreamingBytes(int i_Width)
 {
     // Two unfiltered rows, five trials and the filtered row; the segment and
-    // its stream; zlib's chunk where zlib compresses; libdeflate's compressor.
+    // its stream; zlib's chunk where zlib compresses; libdeflate's compressors
+    // (up to four where segments are sampled, 200 - 656 KiB each) and zlib's
+    // for the sample.
     const std::size_t row = 4 * std::size_t(std::max(0, i_Width)) + 1;
-    return 8 * row + 2 * kSegment + (std::size_t(1) << 20) + (std::size_t(1) << 20);
+    return 8 * row + 2 * kSegment + (std::size_t(1) << 20) + (std::size_t(3) << 20);
 }
 
 int PngEncoder::ZlibLevel(int i_Quality)
@@ -292,7 +296,7 @@ PngEncoder::Method PngEncoder::MethodFor(int i_Quality)
     if (level <= 3)
         return {1, Filter::MinimumSum, Deflater::Libdeflate, level};
     if (level == 4)
-        return {6, Filter::MinimumSum, Deflater::Libdeflate, level};
+        return {6, Filter::MinimumSum, Deflater::Libdeflate, level, true};
     return {level, Filter::MinimumSum, Deflater::Zlib, 0};
 }
 
@@ -320,13 +324,56 @@ unsigned char* PngEncoder::reserve(std::unique_ptr<unsigned char[]>& io_Buffer, 
 
 libdeflate_compressor* PngEncoder::compressor(int i_Level)
 {
-    if (m_CompressorLevel != i_Level) {
-        if (m_Compressor)
-            libdeflate_free_compressor(m_Compressor);
-        m_Compressor = libdeflate_alloc_compressor(i_Level);
-        m_CompressorLevel = m_Compressor ? i_Level : -1;
+    if (i_Level < 0 || i_Level > 12)
+        return nullptr;
+    libdeflate_compressor*& compressor = m_Compressors[i_Level];
+    if (!compressor)
+        compressor = libdeflate_alloc_compressor(i_Level);
+    return compressor;
+}
+
+// A sample of 2 x 32 KiB (the segment's start and middle) compressed by zlib
+// at Qt's level costs about a sixteenth of compressing the segment with it.
+// On noisy rows, where zlib at level 4 finds few matches, libdeflate's level
+// 1 or 2 is as small in a sixth of level 6's time; on smooth ones none of
+// them is, and level 6 stays: measured on the benchmark's pictures, the
+// sample's ratio was within 1 - 2 % of the whole segment's.
+libdeflate_compressor* PngEncoder::segmentCompressor(const Method& i_Method, const unsigned char* i_Rows,
+                                                     std::size_t i_Length)
+{
+    if (!i_Method.sampled || !m_Sampling)
+        return compressor(i_Method.level);
+    constexpr std::size_t kPiece = std::size_t(32) << 10;
+    const std::size_t piece = std::min(kPiece, i_Length / 2);
+    if (piece == 0)
+        return compressor(i_Method.level);
+    const unsigned char* pieces[2] = {i_Rows, i_Rows + i_Length / 2};
+    const std::size_t bound = ZlibBound(piece) + 16;
+    unsigned char* out = reserve(m_Fallback, m_FallbackCapacity, bound);
+    if (!out)
+        return compressor(i_Method.level);
+    std::size_t zlib = 0;
+    for (const unsigned char* at : pieces) {
+        // A whole zlib stream: its header and checksum are not the sample's.
+        const std::size_t length = deflateWithZlib(i_Method.fallbackZlibLevel, at, piece, out, bound);
+        if (length == 0)
+            return compressor(i_Method.level);
+        zlib += length - 6;
     }
-    return m_Compressor;
+    for (int level : {1, 2, 4}) {
+        libdeflate_compressor* candidate = compressor(level);
+        if (!candidate)
+            break;
+        std::size_t length = 0;
+        for (const unsigned char* at : pieces) {
+            const std::size_t one = libdeflate_deflate_compress(candidate, at, piece, out, bound);
+            length += one > 0 ? one : bound;
+        }
+        if (length <= zlib)
+            return candidate;
+    }
+    m_Sampling = false;
+    return compressor(i_Method.level);
 }
 
 // As libpng sets zlib up for filtered rows, so that the same rows give the
@@ -761,6 +808,7 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
         libdeflate_compressor* deflate = compressor(method.level);
         // The segment's rows, then room for its stream between the zlib
         // header and checksum, with the empty block that ends a joined one.
+        // Every level's bound is the same: that of blocks stored.
         const std::size_t rows = m_SegmentLength;
         unsigned char* segment = deflate ? reserve(m_Segment, m_SegmentCapacity,
                                                    rows + libdeflate_deflate_compress_bound(deflate, rows) + 16)
@@ -769,6 +817,8 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
             return fail(OutOfMemory(i_Size.width(), i_Size.height()));
         m_Adler = 1;
         m_StreamStarted = false;
+        m_StreamLevel = method.level;
+        m_Sampling = method.sampled;
         std::size_t filled = 0;
         std::size_t taken = 0; // of all the rows
         std::unique_ptr<ZlibIdat> zlib;
@@ -779,8 +829,11 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
                 // A full segment is compressed once more rows follow it, so
                 // that the last one ends the stream.
                 if (filled == rows) {
+                    libdeflate_compressor* chosen = segmentCompressor(method, segment, filled);
+                    if (!chosen)
+                        return fail(OutOfMemory(m_Width, m_Height));
                     const std::size_t stream = libdeflate_deflate_compress(
-                        deflate, segment, filled, segment + rows + 2,
+                        chosen, segment, filled, segment + rows + 2,
                         libdeflate_deflate_compress_bound(deflate, rows));
                     // The first segment is compressed before anything is
                     // written: where rows compress so well that a join would
@@ -806,7 +859,7 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
                         return zlib->feed(i_Row + at, i_Length - at, i_Last)
                             || fail(NotCompressed(m_Width, m_Height));
                     }
-                    if (!putSegment(segment, rows, filled, false, io_Device, stream))
+                    if (!putSegment(segment, rows, filled, false, io_Device, chosen, stream))
                         return false;
                     filled = 0;
                 }
@@ -816,7 +869,11 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
                 taken += piece;
                 at += piece;
             }
-            return !i_Last || putSegment(segment, rows, filled, true, io_Device);
+            if (!i_Last)
+                return true;
+            libdeflate_compressor* chosen = segmentCompressor(method, segment, filled);
+            return chosen ? putSegment(segment, rows, filled, true, io_Device, chosen)
+                          : fail(OutOfMemory(m_Width, m_Height));
         });
     } else {
         streamed = streamWithZlib(method.level, eachRow, io_Device);
@@ -835,10 +892,10 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
 // zlib's own example joins streams), and an empty stored block brings the
 // stream to a whole byte, where the next segment's stream starts.
 bool PngEncoder::putSegment(unsigned char* io_Segment, std::size_t i_Room, std::size_t i_Length, bool i_Final,
-                            QIODevice& io_Device, std::size_t i_Compressed)
+                            QIODevice& io_Device, libdeflate_compressor* i_Deflate, std::size_t i_Compressed)
 {
     auto failed = [this] { return fail(NotCompressed(m_Width, m_Height)); };
-    libdeflate_compressor* deflate = compressor(m_CompressorLevel);
+    libdeflate_compressor* deflate = i_Deflate;
     const std::size_t bound = libdeflate_deflate_compress_bound(deflate, i_Room);
     unsigned char* stream = io_Segment + i_Room + 2;
     std::size_t length = i_Compressed > 0 ? i_Compressed
@@ -897,7 +954,7 @@ bool PngEncoder::putSegment(unsigned char* io_Segment, std::size_t i_Room, std::
     if (!m_StreamStarted) {
         begin -= 2;
         begin[0] = 0x78;
-        begin[1] = ZlibHeaderFlags(m_CompressorLevel);
+        begin[1] = ZlibHeaderFlags(m_StreamLevel);
         m_StreamStarted = true;
     }
     if (i_Final) {

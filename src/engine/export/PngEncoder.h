@@ -33,12 +33,17 @@ public:
     // stores), and the filter of every row. Where the rows are small, zlib at
     // fallbackZlibLevel is tried as well and the smaller stream kept (0:
     // never).
+    // With sampled, encodeTo() compresses each segment at the fastest of
+    // libdeflate's levels 1, 2 and 4 whose stream of a sample of the segment
+    // is no longer than zlib's at fallbackZlibLevel, and at level where none
+    // is (and for the rest of the picture).
     struct Method
     {
         int level = 0;
         Filter filter = Filter::None;
         Deflater deflater = Deflater::Libdeflate;
         int fallbackZlibLevel = 0;
+        bool sampled = false;
     };
 
     // The largest chunk length PNG allows.
@@ -106,7 +111,9 @@ private:
     // i_Compressed: the length of the segment's stream where it is in place
     // already (0: compress it).
     bool putSegment(unsigned char* io_Segment, std::size_t i_Room, std::size_t i_Length, bool i_Final,
-                    QIODevice& io_Device, std::size_t i_Compressed = 0);
+                    QIODevice& io_Device, libdeflate_compressor* i_Deflate, std::size_t i_Compressed = 0);
+    libdeflate_compressor* segmentCompressor(const Method& i_Method, const unsigned char* i_Rows,
+                                             std::size_t i_Length);
     bool fail(const QString& i_Error);
     unsigned char* reserve(std::unique_ptr<unsigned char[]>& io_Buffer, std::size_t& io_Capacity,
                            std::size_t i_Size);
@@ -130,8 +137,9 @@ private:
     std::size_t m_Size = 0;
     std::unique_ptr<unsigned char[]> m_Scratch; // unfiltered rows and filter trials
     std::size_t m_ScratchCapacity = 0;
-    libdeflate_compressor* m_Compressor = nullptr;
-    int m_CompressorLevel = -1;
+    libdeflate_compressor* m_Compressors[13] = {}; // by level, made when first used
+    int m_StreamLevel = 0; // named in the zlib header of the stream being written
+    bool m_Sampling = false; // whether the next segment's level is chosen by a sample
     std::unique_ptr<z_stream_s> m_Zlib;
     int m_ZlibLevel = -1;
     std::unique_ptr<unsigned char[]> m_Fallback; // the other stream, where both are tried
