@@ -18,6 +18,9 @@
 // picture of gradients and noise is made.
 // Each side runs N times (3 by default), the two sides taking turns so that
 // other load on the machine falls on both; each step's median is shown.
+// Each side exports at quality 100 twice, into a folder with no files and
+// then over its own files (those of its last run, from its second run on),
+// then at quality 50 over those.
 // --large also runs walls of 4096 x 4096 outputs (8 x 4 and 6 x 6; several GB
 // of disk for the files), the page in full and, of the baseline, only the
 // placed picture it would need.
@@ -111,6 +114,20 @@ void Report(const char* i_Key, double i_Value)
     std::fflush(stdout);
 }
 
+// Where each side first exports at quality 100 into a folder with no files
+// (i_Out/new, emptied untimed), before it replaces its files in i_Out: a file
+// renamed or rewritten over another is written out to disk by the file
+// system as it replaces it, which bounds both sides by the disk.
+QString EmptiedFolder(const QString& i_Out)
+{
+    const QString folder = i_Out + QStringLiteral("/new");
+    QDir().mkpath(folder);
+    QDir dir(folder);
+    for (const QString& name : dir.entryList({QStringLiteral("*.png")}, QDir::Files))
+        dir.remove(name);
+    return folder;
+}
+
 // The page, as the user drives it: load, set the wall, Refresh, export.
 int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_Out, bool i_Blend = false)
 {
@@ -151,6 +168,10 @@ int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_O
         return 3;
     std::printf("placed=%dx%d\n", page.ImgOnScreenSize().width(), page.ImgOnScreenSize().height());
     quality->setValue(100);
+    const QString empty = EmptiedFolder(i_Out);
+    timer.restart();
+    const bool fresh = page.ExportOutputImages(empty).succeeded();
+    Report("export100new", Seconds(timer));
     double cpu = CpuSeconds();
     timer.restart();
     const bool best = page.ExportOutputImages(i_Out).succeeded();
@@ -164,7 +185,7 @@ int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_O
     Report("export50", Seconds(timer));
     Report("cpu50", CpuSeconds() - cpu);
     std::printf("peak=%lld\n", PeakResidentBytes());
-    return best && smallest ? 0 : 4;
+    return fresh && best && smallest ? 0 : 4;
 }
 
 // The straightforward way, written out here: the placed picture in full.
@@ -210,15 +231,19 @@ int RunBaseline(const QString& i_Picture, const Workload& i_Wall, const QString&
         }
     }
     Report("refresh", Seconds(timer));
-    for (int quality : {100, 50}) {
+    const QString empty = EmptiedFolder(i_Out);
+    for (const auto& step : {std::make_pair(100, "export100new"), std::make_pair(100, "export100"),
+                             std::make_pair(50, "export50")}) {
+        const QString folder = QLatin1String(step.second) == QLatin1String("export100new") ? empty : i_Out;
+        timer.restart();
         int index = 0;
         for (int column = 0; column < i_Wall.columns; ++column) {
             for (int row = 0; row < i_Wall.rows; ++row) {
-                outputs.at(index++).save(QStringLiteral("%1/picture_%2_%3.png").arg(i_Out).arg(column).arg(row),
-                                         "PNG", quality);
+                outputs.at(index++).save(QStringLiteral("%1/picture_%2_%3.png").arg(folder).arg(column).arg(row),
+                                         "PNG", step.first);
             }
         }
-        Report(quality == 100 ? "export100" : "export50", Seconds(timer));
+        Report(step.second, Seconds(timer));
     }
     std::printf("peak=%lld\n", PeakResidentBytes());
     return 0;
@@ -252,12 +277,19 @@ int RunVips(const QString& i_Picture, const Workload& i_Wall, const QString& i_O
         return 3;
     }
     Report("refresh", Seconds(timer));
-    for (int quality : {100, 50}) {
-        if (!peer.save(outputs, PngEncoder::ZlibLevel(quality), i_Threads)) {
+    QVector<VipsPeer::Output> fresh = outputs;
+    const QString empty = EmptiedFolder(i_Out);
+    for (VipsPeer::Output& output : fresh)
+        output.path = empty + output.path.mid(i_Out.size());
+    for (const auto& step : {std::make_pair(100, "export100new"), std::make_pair(100, "export100"),
+                             std::make_pair(50, "export50")}) {
+        timer.restart();
+        if (!peer.save(QLatin1String(step.second) == QLatin1String("export100new") ? fresh : outputs,
+                       PngEncoder::ZlibLevel(step.first), i_Threads)) {
             std::fprintf(stderr, "libvips: %s\n", qPrintable(peer.error()));
             return 4;
         }
-        Report(quality == 100 ? "export100" : "export50", Seconds(timer));
+        Report(step.second, Seconds(timer));
     }
     std::printf("peak=%lld\n", PeakResidentBytes());
     return 0;
@@ -364,6 +396,8 @@ void CompareSides(QTextStream& io_Out, const QString& i_Title, const Figures& i_
         return value(i_Side, "refresh") + value(i_Side, i_Export);
     };
     row(QStringLiteral("Refresh"), value(i_Base, "refresh"), value(i_Vips, "refresh"), value(i_Page, "refresh"));
+    row(QStringLiteral("export 100, new files"), value(i_Base, "export100new"), value(i_Vips, "export100new"),
+        value(i_Page, "export100new"));
     row(QStringLiteral("export, quality 100"), value(i_Base, "export100"), value(i_Vips, "export100"),
         value(i_Page, "export100"));
     row(QStringLiteral("export, quality 50"), value(i_Base, "export50"), value(i_Vips, "export50"),
