@@ -580,12 +580,14 @@ int RunParent(const QStringList& i_Args)
                         ? QStringLiteral("placed picture held, in %1 s").arg(baseline.value("placed"), 0, 'f', 3)
                         : baseline.failure)
                 << "\n";
-            out << QStringLiteral("page: %1; Refresh %2 s, export quality 100 %3 s, quality 50 %4 s, peak %5 MiB "
-                                  "(output images %6 MiB)\n")
+            // Both exports of quality 100 go into folders with no files; the
+            // second runs while the first one's gigabytes are written out.
+            out << QStringLiteral("page: %1; Refresh %2 s, export quality 100 %3 s (again %7 s), quality 50 %4 s, "
+                                  "peak %5 MiB (output images %6 MiB)\n")
                        .arg(page.ok ? QStringLiteral("all files written") : QStringLiteral("FAILED"))
-                       .arg(page.value("refresh"), 0, 'f', 3).arg(page.value("export100"), 0, 'f', 3)
+                       .arg(page.value("refresh"), 0, 'f', 3).arg(page.value("export100new"), 0, 'f', 3)
                        .arg(page.value("export50"), 0, 'f', 3).arg(MiB(page.value("peak")), 0, 'f', 0)
-                       .arg(MiB(outputs), 0, 'f', 0);
+                       .arg(MiB(outputs), 0, 'f', 0).arg(page.value("export100"), 0, 'f', 3);
             out.flush();
         }
     }
