@@ -335,9 +335,13 @@ libdeflate_compressor* PngEncoder::compressor(int i_Level)
 // A sample of 2 x 32 KiB (the segment's start and middle) compressed by zlib
 // at Qt's level costs about a sixteenth of compressing the segment with it.
 // On noisy rows, where zlib at level 4 finds few matches, libdeflate's level
-// 1 or 2 is as small in a sixth of level 6's time; on smooth ones none of
-// them is, and level 6 stays: measured on the benchmark's pictures, the
-// sample's ratio was within 1 - 2 % of the whole segment's.
+// 1 or 2 is as small in a sixth to a third of level 6's time; on smooth ones
+// none of them is, and level 6 stays. On the benchmark's outputs a level's
+// ratio to zlib on the sample was at most 1.8 % below its ratio on the whole
+// segment, well inside the 3 % a file may grow against Qt's. Rows
+// compressing more than 16 to 1 are left to level 6: their samples' few
+// hundred bytes tie (a flat card's were equal at level 1, which was 16 %
+// larger on the whole segment).
 libdeflate_compressor* PngEncoder::segmentCompressor(const Method& i_Method, const unsigned char* i_Rows,
                                                      std::size_t i_Length)
 {
@@ -359,6 +363,10 @@ libdeflate_compressor* PngEncoder::segmentCompressor(const Method& i_Method, con
         if (length == 0)
             return compressor(i_Method.level);
         zlib += length - 6;
+    }
+    if (zlib * 16 < 2 * piece) {
+        m_Sampling = false;
+        return compressor(i_Method.level);
     }
     for (int level : {1, 2, 4}) {
         libdeflate_compressor* candidate = compressor(level);

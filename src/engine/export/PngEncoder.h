@@ -36,7 +36,8 @@ public:
     // With sampled, encodeTo() compresses each segment at the fastest of
     // libdeflate's levels 1, 2 and 4 whose stream of a sample of the segment
     // is no longer than zlib's at fallbackZlibLevel, and at level where none
-    // is (and for the rest of the picture).
+    // is (and for the rest of the picture, as where the rows compress so well
+    // that a sample cannot tell).
     struct Method
     {
         int level = 0;
