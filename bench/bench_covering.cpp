@@ -128,6 +128,15 @@ QString EmptiedFolder(const QString& i_Out)
     return folder;
 }
 
+// The exports each side times, in this order.
+struct ExportStep
+{
+    int quality;
+    const char* key;
+    bool intoEmptyFolder;
+};
+const ExportStep kExportSteps[] = {{100, "export100new", true}, {100, "export100", false}, {50, "export50", false}};
+
 // The page, as the user drives it: load, set the wall, Refresh, export.
 int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_Out, bool i_Blend = false)
 {
@@ -232,18 +241,17 @@ int RunBaseline(const QString& i_Picture, const Workload& i_Wall, const QString&
     }
     Report("refresh", Seconds(timer));
     const QString empty = EmptiedFolder(i_Out);
-    for (const auto& step : {std::make_pair(100, "export100new"), std::make_pair(100, "export100"),
-                             std::make_pair(50, "export50")}) {
-        const QString folder = QLatin1String(step.second) == QLatin1String("export100new") ? empty : i_Out;
+    for (const ExportStep& step : kExportSteps) {
+        const QString folder = step.intoEmptyFolder ? empty : i_Out;
         timer.restart();
         int index = 0;
         for (int column = 0; column < i_Wall.columns; ++column) {
             for (int row = 0; row < i_Wall.rows; ++row) {
                 outputs.at(index++).save(QStringLiteral("%1/picture_%2_%3.png").arg(folder).arg(column).arg(row),
-                                         "PNG", step.first);
+                                         "PNG", step.quality);
             }
         }
-        Report(step.second, Seconds(timer));
+        Report(step.key, Seconds(timer));
     }
     std::printf("peak=%lld\n", PeakResidentBytes());
     return 0;
@@ -281,15 +289,13 @@ int RunVips(const QString& i_Picture, const Workload& i_Wall, const QString& i_O
     const QString empty = EmptiedFolder(i_Out);
     for (VipsPeer::Output& output : fresh)
         output.path = empty + output.path.mid(i_Out.size());
-    for (const auto& step : {std::make_pair(100, "export100new"), std::make_pair(100, "export100"),
-                             std::make_pair(50, "export50")}) {
+    for (const ExportStep& step : kExportSteps) {
         timer.restart();
-        if (!peer.save(QLatin1String(step.second) == QLatin1String("export100new") ? fresh : outputs,
-                       PngEncoder::ZlibLevel(step.first), i_Threads)) {
+        if (!peer.save(step.intoEmptyFolder ? fresh : outputs, PngEncoder::ZlibLevel(step.quality), i_Threads)) {
             std::fprintf(stderr, "libvips: %s\n", qPrintable(peer.error()));
             return 4;
         }
-        Report(step.second, Seconds(timer));
+        Report(step.key, Seconds(timer));
     }
     std::printf("peak=%lld\n", PeakResidentBytes());
     return 0;

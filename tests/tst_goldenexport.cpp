@@ -384,8 +384,9 @@ class TestGoldenExport : public QObject
 
     DigestTable m_RecordedFiles;
     DigestTable m_WrittenFiles;
-    QByteArray m_RecordedRounding;
     QByteArray m_Rounding;
+    // Whether Qt rounds here as where the record was written.
+    bool m_RoundsAsRecorded = false;
     QMap<QString, QJsonObject> m_RecordedStates;
     QMap<QString, QJsonObject> m_States;
 
@@ -435,12 +436,14 @@ private Q_SLOTS:
     void initTestCase()
     {
         TestSupport::PrepareMainWindowTests();
-        m_RecordedFiles = ReadDigestRecord(QStringLiteral(SLICORA_GOLDEN_EXPORTS), &m_RecordedRounding);
+        QByteArray recordedRounding;
+        m_RecordedFiles = ReadDigestRecord(QStringLiteral(SLICORA_GOLDEN_EXPORTS), &recordedRounding);
         m_Rounding = UnpremultiplyRounding();
-        if (!Updating() && m_Rounding != m_RecordedRounding) {
+        m_RoundsAsRecorded = m_Rounding == recordedRounding;
+        if (!Updating() && !m_RoundsAsRecorded) {
             qInfo("Qt unpremultiplies here as %s, not as %s where the record was written: the files of "
                   "translucent pictures are compared between the window and slicora-export only.",
-                  m_Rounding.constData(), m_RecordedRounding.constData());
+                  m_Rounding.constData(), recordedRounding.constData());
         }
         m_RecordedStates = RecordedStates(QStringLiteral(SLICORA_GOLDEN_DOCUMENTS));
     }
@@ -524,7 +527,7 @@ private Q_SLOTS:
         m_WrittenFiles.insert(programKey, batch);
 
         QStringList differences;
-        if (!Updating() && (!row.translucent || m_Rounding == m_RecordedRounding)) {
+        if (!Updating() && (!row.translucent || m_RoundsAsRecorded)) {
             const QString context = QStringLiteral("\"%1\"").arg(row.name);
             differences += Differences(context + QStringLiteral(", window"), QStringLiteral("recorded"),
                                        m_RecordedFiles.value(windowKey), QStringLiteral("written "), window);

@@ -903,11 +903,10 @@ bool PngEncoder::putSegment(unsigned char* io_Segment, std::size_t i_Room, std::
                             QIODevice& io_Device, libdeflate_compressor* i_Deflate, std::size_t i_Compressed)
 {
     auto failed = [this] { return fail(NotCompressed(m_Width, m_Height)); };
-    libdeflate_compressor* deflate = i_Deflate;
-    const std::size_t bound = libdeflate_deflate_compress_bound(deflate, i_Room);
+    const std::size_t bound = libdeflate_deflate_compress_bound(i_Deflate, i_Room);
     unsigned char* stream = io_Segment + i_Room + 2;
     std::size_t length = i_Compressed > 0 ? i_Compressed
-                                          : libdeflate_deflate_compress(deflate, io_Segment, i_Length, stream, bound);
+                                          : libdeflate_deflate_compress(i_Deflate, io_Segment, i_Length, stream, bound);
     if (length == 0)
         return failed();
     m_Adler = static_cast<std::uint32_t>(libdeflate_adler32(m_Adler, io_Segment, i_Length));
