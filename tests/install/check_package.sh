@@ -24,7 +24,7 @@ deb="$(find "$work" -maxdepth 1 -name 'slicora_*.deb')"
 [ "$(dpkg-deb -f "$deb" Description | wc -l)" -gt 1 ] || fail "the package has no extended description"
 
 if [ "$mode" = --lintian ]; then
-    # Errors fail; warnings are shown, and the README says which are left.
+    # Errors fail; warnings and the rest are shown.
     report="$(lintian --no-tag-display-limit "$deb" 2>&1 | grep -v '^running with root privileges' || true)"
     [ -z "$report" ] || echo "$report"
     ! grep -q '^E: ' <<<"$report" || fail "lintian reports errors"
