@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QGraphicsView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -296,6 +297,59 @@ private Q_SLOTS:
         w.showPage("pushButtonCoveringMode");
         QVERIFY(w.action("actionRefresh")->isEnabled());
         QVERIFY(!w.action("actionSaveImages")->isEnabled());
+    }
+
+    // The canvas page's SOURCE view shows the whole picture, fitted, however
+    // the set-up naming it was opened: from the command line (queued as the
+    // window is first shown, before anything of it is laid out), or by
+    // "Load configuration..." in a window that is up.
+    void canvasSourceViewFitsAfterOpening_data()
+    {
+        QTest::addColumn<bool>("commandLine");
+        QTest::addRow("command line") << true;
+        QTest::addRow("load configuration") << false;
+    }
+
+    void canvasSourceViewFitsAfterOpening()
+    {
+        QFETCH(bool, commandLine);
+        QTemporaryDir dir;
+        const QString picture =
+            TestSupport::SaveImage(dir.path(), QStringLiteral("stage.png"), TestSupport::MakePatternImage(1600, 900));
+        const QString setup = dir.filePath(QStringLiteral("both.dat"));
+        {
+            MainWindow writer;
+            QVERIFY(writer.findChild<PAGE_COVERING_OPTION*>()->loadImage(picture));
+            QVERIFY(writer.findChild<PAGE_CANVAS_OPTION*>()->LoadSourceImage(picture));
+            QVERIFY(writer.SaveConfigurationFile(setup));
+        }
+
+        MainWindow window;
+        window.show();
+        if (commandLine) {
+            // As the program's main() opens its arguments.
+            QMetaObject::invokeMethod(
+                &window, [&window, setup] { window.OpenFiles({setup}); }, Qt::QueuedConnection);
+            QTRY_COMPARE(window.ConfigurationFileName(), setup);
+        } else {
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(window.LoadConfigurationFile(setup));
+        }
+        QTest::mouseClick(window.findChild<QPushButton*>("pushButtonCanvasMode"), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents();
+
+        auto* view = window.findChild<PAGE_CANVAS_OPTION*>()->findChild<QGraphicsView*>("graphicsViewSource");
+        QVERIFY(view && view->scene());
+        QCOMPARE(view->sceneRect(), QRectF(0, 0, 1600, 900));
+        const QRect room = view->viewport()->rect();
+        const QRect shown = view->mapFromScene(view->sceneRect()).boundingRect();
+        const QString where = QStringLiteral("picture shown at %1,%2 %3 x %4 in a view of %5 x %6")
+                                  .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
+                                  .arg(room.width()).arg(room.height());
+        QVERIFY2(room.height() > 20, qPrintable(where));
+        // Within the view, and as wide or as tall as it less the fitting's margins.
+        QVERIFY2(room.adjusted(-1, -1, 1, 1).contains(shown), qPrintable(where));
+        QVERIFY2(shown.width() >= room.width() - 6 || shown.height() >= room.height() - 6, qPrintable(where));
     }
 
     void exitClosesWindow()
