@@ -148,7 +148,7 @@ void MainWindow::closeEvent(QCloseEvent* i_Event)
     bool close = false;
     switch (askToSaveChanges()) {
     case QMessageBox::Save:
-        close = m_ConfigurationFile.isEmpty() ? saveConfigurationAs() : SaveConfigurationFile(m_ConfigurationFile);
+        close = saveConfiguration();
         break;
     case QMessageBox::Discard:
         close = true;
@@ -166,6 +166,8 @@ void MainWindow::SetUpShortcuts()
 {
     actionLoadConfiguration->setShortcuts(QKeySequence::Open);
     actionSaveConfiguration->setShortcuts(QKeySequence::Save);
+    // Windows has no standard key for it.
+    actionSaveConfigurationAs->setShortcut(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_S));
     // Windows has no standard key to quit.
     actionQuitter->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Q));
     actionSaveImages->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_E));
