@@ -59,6 +59,8 @@ MainWindow::MainWindow(QWidget* parent)
     statusBar()->addWidget(m_ExportStatus, 1);
     connect(&m_CoveringPage, &PAGE_COVERING_OPTION::ExportFinished, m_ExportStatus, &ExportStatus::Show);
     connect(&m_CanvasPage, &PAGE_CANVAS_OPTION::ExportFinished, m_ExportStatus, &ExportStatus::Show);
+    connect(&m_CoveringPage, &PAGE_COVERING_OPTION::SetupChanged, m_ExportStatus, &ExportStatus::Clear);
+    connect(&m_CanvasPage, &PAGE_CANVAS_OPTION::SetupChanged, m_ExportStatus, &ExportStatus::Clear);
 
     setWindowIcon(QIcon(QStringLiteral(":/icons/icone-about.png")));
     LoadStyleSheet();
