@@ -46,7 +46,8 @@ double FirstCellBrightness(Page& i_Page)
     const QList<QList<LayoutItem*>>& items = i_Page.page.PreviewItems();
     if (items.isEmpty() || items.first().isEmpty())
         return -1;
-    const QRect cell = view->mapFromScene(items.first().first()->sceneBoundingRect()).boundingRect().adjusted(8, 8, -8, -8);
+    const QRect cell =
+        view->mapFromScene(items.first().first()->sceneBoundingRect()).boundingRect().adjusted(8, 8, -8, -8);
     const QImage shown = view->viewport()->grab().toImage().copy(cell);
     double sum = 0;
     for (int y = 0; y < shown.height(); ++y) {
@@ -271,10 +272,10 @@ private Q_SLOTS:
             QVERIFY(p.page.loadImage(CoveringFixture::SavePicture(p.dir, QStringLiteral("other.png"), other)));
         }) << true << true;
         // The export takes these as they are now.
-        QTest::addRow("prefix") << PageEdit([](Page& p) { p.control<QLineEdit>("lineEditBaseName")->setText("wall"); })
-                                << false << true;
-        QTest::addRow("quality") << PageEdit([](Page& p) { p.control<QSlider>("horizontalSliderQuality")->setValue(50); })
-                                 << false << true;
+        QTest::addRow("prefix")
+            << PageEdit([](Page& p) { p.control<QLineEdit>("lineEditBaseName")->setText("wall"); }) << false << true;
+        QTest::addRow("quality")
+            << PageEdit([](Page& p) { p.control<QSlider>("horizontalSliderQuality")->setValue(50); }) << false << true;
         // Nothing is left to refresh it from.
         QTest::addRow("picture not loaded") << PageEdit([](Page& p) {
             QFile text(p.dir.filePath(QStringLiteral("text.png")));

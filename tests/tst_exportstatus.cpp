@@ -137,7 +137,8 @@ private Q_SLOTS:
         }) << true;
         QTest::addRow("canvas picture") << WindowEdit([](MainWindow& w, const QString& i_Folder) {
             QTest::mouseClick(w.findChild<QPushButton*>("pushButtonCanvasMode"), Qt::LeftButton);
-            QVERIFY(w.findChild<PAGE_CANVAS_OPTION*>()->OpenPicture(QDir(i_Folder).filePath(QStringLiteral("wall.png"))));
+            auto* canvas = w.findChild<PAGE_CANVAS_OPTION*>();
+            QVERIFY(canvas->OpenPicture(QDir(i_Folder).filePath(QStringLiteral("wall.png"))));
         }) << true;
         QTest::addRow("other page shown") << WindowEdit([](MainWindow& w, const QString&) {
             QTest::mouseClick(w.findChild<QPushButton*>("pushButtonCanvasMode"), Qt::LeftButton);

@@ -172,8 +172,8 @@ private Q_SLOTS:
             fileTexts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         for (QAction* a : about->actions())
             aboutTexts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(fileTexts, (QStringList{"Load configuration...", "Save configuration...", "Save configuration as...", "-",
-                                         "Save image(s) as PNG...", "Refresh", "-", "Exit"}));
+        QCOMPARE(fileTexts, (QStringList{"Load configuration...", "Save configuration...", "Save configuration as...",
+                                         "-", "Save image(s) as PNG...", "Refresh", "-", "Exit"}));
         QCOMPARE(aboutTexts, (QStringList{"Check for Updates...", "-", "About NV Slicora..."}));
     }
 
