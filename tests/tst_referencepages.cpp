@@ -34,18 +34,13 @@ QString ReadText(const QString& i_Path)
     return QString::fromUtf8(file.readAll());
 }
 
-QString Simplified(QString i_Text)
-{
-    return i_Text.simplified();
-}
-
 // A table cell as a reader sees it: no code marks, emphasis or link targets.
 QString MarkdownText(QString i_Cell)
 {
     i_Cell.replace(QRegularExpression(QStringLiteral("\\[([^\\]]*)\\]\\([^)]*\\)")), QStringLiteral("\\1"));
     i_Cell.remove(QLatin1Char('`'));
     i_Cell.remove(QStringLiteral("**"));
-    return Simplified(i_Cell);
+    return i_Cell.simplified();
 }
 
 struct Row
@@ -165,7 +160,7 @@ QMap<QString, QString> ManualEntries(const QString& i_Rendered, const QString& i
         // A paragraph of the section's own, not an entry.
         if (body.trimmed().isEmpty())
             continue;
-        entries.insert(Simplified(tag), Simplified(body));
+        entries.insert(tag.simplified(), body.simplified());
     }
     return entries;
 }
