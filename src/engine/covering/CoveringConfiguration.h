@@ -46,8 +46,16 @@ struct ReadOutcome
     // Unless None, the members that depend on the picture (crop, coverings,
     // "All") were not read.
     PictureLoader::Problem problem = PictureLoader::Problem::None;
+    // What reading changed of the document that the user must be told, one
+    // sentence each: the page shows them before the messages, the batch tool
+    // prints them and lists them in the manifest.
+    QStringList warnings;
     QStringList messages; // to show, one text each, in order
 };
+
+// What the page tells when a document's grid (i_Columns x i_Rows) is more
+// than it can hold and was read as i_Read.
+QString ReducedGridMessage(int i_Columns, int i_Rows, const Setup& i_Read);
 
 // Reads the members of i_Root into i_Current as the page's controls take
 // them, one after the other in a fixed order: each value is clamped to its
