@@ -66,6 +66,21 @@ Blend ReadBlend(const QJsonObject& i_Root)
     return blend;
 }
 
+// What the page tells when a document's grid (i_Columns x i_Rows) is more
+// than it can hold and was read as i_Read.
+QString ReducedGridMessage(int i_Columns, int i_Rows, const Setup& i_Read)
+{
+    return QStringLiteral("The configuration's covering grid of %1 x %2 outputs is more than the page can hold "
+                          "(at most %3 columns, %3 rows and %4 columns and rows together), so it was read as "
+                          "%5 x %6.")
+        .arg(i_Columns)
+        .arg(i_Rows)
+        .arg(kMaxOutputsPerSide)
+        .arg(kMaxOutputsTogether)
+        .arg(i_Read.columns)
+        .arg(i_Read.rows);
+}
+
 } // namespace
 
 void WriteConfiguration(const Setup& i_Setup, QJsonObject& io_Root)
@@ -127,19 +142,6 @@ void WriteConfiguration(const Setup& i_Setup, QJsonObject& io_Root)
 QString PictureLoadMessage(const PictureLoader::Result& i_Loaded)
 {
     return PictureLoader::PageErrorText(QStringLiteral("Error while loading image file in Covering menu."), i_Loaded);
-}
-
-QString ReducedGridMessage(int i_Columns, int i_Rows, const Setup& i_Read)
-{
-    return QStringLiteral("The configuration's covering grid of %1 x %2 outputs is more than the page can hold "
-                          "(at most %3 columns, %3 rows and %4 columns and rows together), so it was read as "
-                          "%5 x %6.")
-        .arg(i_Columns)
-        .arg(i_Rows)
-        .arg(kMaxOutputsPerSide)
-        .arg(kMaxOutputsTogether)
-        .arg(i_Read.columns)
-        .arg(i_Read.rows);
 }
 
 PictureChange ApplyLoadedPicture(Setup& io_Setup, const QString& i_Path, const PictureLoader::Result& i_Loaded)

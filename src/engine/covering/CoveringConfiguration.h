@@ -53,9 +53,6 @@ struct ReadOutcome
     QStringList messages; // to show, one text each, in order
 };
 
-// What the page tells when a document's grid (i_Columns x i_Rows) is more
-// than it can hold and was read as i_Read.
-QString ReducedGridMessage(int i_Columns, int i_Rows, const Setup& i_Read);
 
 // Reads the members of i_Root into i_Current as the page's controls take
 // them, one after the other in a fixed order: each value is clamped to its
