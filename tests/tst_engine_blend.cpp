@@ -408,6 +408,52 @@ private slots:
         QCOMPARE(output.pixel(17, 3), qRgb(ramped, ramped, ramped));
     }
 
+    // Over a transparent background the black level lifts what shows, never
+    // the pixels nothing shows in: in the files, with masks and in the preview.
+    void blackLevelLeavesTransparentPixels_data()
+    {
+        QTest::addColumn<bool>("masks");
+        QTest::newRow("ramps in the files") << false;
+        QTest::newRow("ramps in the masks") << true;
+    }
+
+    void blackLevelLeavesTransparentPixels()
+    {
+        QFETCH(bool, masks);
+        Setup setup = WallSetup({2, 1, QSize(40, 20), {8}, {}});
+        setup.blend = BlendOf(BlendCurve::Linear, 2.0, 2.2, 20, masks);
+        setup.transparent = true;
+        setup.sizeMode = Covering::SizeMode::Original;
+        // 30 of the screen's 72 columns, from column 21; its first column
+        // fully transparent though it holds a colour, its second half so.
+        QImage picture(30, 20, QImage::Format_ARGB32);
+        picture.fill(qRgba(0, 0, 0, 255));
+        for (int y = 0; y < picture.height(); ++y) {
+            picture.setPixel(0, y, qRgba(90, 60, 30, 0));
+            picture.setPixel(1, y, qRgba(0, 0, 0, 128));
+        }
+        QTemporaryDir dir;
+        const QMap<QString, QImage> files = Export(setup, picture, dir.path());
+        QCOMPARE(files.size(), masks ? 4 : 2);
+        const Covering::Rendering rendering(setup, picture);
+        const Covering::Previews previews = Covering::RenderPreviews(rendering, setup.outputSize, nullptr);
+        QVERIFY(previews.complete);
+        const QImage file = files.value(QStringLiteral("wall_0_0.png"));
+        const QImage preview = previews.cells.at(0);
+        for (const QImage& image : {file, preview}) {
+            QCOMPARE(image.size(), setup.outputSize);
+            for (int y = 0; y < image.height(); ++y) {
+                // Columns 0 to 21 show nothing; 22 half shows black, lifted,
+                // 23 to 31 black lifted to 20, 32 to 39 the overlap, unlifted.
+                for (int x = 0; x <= 21; ++x)
+                    QCOMPARE(image.pixel(x, y), qRgba(0, 0, 0, 0));
+                QCOMPARE(image.pixel(22, y), qRgba(20, 20, 20, 128));
+                QCOMPARE(image.pixel(31, y), qRgba(20, 20, 20, 255));
+                QCOMPARE(image.pixel(32, y), qRgba(0, 0, 0, 255));
+            }
+        }
+    }
+
     // What the preview shows is the wall: with masks, the files with their
     // masks applied.
     void previews_data()

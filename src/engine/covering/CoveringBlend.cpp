@@ -57,6 +57,9 @@ QRgb Scaled(QRgb i_Pixel, double i_Factor)
 
 QRgb Lifted(QRgb i_Pixel, const std::array<uchar, 256>& i_Table)
 {
+    // Nothing shows there, and a player that ignores alpha would show the lift.
+    if (qAlpha(i_Pixel) == 0)
+        return i_Pixel;
     return qRgba(i_Table[size_t(qRed(i_Pixel))], i_Table[size_t(qGreen(i_Pixel))], i_Table[size_t(qBlue(i_Pixel))],
                  qAlpha(i_Pixel));
 }

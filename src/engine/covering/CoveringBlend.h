@@ -82,7 +82,8 @@ OutputBlend MakeOutputBlend(const Setup& i_Setup, int i_Column, int i_Row);
 
 // Blends io_Image, whose row i is row i_Rows[i] of the output (a row of -1 is
 // left alone): red, green and blue scaled by the factor where outputs
-// overlap, when i_Ramps, and lifted by the black level elsewhere; alpha kept.
+// overlap, when i_Ramps, and lifted by the black level elsewhere; alpha kept,
+// and fully transparent pixels left as they are.
 // The image must be Format_ARGB32 or Format_RGB32.
 void ApplyBlend(QImage& io_Image, const OutputBlend& i_Blend, const QVector<int>& i_Rows, bool i_Ramps);
 // The same over the whole output.
