@@ -13,8 +13,8 @@ QDoubleSpinBox* MillimetreBox(QWidget* i_Parent, const QString& i_Name)
 {
     auto* box = new QDoubleSpinBox(i_Parent);
     box->setObjectName(i_Name);
-    box->setDecimals(2);
-    box->setRange(0.0, 10000.0);
+    box->setDecimals(Covering::kPanelDecimals);
+    box->setRange(0.0, Covering::kMaxPanelLength);
     box->setSuffix(QStringLiteral(" mm"));
     return box;
 }
