@@ -510,6 +510,35 @@ private Q_SLOTS:
         QCOMPARE(coverings->vertical, vertical);
     }
 
+    // A data sheet prints the panel upright; turned on the wall, its sides
+    // and its active area turn with it.
+    void mountedPanel_data()
+    {
+        QTest::addColumn<int>("degrees");
+        QTest::addColumn<QVector<double>>("mounted"); // active width, height; left, top, right, bottom bezels
+        // The sheet: 1209.6 x 680.4 active; bezels left 1, top 3, right 2, bottom 4.5.
+        QTest::addRow("upright") << 0 << QVector<double>{1209.6, 680.4, 1, 3, 2, 4.5};
+        QTest::addRow("90 clockwise") << 90 << QVector<double>{680.4, 1209.6, 4.5, 1, 3, 2};
+        QTest::addRow("180") << 180 << QVector<double>{1209.6, 680.4, 2, 4.5, 1, 3};
+        QTest::addRow("270 clockwise") << 270 << QVector<double>{680.4, 1209.6, 3, 2, 4.5, 1};
+        QTest::addRow("not a turn") << 45 << QVector<double>{1209.6, 680.4, 1, 3, 2, 4.5};
+    }
+    void mountedPanel()
+    {
+        QFETCH(int, degrees);
+        QFETCH(QVector<double>, mounted);
+        Covering::PanelBezels sheet;
+        sheet.activeWidth = 1209.6;
+        sheet.activeHeight = 680.4;
+        sheet.left = 1;
+        sheet.top = 3;
+        sheet.right = 2;
+        sheet.bottom = 4.5;
+        const Covering::PanelBezels wall = Covering::MountedPanel(sheet, degrees);
+        QCOMPARE((QVector<double>{wall.activeWidth, wall.activeHeight, wall.left, wall.top, wall.right, wall.bottom}),
+                 mounted);
+    }
+
     // Saved and read back, each new value stays; read into a page that has
     // them, a file of before turns nothing and takes its own size mode.
     void coveringConfiguration_data()

@@ -40,6 +40,38 @@ int Gap(double i_Bezels1, double i_Bezels2, int i_Pixels, double i_Active)
 
 } // namespace
 
+PanelBezels MountedPanel(const PanelBezels& i_Sheet, int i_Degrees)
+{
+    PanelBezels mounted = i_Sheet;
+    switch (i_Degrees) {
+    case 90:
+        mounted.activeWidth = i_Sheet.activeHeight;
+        mounted.activeHeight = i_Sheet.activeWidth;
+        mounted.left = i_Sheet.bottom;
+        mounted.top = i_Sheet.left;
+        mounted.right = i_Sheet.top;
+        mounted.bottom = i_Sheet.right;
+        break;
+    case 180:
+        mounted.left = i_Sheet.right;
+        mounted.top = i_Sheet.bottom;
+        mounted.right = i_Sheet.left;
+        mounted.bottom = i_Sheet.top;
+        break;
+    case 270:
+        mounted.activeWidth = i_Sheet.activeHeight;
+        mounted.activeHeight = i_Sheet.activeWidth;
+        mounted.left = i_Sheet.top;
+        mounted.top = i_Sheet.right;
+        mounted.right = i_Sheet.bottom;
+        mounted.bottom = i_Sheet.left;
+        break;
+    default:
+        break;
+    }
+    return mounted;
+}
+
 std::optional<BezelCoverings> CoveringsForBezels(const PanelBezels& i_Panel, const QSize& i_Output)
 {
     for (double length : {i_Panel.activeWidth, i_Panel.activeHeight, i_Panel.left, i_Panel.right, i_Panel.top,

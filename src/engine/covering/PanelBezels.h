@@ -33,7 +33,15 @@ struct BezelCoverings
     int vertical = 0;   // every seam between rows
 };
 
-// The coverings for panels of i_Panel showing outputs of
+// The panel i_Sheet gives as printed (upright), as the wall shows it when
+// the panel is mounted turned clockwise by i_Degrees: at 90 the sheet's
+// bottom bezel is on the wall's left, its left one at the top, its top one
+// on the right and its right one at the bottom, and its active height runs
+// across; 270 the other way; 180 swaps left and right, top and bottom. Any
+// other turn leaves it as printed.
+PanelBezels MountedPanel(const PanelBezels& i_Sheet, int i_Degrees);
+
+// The coverings for panels of i_Panel, as mounted, showing outputs of
 // i_Output pixels: -(right + left) x output width / active width between
 // columns and -(bottom + top) x output height / active height between rows,
 // worked out exactly from the lengths to kPanelDecimals, rounded half away
