@@ -356,6 +356,7 @@ private slots:
         pattern.label = QStringLiteral("Left");
         pattern.content = QStringLiteral("pattern");
         document.files = {blended, mask, pattern};
+        document.warnings = QStringList{QStringLiteral("The covering grid was read as 8 x 4.")};
 
         QSet<QString> fields;
         CollectKeys(Manifest::ToJson(document), fields);

@@ -360,7 +360,7 @@ void PAGE_COVERING_OPTION::on_comboBoxOutputRotation_activated(int index)
 
 std::optional<Covering::BezelCoverings> PAGE_COVERING_OPTION::askBezelCoverings()
 {
-    PanelSizeDialog dialog(m_Setup.outputSize, this);
+    PanelSizeDialog dialog(m_Setup.outputSize, m_Setup.outputRotation, this);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.coverings();
