@@ -8,6 +8,8 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdio>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -358,6 +360,46 @@ private Q_SLOTS:
         QCOMPARE(result.problem, Problem::None);
         QCOMPARE(result.image.format(), QImage::Format_ARGB32);
         QCOMPARE(result.image.pixel(20, 15), colour.toArgb32());
+    }
+
+    // What a decoder says while a picture loads is the reason of a failed
+    // load; none of it reaches the error stream, which works as before
+    // around the load, and in other threads during it.
+    void decoderMessagesBecomeTheReason_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("cause");
+        const QImage picture = TestSupport::MakePatternImage(400, 300);
+        const QByteArray png = Encoded(picture, "PNG");
+        const QByteArray jpeg = Encoded(picture, "JPEG");
+        // libpng prints its errors itself, Qt passes on libjpeg's words.
+        QTest::addRow("png cut short") << png.left(png.size() / 2) << "\"Read Error\"";
+        QTest::addRow("jpeg cut short") << jpeg.left(jpeg.size() / 2)
+                                        << "\"Corrupt JPEG data: premature end of data segment\"";
+        // zlib's words on the stream of the damaged chunk.
+        QTest::addRow("png with damaged pixel data") << HostilePictures::DamagedPng() << "\"IDAT: ";
+    }
+    void decoderMessagesBecomeTheReason()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, cause);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("picture"));
+        QVERIFY(HostilePictures::WriteFile(path, content));
+        const QString errors = dir.filePath(QStringLiteral("errors.txt"));
+        TestSupport::StandardErrorTo redirected(errors);
+        std::fputs("before\n", stderr);
+        const PictureLoader::Result result = PictureLoader::Load(path);
+        std::fputs("after\n", stderr);
+        PictureLoader::Result other;
+        std::thread([&] { other = PictureLoader::Load(path); }).join();
+        redirected.restore();
+        QCOMPARE(result.problem, Problem::Damaged);
+        QVERIFY2(result.cause.startsWith(cause) && result.cause.endsWith('"'), qPrintable(result.cause));
+        QCOMPARE(other.cause, result.cause);
+        QFile written(errors);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(written.readAll()), QStringLiteral("before\nafter\n"));
     }
 
     // A cropped part shares the picture's pixels and outlives it.

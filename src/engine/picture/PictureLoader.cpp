@@ -1,9 +1,11 @@
 #include "engine/picture/PictureLoader.h"
 
 #include "engine/export/ParallelExport.h"
+#include "engine/picture/DecoderMessages.h"
 
 #include <QColorSpace>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -374,6 +376,7 @@ void SetMaximumPixels(qint64 i_Pixels)
 Result Load(const QString& i_FileName, ParallelExport::Progress* io_Progress)
 {
     Result result;
+    const DecoderMessages decoderMessages;
     const QFileInfo info(i_FileName);
     if (i_FileName.isEmpty() || !info.exists()) {
         result.problem = Problem::Missing;
@@ -386,10 +389,13 @@ Result Load(const QString& i_FileName, ParallelExport::Progress* io_Progress)
     LoadingFile file(i_FileName, io_Progress);
     if (!file.open(QIODevice::ReadOnly)) {
         result.problem = cancelled(io_Progress) ? Problem::Cancelled : Problem::Unreadable;
+        if (result.problem == Problem::Unreadable)
+            result.cause = file.errorString();
         return result;
     }
-    const auto stop = [&result](Problem i_Problem) {
+    const auto stop = [&result](Problem i_Problem, const QString& i_Cause = QString()) {
         result.problem = i_Problem;
+        result.cause = i_Cause;
         result.image = QImage();
         return result;
     };
@@ -412,8 +418,11 @@ Result Load(const QString& i_FileName, ParallelExport::Progress* io_Progress)
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
-    if (format.isEmpty())
-        return stop(cancelled(io_Progress) ? Problem::Cancelled : Problem::NotAPicture);
+    if (format.isEmpty()) {
+        if (cancelled(io_Progress))
+            return stop(Problem::Cancelled);
+        return stop(Problem::NotAPicture, decoderMessages.cause());
+    }
     QSize stored = reader.size();
     if (format == "gif" && stored.isValid()) {
         const QSize decoded = gifDecodedSize(header);
@@ -458,7 +467,7 @@ Result Load(const QString& i_FileName, ParallelExport::Progress* io_Progress)
     if (cancelled(io_Progress))
         return stop(Problem::Cancelled);
     if (!read)
-        return stop(stored.isValid() ? Problem::Damaged : Problem::NotAPicture);
+        return stop(stored.isValid() ? Problem::Damaged : Problem::NotAPicture, decoderMessages.cause());
     if (pixelsOf(image.size()) > s_MaximumPixels) {
         result.declaredSize = image.size();
         return stop(Problem::TooLarge);
@@ -469,7 +478,7 @@ Result Load(const QString& i_FileName, ParallelExport::Progress* io_Progress)
         // cut one runs out of data first and is filled in with grey.
         const qint64 end = file.pos();
         if (end < 2 || !file.seek(end - 2) || file.read(2) != QByteArray("\xFF\xD9", 2))
-            return stop(Problem::Damaged);
+            return stop(Problem::Damaged, decoderMessages.cause());
     }
 
     // Deep pictures are converted at their own depth, which keeps more of
@@ -522,12 +531,50 @@ QString RefusalReason(const Result& i_Result)
     }
 }
 
-QString PageErrorText(const QString& i_PageText, const Result& i_Result)
+QString PageError::whole() const
 {
-    if (i_Result.problem == Problem::Cancelled)
-        return QString();
-    const QString reason = RefusalReason(i_Result);
-    return reason.isEmpty() ? i_PageText : i_PageText + QLatin1Char('\n') + reason;
+    return detail.isEmpty() ? text : text + QLatin1Char('\n') + detail;
+}
+
+PageError PageErrorText(const QString& i_PageText, const QString& i_FileName, const Result& i_Result)
+{
+    const auto tr = [](const char* i_Text) { return QCoreApplication::translate("PictureLoader", i_Text); };
+    const QString file = QDir::toNativeSeparators(i_FileName);
+    const QString decoder = i_Result.cause.isEmpty()
+        ? QString()
+        : QLatin1Char(' ') + tr("The decoder reports %1.").arg(i_Result.cause);
+    QString detail;
+    switch (i_Result.problem) {
+    case Problem::None:
+    case Problem::Cancelled:
+        return PageError();
+    case Problem::Missing:
+        detail = tr("The file %1 does not exist.").arg(file);
+        break;
+    case Problem::NotAFile:
+        detail = QFileInfo(i_FileName).isDir()
+            ? tr("%1 is a folder, not a picture file.").arg(file)
+            : tr("%1 is not a regular file but a pipe, a device or a socket, which is not read.").arg(file);
+        break;
+    case Problem::Unreadable:
+        detail = i_Result.cause.isEmpty() ? tr("The file %1 could not be opened.").arg(file)
+                                          : tr("The file %1 could not be opened: %2.").arg(file, i_Result.cause);
+        break;
+    case Problem::NotAPicture:
+        detail = QFileInfo(i_FileName).size() == 0
+            ? tr("The file %1 is empty.").arg(file)
+            : tr("The file %1 is not a picture that NV Slicora can read.").arg(file) + decoder;
+        break;
+    case Problem::Damaged:
+        detail = tr("The file %1 is damaged or cut short.").arg(file) + decoder;
+        break;
+    case Problem::TooLarge:
+    case Problem::TooMuchMemory:
+    case Problem::TooManyScans:
+        detail = tr("The file %1 was not loaded.").arg(file) + QLatin1Char('\n') + RefusalReason(i_Result);
+        break;
+    }
+    return PageError{i_PageText, detail};
 }
 
 QImage CroppedPart(const QImage& i_Picture, const QRect& i_Rect)

@@ -22,6 +22,7 @@ void PAGE_COVERING_OPTION::ReadConfiguration(const QJsonObject& i_Config)
     takePicture(read.pictureChange, read.picture);
     showSetup();
     setRefreshNeeded(true);
-    for (const QString& message : read.messages)
-        ShowPageMessageBox(this, QMessageBox::Information, message);
+    // The picture's message is the only one: a load that failed.
+    for (int i = 0; i < read.messages.size(); ++i)
+        ShowPageMessageBox(this, QMessageBox::Warning, read.messages.at(i), Covering::MessageDetail(read, i));
 }
