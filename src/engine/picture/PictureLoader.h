@@ -16,7 +16,8 @@ struct Progress;
 // JPEG cut short is refused instead of being shown with a grey bottom.
 //
 // A loaded picture is what a viewer shows: turned upright as its EXIF
-// orientation asks, in sRGB when it carries a colour profile, and held at
+// orientation asks, in sRGB when it carries a colour profile or a PNG gamma
+// value of its own, with the colour key of a PNG transparent, and held at
 // 8 bits per channel in one of the 32-bit formats the pages work with. What
 // the decoders complain about while a picture loads becomes the reason of a
 // failed load and never reaches the terminal.
