@@ -1,3 +1,4 @@
+#include "engine/picture/DecoderMessages.h"
 #include "engine/picture/PictureLoader.h"
 #include "support/HostilePictures.h"
 #include "support/TestPictures.h"
@@ -561,6 +562,32 @@ private Q_SLOTS:
         QFile written(errors);
         QVERIFY(written.open(QIODevice::ReadOnly));
         QCOMPARE(QString::fromLocal8Bit(written.readAll()), QStringLiteral("before\nafter\n"));
+    }
+
+    // While a load keeps what decoders say, only libpng's lines of its own
+    // thread are kept; what else it writes on the error stream passes.
+    void onlyDecoderLinesAreKept()
+    {
+#if !defined(__GLIBC__)
+        QSKIP("libpng's own lines are kept with glibc only");
+#endif
+        QTemporaryDir dir;
+        const QString errors = dir.filePath(QStringLiteral("errors.txt"));
+        QString cause;
+        {
+            TestSupport::StandardErrorTo redirected(errors);
+            const DecoderMessages kept;
+            std::fputs("libpng error: ", stderr);
+            std::fputs("bad chunk\n", stderr);
+            std::fputs("a note, ", stderr);
+            std::fputs("in two parts\nlibpng\n", stderr);
+            std::fprintf(stderr, "%s", "libpng warning: kept too\nno line end");
+            cause = kept.cause();
+        }
+        QCOMPARE(cause, QStringLiteral("\"bad chunk\""));
+        QFile written(errors);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(written.readAll()), QStringLiteral("a note, in two parts\nlibpng\nno line end"));
     }
 
     // A cropped part shares the picture's pixels and outlives it.

@@ -21,6 +21,9 @@ std::atomic<QtMessageHandler> s_OtherHandler{nullptr};
 constexpr int kKeptMessages = 8;
 constexpr int kKeptLineBytes = 1024;
 
+const char kLibpngPrefix[] = "libpng ";
+constexpr int kLibpngPrefixSize = int(sizeof(kLibpngPrefix)) - 1;
+
 void keepQtWarnings(QtMsgType i_Type, const QMessageLogContext& i_Context, const QString& i_Message)
 {
     if ((i_Type == QtWarningMsg || i_Type == QtCriticalMsg) && DecoderMessages::Keep(i_Message))
@@ -34,12 +37,31 @@ void keepQtWarnings(QtMsgType i_Type, const QMessageLogContext& i_Context, const
 }
 
 #if defined(__GLIBC__)
-// The process's standard error stream, replaced (glibc lets a program set
-// stderr) by one that writes to the same file descriptor at once, as the
-// unbuffered stream before it did, except what a thread that keeps decoder
-// messages writes. Writers of the file descriptor itself are not touched.
-ssize_t writeStandardError(void*, const char* i_Data, size_t i_Size);
+bool writeThrough(const char* i_Data, size_t i_Size)
+{
+    size_t written = 0;
+    while (written < i_Size) {
+        const ssize_t n = ::write(STDERR_FILENO, i_Data + written, i_Size - written);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            return false;
+        written += size_t(n);
+    }
+    return true;
+}
 
+ssize_t writeStandardError(void*, const char* i_Data, size_t i_Size)
+{
+    const QByteArray passed = DecoderMessages::KeepWritten(QByteArray::fromRawData(i_Data, int(i_Size)));
+    return writeThrough(passed.constData(), size_t(passed.size())) ? ssize_t(i_Size) : -1;
+}
+
+// libpng prints its errors with fprintf on stderr. The process's standard
+// error stream is replaced (glibc lets a program set stderr) by one that
+// writes to the same file descriptor at once, as the unbuffered stream before
+// it did, except libpng's lines in a thread that keeps decoder messages.
+// Whatever writes to the file descriptor itself is not touched.
 void routeStandardError()
 {
     cookie_io_functions_t functions{};
@@ -67,26 +89,6 @@ void install()
 
 } // namespace
 
-#if defined(__GLIBC__)
-namespace {
-ssize_t writeStandardError(void*, const char* i_Data, size_t i_Size)
-{
-    if (DecoderMessages::KeepWritten(i_Data, qint64(i_Size)))
-        return ssize_t(i_Size);
-    size_t written = 0;
-    while (written < i_Size) {
-        const ssize_t n = ::write(STDERR_FILENO, i_Data + written, i_Size - written);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return written > 0 ? ssize_t(written) : -1;
-        written += size_t(n);
-    }
-    return ssize_t(written);
-}
-} // namespace
-#endif
-
 DecoderMessages::DecoderMessages()
     : m_Outer(t_Current)
 {
@@ -97,6 +99,11 @@ DecoderMessages::DecoderMessages()
 DecoderMessages::~DecoderMessages()
 {
     t_Current = m_Outer;
+#if defined(__GLIBC__)
+    // The start of a line that was not libpng's, and no line end came.
+    if (!m_Line.isEmpty() && !m_Line.startsWith(kLibpngPrefix))
+        writeThrough(m_Line.constData(), size_t(m_Line.size()));
+#endif
 }
 
 bool DecoderMessages::Keep(const QString& i_Message)
@@ -109,34 +116,46 @@ bool DecoderMessages::Keep(const QString& i_Message)
     return true;
 }
 
-bool DecoderMessages::KeepWritten(const char* i_Data, qint64 i_Size)
+QByteArray DecoderMessages::KeepWritten(const QByteArray& i_Written)
 {
     DecoderMessages* current = t_Current;
     if (!current)
-        return false;
-    // libpng writes a message and its line end apart.
-    for (qint64 i = 0; i < i_Size; ++i) {
-        if (i_Data[i] == '\n') {
-            Keep(QString::fromLocal8Bit(current->m_Line));
+        return i_Written;
+    // Whole lines are kept: libpng writes a message and its line end apart.
+    QByteArray passed;
+    for (const char c : i_Written) {
+        if (current->m_Passing) {
+            passed.append(c);
+            current->m_Passing = c != '\n';
+            continue;
+        }
+        if (c == '\n') {
+            if (current->m_Line.startsWith(kLibpngPrefix))
+                Keep(QString::fromLocal8Bit(current->m_Line));
+            else
+                passed.append(current->m_Line + '\n');
             current->m_Line.clear();
-        } else if (current->m_Line.size() < kKeptLineBytes) {
-            current->m_Line.append(i_Data[i]);
+            continue;
+        }
+        if (current->m_Line.size() < kKeptLineBytes)
+            current->m_Line.append(c);
+        if (current->m_Line.size() == kLibpngPrefixSize && !current->m_Line.startsWith(kLibpngPrefix)) {
+            passed.append(current->m_Line);
+            current->m_Line.clear();
+            current->m_Passing = true;
         }
     }
-    return true;
+    return passed;
 }
 
 QString DecoderMessages::cause() const
 {
-    QStringList messages = m_Messages;
-    if (!m_Line.isEmpty())
-        messages.append(QString::fromLocal8Bit(m_Line));
     const QLatin1String errorPrefix("libpng error: ");
     const QLatin1String warningPrefix("libpng warning: ");
-    const bool hasErrors = std::any_of(messages.cbegin(), messages.cend(),
+    const bool hasErrors = std::any_of(m_Messages.cbegin(), m_Messages.cend(),
                                        [&](const QString& i_Message) { return i_Message.startsWith(errorPrefix); });
     QStringList said;
-    for (QString message : qAsConst(messages)) {
+    for (QString message : m_Messages) {
         if (hasErrors && !message.startsWith(errorPrefix))
             continue;
         if (message.startsWith(errorPrefix))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 
@@ -23,13 +24,16 @@ public:
     // in quotes, without the library's prefix; empty when they said nothing.
     QString cause() const;
 
-    // Keep i_Message, or i_Size bytes written on standard error, when the
-    // current thread has an object of this class; return whether they did.
+    // Keeps i_Message when the current thread has an object of this class;
+    // returns whether it did.
     static bool Keep(const QString& i_Message);
-    static bool KeepWritten(const char* i_Data, qint64 i_Size);
+    // What of i_Written, written on standard error, passes on: all of it,
+    // but libpng's lines when the current thread has an object of this class.
+    static QByteArray KeepWritten(const QByteArray& i_Written);
 
 private:
     DecoderMessages* m_Outer;
     QStringList m_Messages;
-    QByteArray m_Line; // written on standard error so far, without its end
+    QByteArray m_Line;      // the line being written on standard error, until its end
+    bool m_Passing = false; // that line is not libpng's and passes on
 };
