@@ -179,6 +179,8 @@ private Q_SLOTS:
         for (const TestSupport::SeenMessageBox& box : boxes.seen()) {
             QCOMPARE(box.title, QStringLiteral("NV Slicora"));
             QCOMPARE(box.icon, QMessageBox::Warning);
+            // A file name is shown as it is, never as markup.
+            QCOMPARE(box.informativeTextFormat, Qt::PlainText);
             if (decoderSays) {
                 QVERIFY2(box.informativeText.startsWith(expected + QStringLiteral(" The decoder reports \"")),
                          qPrintable(box.informativeText));

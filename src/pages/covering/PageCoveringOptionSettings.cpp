@@ -22,7 +22,7 @@ void PAGE_COVERING_OPTION::ReadConfiguration(const QJsonObject& i_Config)
     takePicture(read.pictureChange, read.picture);
     showSetup();
     setRefreshNeeded(true);
-    // The picture's message is the only one: a load that failed.
+    // Reading tells only of what went wrong.
     for (int i = 0; i < read.messages.size(); ++i)
         ShowPageMessageBox(this, QMessageBox::Warning, read.messages.at(i), Covering::MessageDetail(read, i));
 }
