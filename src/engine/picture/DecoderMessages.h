@@ -7,10 +7,10 @@
 // What the picture decoders complain about while a picture loads. Qt's
 // plugins pass libjpeg's messages and libpng's warnings on as Qt warnings;
 // libpng prints its errors itself on standard error, as Qt gives it no
-// function of its own for them. While an object of this class lives, both
-// are kept for its thread instead of reaching the terminal: they become the
-// reason of a load that fails, and are dropped when it succeeds. Other
-// threads' messages pass as before.
+// function of its own for them. While an object of this class lives, the Qt
+// warnings and libpng's lines of its thread are kept instead of reaching the
+// terminal: they become the reason of a load that fails, and are dropped when
+// it succeeds. Everything else passes as before.
 class DecoderMessages
 {
 public:
