@@ -6,6 +6,7 @@
 #include "engine/canvas/CanvasSetup.h"
 #include "engine/export/Manifest.h"
 #include "engine/export/ParallelExport.h"
+#include "engine/picture/PictureLoader.h"
 #include "engine/shared/Types.h"
 #include "ui_PageCanvasOption.h"
 
@@ -193,7 +194,7 @@ private:
     Canvas::Setup m_AnnouncedSetup;
     // The loaded picture, 32-bit ARGB; null while there is none.
     QImage m_Picture;
-    QString m_PictureLoadError; // the message for the last load, if it failed
+    PictureLoader::PageError m_PictureLoadError; // the message for the last load, if it failed
 
     QGraphicsScene m_SourceScene;
     QGraphicsPixmapItem m_SourcePixmapItem;

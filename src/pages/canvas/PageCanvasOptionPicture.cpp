@@ -49,7 +49,7 @@ bool PAGE_CANVAS_OPTION::OpenPicture(const QString& i_FileName)
         return true;
     // A cancelled load has nothing to say.
     if (!m_PictureLoadError.isEmpty())
-        ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
+        ShowPageMessageBox(this, QMessageBox::Warning, m_PictureLoadError.text, m_PictureLoadError.detail);
     return false;
 }
 
@@ -59,7 +59,7 @@ bool PAGE_CANVAS_OPTION::LoadSourceImage(const QString& i_FileName)
     // large to hold before decoding them. It runs behind a progress dialog,
     // so the window keeps repainting.
     PictureLoader::Result loaded = ProgressDialog::LoadPicture(this, i_FileName);
-    m_PictureLoadError = Canvas::PictureLoadError(loaded);
+    m_PictureLoadError = Canvas::PictureLoadError(i_FileName, loaded);
     // A cancelled load leaves the page as it was.
     if (loaded.problem == PictureLoader::Problem::Cancelled)
         return false;

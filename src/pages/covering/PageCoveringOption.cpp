@@ -106,7 +106,7 @@ bool PAGE_COVERING_OPTION::OpenPicture(const QString& i_FileName)
         return true;
     // A cancelled load has nothing to say.
     if (!m_PictureLoadError.isEmpty())
-        ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
+        ShowPageMessageBox(this, QMessageBox::Warning, m_PictureLoadError.text, m_PictureLoadError.detail);
     return false;
 }
 
@@ -130,7 +130,7 @@ bool PAGE_COVERING_OPTION::loadImage(QString fileName)
         const BusyFlag busy(m_Busy);
         loaded = ProgressDialog::LoadPicture(this, fileName);
     }
-    m_PictureLoadError = Covering::PictureLoadMessage(loaded);
+    m_PictureLoadError = Covering::PictureLoadMessage(fileName, loaded);
     // A cancelled load leaves the page as it was, as a missing file does.
     const Covering::PictureChange change = Covering::ApplyLoadedPicture(m_Setup, fileName, loaded);
     if (change == Covering::PictureChange::Kept)

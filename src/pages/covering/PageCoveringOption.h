@@ -241,7 +241,7 @@ private:
     // The picture as loaded, and its part the crop keeps.
     QImage m_SourceImage;
     QImage m_WorkingImage;
-    QString m_PictureLoadError; // the message for the last load, if it failed
+    PictureLoader::PageError m_PictureLoadError; // the message for the last load, if it failed
     QGraphicsScene* m_SourceScene = nullptr;
     QGraphicsScene* m_ResultScene = nullptr;
 
