@@ -2,6 +2,7 @@
 // pixels, format, colour space and metadata, and hands every other file back.
 #include "engine/picture/PngDecoder.h"
 #include "support/HostilePictures.h"
+#include "support/ImageDifference.h"
 #include "support/TestPictures.h"
 
 #include <QColorSpace>
@@ -270,25 +271,6 @@ QString Write(const QTemporaryDir& i_Dir, const QByteArray& i_Content, const QSt
     return HostilePictures::WriteFile(path, i_Content) ? path : QString();
 }
 
-// What Qt's reader gives, as the loader reads it (its settings, and grey
-// widened to 32 bits as it does); null when Qt does not read it.
-QImage QtRead(const QString& i_Path)
-{
-    QFile file(i_Path);
-    if (!file.open(QIODevice::ReadOnly))
-        return QImage();
-    QImageReader reader(&file);
-    reader.setDecideFormatFromContent(true);
-    reader.setAutoTransform(true);
-    QImage image;
-    if (!reader.read(&image))
-        return QImage();
-    if (image.format() != QImage::Format_RGB32 && image.format() != QImage::Format_ARGB32
-        && image.format() != QImage::Format_ARGB32_Premultiplied)
-        image.convertTo(image.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
-    return image;
-}
-
 Outcome DecoderRead(const QString& i_Path, QImage& o_Image, qint64 i_Budget = qint64(1) << 31)
 {
     QFile file(i_Path);
@@ -297,37 +279,6 @@ Outcome DecoderRead(const QString& i_Path, QImage& o_Image, qint64 i_Budget = qi
     PngDecoder::Options options;
     options.memoryBudget = i_Budget;
     return PngDecoder::Decode(file, o_Image, options);
-}
-
-// Where two pictures differ, or an empty string when they do not: pixels,
-// format, colour space and every piece of metadata.
-QString Difference(const QImage& i_Qt, const QImage& i_Decoded)
-{
-    if (i_Qt.isNull() != i_Decoded.isNull())
-        return QStringLiteral("one is null");
-    if (i_Qt.format() != i_Decoded.format())
-        return QStringLiteral("format %1 against %2").arg(i_Qt.format()).arg(i_Decoded.format());
-    if (i_Qt.size() != i_Decoded.size())
-        return QStringLiteral("size");
-    for (int y = 0; y < i_Qt.height(); ++y) {
-        if (std::memcmp(i_Qt.constScanLine(y), i_Decoded.constScanLine(y), size_t(i_Qt.width()) * 4) != 0)
-            return QStringLiteral("pixels of row %1").arg(y);
-    }
-    if (i_Qt.colorSpace() != i_Decoded.colorSpace())
-        return QStringLiteral("colour space");
-    if (i_Qt.textKeys() != i_Decoded.textKeys())
-        return QStringLiteral("text keys %1 against %2").arg(i_Qt.textKeys().join('|'), i_Decoded.textKeys().join('|'));
-    for (const QString& key : i_Qt.textKeys()) {
-        if (i_Qt.text(key) != i_Decoded.text(key))
-            return QStringLiteral("text of %1").arg(key);
-    }
-    if (i_Qt.dotsPerMeterX() != i_Decoded.dotsPerMeterX() || i_Qt.dotsPerMeterY() != i_Decoded.dotsPerMeterY())
-        return QStringLiteral("resolution");
-    if (i_Qt.offset() != i_Decoded.offset())
-        return QStringLiteral("offset");
-    if (i_Qt.devicePixelRatio() != i_Decoded.devicePixelRatio())
-        return QStringLiteral("device pixel ratio");
-    return QString();
 }
 
 } // namespace
@@ -559,9 +510,9 @@ private Q_SLOTS:
             QVERIFY(decoded.isNull());
             return;
         }
-        const QImage qt = QtRead(path);
+        const QImage qt = TestSupport::ReadWithQt(path);
         QVERIFY2(!qt.isNull(), "Qt does not read what the decoder takes");
-        const QString difference = Difference(qt, decoded);
+        const QString difference = TestSupport::WhereImagesDiffer(qt, decoded);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
