@@ -11,6 +11,10 @@ SLICORA_PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools
                   libpng-dev
                   # only for the benchmarks' peers; a build without them leaves those out
                   libspng-dev libvips-dev)
+# Only for the tests: a one-node Slurm cluster of their own (tests/slurm/),
+# whose daemons run in namespaces of their own, apart from any service these
+# packages start on the machine.
+SLICORA_TEST_PACKAGES=(slurmctld slurmd slurm-client munge iproute2)
 
 slicora_install_packages() {
     local missing=()

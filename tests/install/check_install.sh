@@ -64,19 +64,22 @@ if command -v ldd >/dev/null; then
         || fail "slicora-export links the window's libraries: $(grep -oE 'libQt5(Widgets|Network|Concurrent)[^ ]*' <<<"$libraries" | tr '\n' ' ')"
 fi
 
-# The manual page: renders without a warning, and names every option that
-# --help lists.
-page="$prefix/share/man/man1/slicora-export.1.gz"
-[ -f "$page" ] || fail "manual page missing"
-warnings="$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)" || fail "man cannot render the page"
-[ -z "$warnings" ] || fail "man warns: $warnings"
-rendered="$(MANWIDTH=80 man -l "$page" 2>/dev/null)"
-options="$("$prefix/bin/slicora-export" --help 2>/dev/null | grep -oE '^ +(-[a-z], )?--[a-z][a-z-]*' | grep -oE -- '--[a-z-]+')"
-[ -n "$options" ] || fail "no options read from slicora-export --help"
-for option in $options; do
-    grep -qF -- "$option" <<<"$rendered" || fail "manual page does not describe $option"
+# The manual pages: each renders without a warning and names every option
+# that its program's --help lists.
+for program in slicora-export slicora-slurm; do
+    [ -x "$prefix/bin/$program" ] || fail "bin/$program missing or not executable"
+    page="$prefix/share/man/man1/$program.1.gz"
+    [ -f "$page" ] || fail "manual page of $program missing"
+    warnings="$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)" || fail "man cannot render the page of $program"
+    [ -z "$warnings" ] || fail "man warns about the page of $program: $warnings"
+    rendered="$(MANWIDTH=80 man -l "$page" 2>/dev/null)"
+    options="$("$prefix/bin/$program" --help 2>/dev/null | grep -oE '^ +(-[a-z], )?--[a-z][a-z-]*' | grep -oE -- '--[a-z-]+')"
+    [ -n "$options" ] || fail "no options read from $program --help"
+    for option in $options; do
+        grep -qF -- "$option" <<<"$rendered" || fail "manual page of $program does not describe $option"
+    done
 done
 
-unexpected="$(cd "$prefix" && find . -type f | grep -vE '^\./(bin/slicora(-export)?|share/applications/slicora\.desktop|share/mime/packages/slicora\.xml|share/man/man1/slicora-export\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/slicora\.png)$' || true)"
+unexpected="$(cd "$prefix" && find . -type f | grep -vE '^\./(bin/slicora(-export|-slurm)?|share/applications/slicora\.desktop|share/mime/packages/slicora\.xml|share/man/man1/slicora-(export|slurm)\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/slicora\.png)$' || true)"
 [ -z "$unexpected" ] || fail "unexpected installed files: $unexpected"
 echo "install layout ok"
