@@ -14,6 +14,7 @@
 #include <csignal>
 #include <memory>
 #include <pwd.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -229,7 +230,7 @@ void SlurmTest::clusterStartsAndStops()
     QString problem;
     QVERIFY2(second.stop(&problem), qPrintable(problem));
     for (auto daemon = daemons.cbegin(); daemon != daemons.cend(); ++daemon)
-        QVERIFY2(::kill(pid_t(daemon.key()), 0) != 0 && errno == ESRCH, qPrintable(daemon.value()));
+        QVERIFY2(TestSupport::LiveProcessName(daemon.key()).isNull(), qPrintable(daemon.value()));
     QVERIFY(second.processes().isEmpty());
 }
 
@@ -241,10 +242,15 @@ void SlurmTest::clusterEndsWithItsStarter()
     QVERIFY(folder.isValid());
     QVERIFY(QFile::setPermissions(folder.path(), QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                                      | QFile::ExeGroup | QFile::ExeOther));
+    // The cluster's input is a pipe it holds open itself, so that its end
+    // (which stops the cluster too) does not come with the starter's: only
+    // the parent-death signal may end it.
     QProcess starter;
-    starter.start(QStringLiteral("sh"), QStringList{QStringLiteral("-c"), QStringLiteral("\"$@\" & echo \"pid $!\"; wait"),
-                                                    QStringLiteral("sh")}
-                                            + SlurmCluster::LaunchCommand(QDir(folder.path()).filePath("cluster")));
+    const QString keep = QDir(folder.path()).filePath(QStringLiteral("keep"));
+    QVERIFY(::mkfifo(QFile::encodeName(keep).constData(), 0600) == 0);
+    starter.start(QStringLiteral("sh"),
+                  QStringList{QStringLiteral("-c"), QStringLiteral("exec 4<>\"$0\"; \"$@\" <&4 & echo \"pid $!\"; wait"), keep}
+                      + SlurmCluster::LaunchCommand(QDir(folder.path()).filePath(QStringLiteral("cluster"))));
     QVERIFY(starter.waitForStarted());
     QByteArray output;
     QDeadlineTimer deadline(90000);
@@ -276,7 +282,7 @@ void SlurmTest::clusterEndsWithItsStarter()
     QVERIFY(starter.waitForFinished());
     QTRY_VERIFY_WITH_TIMEOUT(TestSupport::ProcessesInNamespace(space).isEmpty(), 30000);
     for (auto daemon = daemons.cbegin(); daemon != daemons.cend(); ++daemon)
-        QVERIFY2(::kill(pid_t(daemon.key()), 0) != 0, qPrintable(daemon.value()));
+        QVERIFY2(TestSupport::LiveProcessName(daemon.key()).isNull(), qPrintable(daemon.value()));
 }
 
 void SlurmTest::arrayThenJoin_data()

@@ -36,6 +36,19 @@ bool ReadOutcome(const QByteArray& i_Output, QString* o_Line)
 
 } // namespace
 
+QString LiveProcessName(qint64 i_Pid)
+{
+    // "PID (NAME) STATE ...": a zombie has ended, only its parent has not
+    // collected it yet.
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(i_Pid));
+    const QByteArray line = stat.open(QIODevice::ReadOnly) ? stat.readAll() : QByteArray();
+    const int open = line.indexOf('(');
+    const int close = line.lastIndexOf(')');
+    if (open < 0 || close < open || line.mid(close + 2, 1) == "Z" || line.mid(close + 2, 1) == "X")
+        return QString();
+    return QString::fromLocal8Bit(line.mid(open + 1, close - open - 1));
+}
+
 QMap<qint64, QString> ProcessesInNamespace(const QString& i_Namespace)
 {
     QMap<qint64, QString> found;
@@ -47,9 +60,9 @@ QMap<qint64, QString> ProcessesInNamespace(const QString& i_Namespace)
         const qint64 pid = entry.toLongLong(&number);
         if (!number || LinkTarget(QStringLiteral("/proc/%1/ns/pid").arg(pid)) != i_Namespace)
             continue;
-        QFile name(QStringLiteral("/proc/%1/comm").arg(pid));
-        found.insert(pid, name.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(name.readAll()).trimmed()
-                                                         : QString());
+        const QString name = LiveProcessName(pid);
+        if (!name.isNull())
+            found.insert(pid, name);
     }
     return found;
 }

@@ -73,6 +73,9 @@ private:
 
 // Waits for a started io_Process to end, killing it after i_TimeoutMs.
 ClusterRun FinishCommand(QProcess& io_Process, int i_TimeoutMs = 60000);
+// The name of process i_Pid while it runs; null once it has ended (a zombie
+// has too).
+QString LiveProcessName(qint64 i_Pid);
 // Every process whose process namespace is i_Namespace ("pid:[4026532000]",
 // as /proc/PID/ns/pid reads): host pid to name.
 QMap<qint64, QString> ProcessesInNamespace(const QString& i_Namespace);
