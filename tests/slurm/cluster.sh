@@ -7,7 +7,7 @@
 # FOLDER (made if missing, best empty) gets the key, the configuration, the
 # state, spool, logs and pid files. Prints "ready" on standard output once the
 # node is idle, then keeps the daemons until it gets SIGTERM, SIGINT or SIGHUP
-# or its standard input ends, and stops them. Prints "skip: REASON" and exits
+# or, where its standard input is a pipe, that ends, and stops them. Prints "skip: REASON" and exits
 # 77 where this machine cannot run the cluster, "failed: REASON" and exits 1
 # where the daemons did not come up.
 #
@@ -32,6 +32,9 @@ if [ "${1:-}" != --inside ]; then
             || skip "$command is not installed (Debian: slurmctld slurmd slurm-client munge util-linux iproute2)"
     done
     id munge >/dev/null 2>&1 || skip "there is no user munge (Debian's munge package makes it)"
+    # A root of a user namespace is root in name only.
+    probe="$(setpriv --reuid=munge --regid=munge --clear-groups true 2>&1)" \
+        || skip "processes cannot be run as user munge here: $probe"
     probe="$(unshare --net --pid --mount --fork --kill-child --mount-proc true 2>&1)" \
         || skip "namespaces are refused here: $probe"
     mkdir -p "$1" || { echo "failed: cannot make $1"; exit 1; }
@@ -146,18 +149,21 @@ node_idle() { [[ "$(scontrol show node slicora -o 2>/dev/null)" == *" State=IDLE
 wait_until "the node is idle" node_idle || fail "the node did not become idle; see $folder/slurmd.log"
 
 echo ready
-# Until told to stop or the input ends (the starter went away); a daemon
-# that ends by itself ends the cluster.
-cat <&3 >/dev/null &
-reader=$!
+# Until told to stop or, where the input is a pipe, it ends (the starter went
+# away or closed it); a daemon that ends by itself ends the cluster.
+reader=""
+if [ -p /dev/fd/3 ]; then
+    cat <&3 >/dev/null &
+    reader=$!
+fi
 while [ "$stopping" -eq 0 ]; do
     wait -n
-    kill -0 "$reader" 2>/dev/null || break
+    [ -z "$reader" ] || kill -0 "$reader" 2>/dev/null || break
     for entry in "${daemons[@]}"; do
         read -r name pid <<<"$entry"
-        kill -0 "$pid" 2>/dev/null || { kill "$reader" 2>/dev/null; fail "$name ended by itself; see its log in $folder"; }
+        kill -0 "$pid" 2>/dev/null || fail "$name ended by itself; see its log in $folder"
     done
 done
-kill "$reader" 2>/dev/null
+[ -z "$reader" ] || kill "$reader" 2>/dev/null
 stop_daemons
 echo stopped

@@ -4,7 +4,8 @@
 # task's "pieces" (pieces/I) when it succeeds and answers --check from them.
 # A file fail-NAME holds the exit status NAME is to end with; block-NAME makes
 # its next call wait until it is cancelled (a minute at most); check-fails
-# makes every check fail as an unreadable set-up would.
+# makes every check fail as an unreadable set-up would; task-seconds holds how
+# long each task takes.
 # Its folder, the test's, holds what it records and what it is told.
 folder="$(cd "$(dirname "$0")" && pwd)"
 if [ "$1" = --shard ] && [ "${3-}" = --check ]; then
@@ -38,6 +39,9 @@ if [ -e "$folder/block-$name" ]; then
         i=$((i + 1))
     done
     exit 1
+fi
+if [ "$name" != join ] && [ -e "$folder/task-seconds" ]; then
+    sleep "$(cat "$folder/task-seconds")"
 fi
 status=0
 [ ! -e "$folder/fail-$name" ] || status=$(cat "$folder/fail-$name")
