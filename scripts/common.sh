@@ -12,8 +12,10 @@ SLICORA_PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools
                   # only for the benchmarks' peers; a build without them leaves those out
                   libspng-dev libvips-dev)
 # What test.sh installs beside them: clang with libFuzzer for the fuzz runs,
-# lintian for the package's test.
-SLICORA_TEST_PACKAGES=(clang libclang-rt-14-dev lintian)
+# lintian for the package's test, and a one-node Slurm cluster of the tests'
+# own (tests/slurm/), whose daemons run in namespaces of their own, apart from
+# any service these packages start on the machine.
+SLICORA_TEST_PACKAGES=(clang libclang-rt-14-dev lintian slurmctld slurmd slurm-client munge iproute2)
 
 slicora_install_packages() {
     local missing=()
