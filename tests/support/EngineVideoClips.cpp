@@ -318,6 +318,7 @@ ReadBack Read(const QString& i_Path)
             if (packet->flags & AV_PKT_FLAG_KEY)
                 back.keyframes.append(number);
             back.videoBytes += packet->size;
+            back.packetBytes.append(packet->size);
         } else {
             const int audio = audioIndices.indexOf(packet->stream_index);
             if (audio >= 0)

@@ -54,6 +54,7 @@ struct ReadBack
     QVector<qint64> frameTimes; // the video's presentation times in frames, sorted
     QVector<qint64> keyframes;  // numbers of the frames coded as keyframes
     qint64 videoBytes = 0;
+    QVector<qint64> packetBytes; // of the video's packets, in file order
     double seconds = 0.0; // frames / rate
     QString timecode;
     QStringList audioCodecs;

@@ -217,14 +217,47 @@ struct VideoEncoder::Data
         return false;
     }
 
+    bool useDevice(QIODevice* io_Device);
+    bool openMuxer(const char* i_Container);
     bool openEncoder();
     bool openAudio();
     bool freshFrame();
     bool prepareScaler(int i_Input);
     bool sendFrame(AVFrame* i_Frame);
+    bool finishVideo();
     bool drain();
     void addWarnings(bool i_AfterCommit);
 };
+
+// Containers are written with seeks back (sizes and indexes at the start),
+// so the device must seek.
+bool VideoEncoder::Data::useDevice(QIODevice* io_Device)
+{
+    if (!io_Device || !io_Device->isWritable() || io_Device->isSequential())
+        return fail(QStringLiteral("The file cannot be written: its device is not open for writing or cannot seek."));
+    device.device = io_Device;
+    return true;
+}
+
+bool VideoEncoder::Data::openMuxer(const char* i_Container)
+{
+    int result = avformat_alloc_output_context2(&muxer, nullptr, i_Container, nullptr);
+    if (result < 0)
+        return failFfmpeg(QStringLiteral("This FFmpeg cannot write %1 files").arg(QLatin1String(i_Container)), result);
+    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
+    io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 1, &device, nullptr, writeDevice, seekDevice) : nullptr;
+    frame = av_frame_alloc();
+    packet = av_packet_alloc();
+    if (!io || !frame || !packet) {
+        if (!io)
+            av_free(buffer);
+        return fail(QStringLiteral("There is not enough memory for the encoder."));
+    }
+    io->seekable = AVIO_SEEKABLE_NORMAL;
+    muxer->pb = io;
+    muxer->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
+    return true;
+}
 
 bool VideoEncoder::Data::openEncoder()
 {
@@ -459,6 +492,24 @@ bool VideoEncoder::Data::drain()
     }
 }
 
+// The rest of the frames out of the encoder, every one of them.
+bool VideoEncoder::Data::finishVideo()
+{
+    if (rowsDone > 0)
+        return fail(QStringLiteral("Frame %1 is not whole: %2 of its %3 rows were given.")
+                        .arg(framesSent)
+                        .arg(rowsDone)
+                        .arg(format.size.height()));
+    const int flushed = avcodec_send_frame(encoder, nullptr);
+    if (flushed < 0 && flushed != AVERROR_EOF)
+        return failFfmpeg(QStringLiteral("The encoder cannot be drained"), flushed);
+    if (!drain())
+        return false;
+    if (packetsWritten != framesSent)
+        return fail(QStringLiteral("The encoder gave %1 frames for the %2 it was given.").arg(packetsWritten).arg(framesSent));
+    return true;
+}
+
 void VideoEncoder::Data::addWarnings(bool i_AfterCommit)
 {
     const VideoCodecInfo& info = VideoCodecs::Info(settings.codec);
@@ -513,40 +564,40 @@ bool VideoEncoder::open(QIODevice* io_Device, const VideoEncoderSettings& i_Sett
     const QString sizeProblem = VideoCodecs::SizeProblem(i_Settings.codec, d->fileName, i_Format.size);
     if (!sizeProblem.isEmpty())
         return d->fail(sizeProblem);
-    if (!io_Device || !io_Device->isWritable() || io_Device->isSequential())
-        return d->fail(QStringLiteral("The file cannot be written: its device is not open for writing or "
-                                      "cannot seek."));
-    d->device.device = io_Device;
+    if (!d->useDevice(io_Device))
+        return false;
 
     const VideoCodecInfo& info = VideoCodecs::Info(i_Settings.codec);
-    int result = avformat_alloc_output_context2(&d->muxer, nullptr, info.container, nullptr);
-    if (result < 0)
-        return d->failFfmpeg(QStringLiteral("This FFmpeg cannot write %1 files").arg(QLatin1String(info.container)),
-                             result);
-    auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
-    d->io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 1, &d->device, nullptr, writeDevice, seekDevice)
-                   : nullptr;
-    d->frame = av_frame_alloc();
-    d->packet = av_packet_alloc();
-    if (!d->io || !d->frame || !d->packet) {
-        if (!d->io)
-            av_free(buffer);
-        return d->fail(QStringLiteral("There is not enough memory for the encoder."));
-    }
-    d->io->seekable = AVIO_SEEKABLE_NORMAL;
-    d->muxer->pb = d->io;
-    d->muxer->flags |= AVFMT_FLAG_CUSTOM_IO | AVFMT_FLAG_BITEXACT;
+    if (!d->openMuxer(info.container))
+        return false;
     if (!d->openEncoder() || !d->openAudio() || !d->prepareScaler(i_Format.sourceFormat))
         return false;
 
     AVDictionary* options = nullptr;
     if (QByteArray(info.container) == "mp4" || QByteArray(info.container) == "mov")
         av_dict_set(&options, "movflags", "+write_colr", 0);
-    result = avformat_write_header(d->muxer, &options);
+    const int result = avformat_write_header(d->muxer, &options);
     av_dict_free(&options);
     if (result < 0)
         return d->failFfmpeg(QStringLiteral("The file's header cannot be written"), result);
     d->addWarnings(false);
+    return true;
+}
+
+bool VideoEncoder::openAudioFile(QIODevice* io_Device, const VideoAudio* i_Audio)
+{
+    QuietFfmpegLog();
+    if (d->opened || d->failed)
+        return d->fail(QStringLiteral("The encoder was opened before."));
+    d->opened = true;
+    d->audio = i_Audio;
+    if (!i_Audio || !i_Audio->fileContainer())
+        return d->fail(QStringLiteral("There is no audio for a file of its own."));
+    if (!d->useDevice(io_Device) || !d->openMuxer(i_Audio->fileContainer()) || !d->openAudio())
+        return false;
+    const int result = avformat_write_header(d->muxer, nullptr);
+    if (result < 0)
+        return d->failFfmpeg(QStringLiteral("The file's header cannot be written"), result);
     return true;
 }
 
@@ -617,7 +668,7 @@ bool VideoEncoder::appendAudio(const VideoAudioPacket& i_Packet)
 {
     if (d->failed)
         return false;
-    if (!d->encoder || d->committed || i_Packet.stream < 0 || i_Packet.stream >= d->audioStreams.size()
+    if (!d->muxer || d->committed || i_Packet.stream < 0 || i_Packet.stream >= d->audioStreams.size()
         || !i_Packet.packet)
         return d->fail(QStringLiteral("The encoder takes no such audio packet."));
     AVPacket* copy = av_packet_clone(i_Packet.packet.get());
@@ -638,23 +689,11 @@ bool VideoEncoder::commit()
 {
     if (d->failed)
         return false;
-    if (!d->encoder || d->committed)
+    if (!d->muxer || d->committed)
         return d->fail(QStringLiteral("The encoder is not open."));
-    if (d->rowsDone > 0)
-        return d->fail(QStringLiteral("Frame %1 is not whole: %2 of its %3 rows were given.")
-                           .arg(d->framesSent)
-                           .arg(d->rowsDone)
-                           .arg(d->format.size.height()));
-    const int flushed = avcodec_send_frame(d->encoder, nullptr);
-    if (flushed < 0 && flushed != AVERROR_EOF)
-        return d->failFfmpeg(QStringLiteral("The encoder cannot be drained"), flushed);
-    if (!d->drain())
+    if (d->encoder && !d->finishVideo())
         return false;
-    if (d->packetsWritten != d->framesSent)
-        return d->fail(QStringLiteral("The encoder gave %1 frames for the %2 it was given.")
-                           .arg(d->packetsWritten)
-                           .arg(d->framesSent));
-    int result = av_write_trailer(d->muxer);
+    const int result = av_write_trailer(d->muxer);
     if (result < 0)
         return d->failFfmpeg(QStringLiteral("The file's index cannot be written"), result);
     avio_flush(d->io);
@@ -663,7 +702,8 @@ bool VideoEncoder::commit()
     if (!d->device.problem.isEmpty())
         return d->fail(QStringLiteral("The file cannot be written (%1).").arg(d->device.problem));
     d->committed = true;
-    d->addWarnings(true);
+    if (d->encoder)
+        d->addWarnings(true);
     d->release();
     return true;
 }

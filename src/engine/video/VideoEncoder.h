@@ -69,6 +69,9 @@ public:
 
     bool open(QIODevice* io_Device, const VideoEncoderSettings& i_Settings, const VideoOutputFormat& i_Format,
               const VideoAudio* i_Audio = nullptr);
+    // Instead of open: a file of the audio alone (VideoAudio::Mode::File),
+    // in the container i_Audio chose; then appendAudio, commit or abort.
+    bool openAudioFile(QIODevice* io_Device, const VideoAudio* i_Audio);
     // The next rows of the frame being made, top to bottom: a band as wide
     // as the output, in RGB32, ARGB32 or ARGB32_Premultiplied. The frame is
     // encoded once its last row is in.
