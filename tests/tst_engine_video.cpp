@@ -60,14 +60,6 @@ Decoded decodeAll(VideoSource& io_Source, const VideoRange& i_Range = VideoRange
     return decoded;
 }
 
-QVector<qint64> numbersFrom(qint64 i_First, qint64 i_Last)
-{
-    QVector<qint64> numbers;
-    for (qint64 n = i_First; n <= i_Last; ++n)
-        numbers.append(n);
-    return numbers;
-}
-
 } // namespace
 
 class TestEngineVideo : public QObject
@@ -189,7 +181,7 @@ private Q_SLOTS:
         QVERIFY(source);
         const Decoded decoded = decodeAll(*source);
         QCOMPARE(decoded.error, QString());
-        QCOMPARE(decoded.numbers, numbersFrom(0, made.frames - 1));
+        QCOMPARE(decoded.numbers, VideoClips::Numbers(0, made.frames - 1));
         for (int i = 0; i < made.frames; ++i) {
             QCOMPARE(decoded.pictures[i].format(), QImage::Format_RGB32);
             QVERIFY2(decoded.pictures[i] == VideoClips::Frame(i, size), qPrintable(QString::number(i)));
@@ -297,7 +289,7 @@ private Q_SLOTS:
         QCOMPARE(range.first, first);
         const Decoded decoded = decodeAll(*source, range);
         QCOMPARE(decoded.error, QString());
-        QCOMPARE(decoded.numbers, numbersFrom(first, last));
+        QCOMPARE(decoded.numbers, VideoClips::Numbers(first, last));
         for (int i = 0; i < decoded.pictures.size(); ++i) {
             const int n = int(first) + i;
             if (!h264) {
@@ -356,7 +348,7 @@ private Q_SLOTS:
         QVERIFY(source->probe().variableRate);
         const Decoded decoded = decodeAll(*source);
         QCOMPARE(decoded.error, QString());
-        QCOMPARE(decoded.numbers, numbersFrom(0, 12));
+        QCOMPARE(decoded.numbers, VideoClips::Numbers(0, 12));
         // Which source frame each constant-rate frame shows.
         const QVector<int> shown{0, 1, 2, 3, 3, 4, 6, 7, 8, 9, 9, 10, 11};
         for (int i = 0; i < shown.size(); ++i)

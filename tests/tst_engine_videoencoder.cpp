@@ -88,14 +88,6 @@ QVector<QImage> pictures(int i_Count, const QSize& i_Size, QImage (*i_Make)(int,
     return made;
 }
 
-QVector<qint64> numbersFrom(qint64 i_First, qint64 i_Last, qint64 i_Step = 1)
-{
-    QVector<qint64> numbers;
-    for (qint64 n = i_First; n <= i_Last; n += i_Step)
-        numbers.append(n);
-    return numbers;
-}
-
 // The pictures a written file decodes to.
 QVector<QImage> decodedPictures(const QString& i_Path)
 {
@@ -211,9 +203,9 @@ private Q_SLOTS:
             QTEST(back.pixelFormat, "pixelFormat");
             QCOMPARE(back.size, size);
             QVERIFY(back.rate == VideoRate({25, 1}));
-            QCOMPARE(back.frameTimes, numbersFrom(0, frames - 1));
+            QCOMPARE(back.frameTimes, VideoClips::Numbers(0, frames - 1));
             QFETCH(bool, intraOnly);
-            QCOMPARE(back.keyframes, intraOnly ? numbersFrom(0, frames - 1) : numbersFrom(0, frames - 1, 10));
+            QCOMPARE(back.keyframes, intraOnly ? VideoClips::Numbers(0, frames - 1) : VideoClips::Numbers(0, frames - 1, 10));
             readBacks.append(back);
         }
         QCOMPARE(readBacks[0].keyframes, readBacks[1].keyframes);
@@ -327,7 +319,7 @@ private Q_SLOTS:
         QFETCH(QString, profile);
         if (!profile.isEmpty())
             QCOMPARE(back.profile, profile);
-        QCOMPARE(back.frameTimes, numbersFrom(0, 4));
+        QCOMPARE(back.frameTimes, VideoClips::Numbers(0, 4));
         if (codec != VideoCodec::Ffv1)
             return;
         // Sample for sample.

@@ -146,6 +146,14 @@ QImage Frame(int i_Index, const QSize& i_Size)
     return image;
 }
 
+QVector<qint64> Numbers(qint64 i_First, qint64 i_Last, qint64 i_Step)
+{
+    QVector<qint64> numbers;
+    for (qint64 n = i_First; n <= i_Last; n += i_Step)
+        numbers.append(n);
+    return numbers;
+}
+
 QString Make(const QString& i_Path, const Clip& i_Clip)
 {
     Writer writer;

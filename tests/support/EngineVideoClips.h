@@ -38,6 +38,9 @@ struct Clip
 // smooth enough to compress like a picture.
 QImage Frame(int i_Index, const QSize& i_Size);
 
+// i_First, i_First + i_Step, ... up to i_Last: frame numbers to compare.
+QVector<qint64> Numbers(qint64 i_First, qint64 i_Last, qint64 i_Step = 1);
+
 // Writes i_Clip to i_Path; an empty string, or why it failed.
 QString Make(const QString& i_Path, const Clip& i_Clip);
 

@@ -1,6 +1,6 @@
 #include "engine/video/VideoEncoder.h"
 
-#include "engine/video/FfmpegLog.h"
+#include "engine/video/FfmpegSupport.h"
 #include "engine/video/VideoAudio.h"
 
 #include <QIODevice>
@@ -39,46 +39,9 @@ int writeDevice(void* io_State, uint8_t* i_Data, int i_Size)
     return i_Size;
 }
 
-int64_t seekDevice(void* io_State, int64_t i_Offset, int i_Whence)
+int64_t seekState(void* io_State, int64_t i_Offset, int i_Whence)
 {
-    auto* state = static_cast<DeviceState*>(io_State);
-    QIODevice* device = state->device;
-    if (i_Whence & AVSEEK_SIZE)
-        return device->size();
-    qint64 position = i_Offset;
-    switch (i_Whence & ~AVSEEK_FORCE) {
-    case SEEK_SET:
-        break;
-    case SEEK_CUR:
-        position += device->pos();
-        break;
-    case SEEK_END:
-        position += device->size();
-        break;
-    default:
-        return AVERROR(EINVAL);
-    }
-    if (position < 0 || !device->seek(position))
-        return AVERROR(EIO);
-    return position;
-}
-
-bool formatHasAlpha(int i_Format)
-{
-    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(AVPixelFormat(i_Format));
-    return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA);
-}
-
-bool formatIsRgb(int i_Format)
-{
-    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(AVPixelFormat(i_Format));
-    return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB);
-}
-
-int formatDepth(int i_Format)
-{
-    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(AVPixelFormat(i_Format));
-    return descriptor ? descriptor->comp[0].depth : 8;
+    return SeekDevice(static_cast<DeviceState*>(io_State)->device, i_Offset, i_Whence);
 }
 
 // What a codec's frames are stored as, for frames given in i_Input (-1:
@@ -86,7 +49,7 @@ int formatDepth(int i_Format)
 // codec keeps it.
 AVPixelFormat chooseFileFormat(VideoCodec i_Codec, int i_Input, bool i_Alpha, const AVCodec* i_Encoder)
 {
-    const bool deep = i_Input >= 0 && formatDepth(i_Input) > 8;
+    const bool deep = i_Input >= 0 && PixelFormatDepth(i_Input) > 8;
     switch (i_Codec) {
     case VideoCodec::H264:
         return AV_PIX_FMT_YUV420P;
@@ -245,7 +208,7 @@ bool VideoEncoder::Data::openMuxer(const char* i_Container)
     if (result < 0)
         return failFfmpeg(QStringLiteral("This FFmpeg cannot write %1 files").arg(QLatin1String(i_Container)), result);
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
-    io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 1, &device, nullptr, writeDevice, seekDevice) : nullptr;
+    io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 1, &device, nullptr, writeDevice, seekState) : nullptr;
     frame = av_frame_alloc();
     packet = av_packet_alloc();
     if (!io || !frame || !packet) {
@@ -267,7 +230,7 @@ bool VideoEncoder::Data::openEncoder()
         return fail(QStringLiteral("This FFmpeg has no %1 encoder (%2); the codecs it has: %3.")
                         .arg(QLatin1String(info.name), QLatin1String(info.encoder),
                              VideoCodecs::AvailableNames().join(QStringLiteral(", "))));
-    const bool inputAlpha = format.sourceFormat < 0 ? format.rowsHaveAlpha : formatHasAlpha(format.sourceFormat);
+    const bool inputAlpha = format.sourceFormat < 0 ? format.rowsHaveAlpha : PixelFormatHasAlpha(format.sourceFormat);
     const bool alpha = settings.codec == VideoCodec::HapAlpha || (settings.alpha && info.alpha && inputAlpha);
     fileFormat = chooseFileFormat(settings.codec, format.sourceFormat, alpha, codec);
     encoder = avcodec_alloc_context3(codec);
@@ -290,12 +253,12 @@ bool VideoEncoder::Data::openEncoder()
 
     // Colour: rows are converted with BT.709 for HD and BT.601 for SD (as
     // untagged files are read); passed-on frames keep the source's tags.
-    if (formatIsRgb(fileFormat)) {
+    if (PixelFormatIsRgb(fileFormat)) {
         encoder->colorspace = AVCOL_SPC_RGB;
         encoder->color_range = AVCOL_RANGE_JPEG;
         encoder->color_primaries = format.sourceFormat < 0 ? AVCOL_PRI_BT709 : AVColorPrimaries(format.primaries);
         encoder->color_trc = format.sourceFormat < 0 ? AVCOL_TRC_IEC61966_2_1 : AVColorTransferCharacteristic(format.transfer);
-    } else if (format.sourceFormat < 0 || formatIsRgb(format.sourceFormat)) {
+    } else if (format.sourceFormat < 0 || PixelFormatIsRgb(format.sourceFormat)) {
         const bool hd = VideoColour::IsHd(format.size);
         encoder->colorspace = hd ? AVCOL_SPC_BT709 : AVCOL_SPC_SMPTE170M;
         encoder->color_range = AVCOL_RANGE_MPEG;
@@ -450,8 +413,8 @@ bool VideoEncoder::Data::prepareScaler(int i_Input)
     if (sws_init_context(scaler, nullptr, nullptr) < 0)
         return fail(QStringLiteral("The frames cannot be converted from %1 to %2.")
                         .arg(QLatin1String(av_get_pix_fmt_name(input)), QLatin1String(av_get_pix_fmt_name(fileFormat))));
-    const bool inputRgb = formatIsRgb(input);
-    const bool outputRgb = formatIsRgb(fileFormat);
+    const bool inputRgb = PixelFormatIsRgb(input);
+    const bool outputRgb = PixelFormatIsRgb(fileFormat);
     const int sourceMatrix = inputRgb ? SWS_CS_DEFAULT : VideoColour::Matrix(format.matrix, format.size);
     const int sourceRange = inputRgb ? 1 : (format.range == AVCOL_RANGE_JPEG ? 1 : 0);
     const int fileMatrix = outputRgb ? SWS_CS_DEFAULT : VideoColour::Matrix(encoder->colorspace, format.size);

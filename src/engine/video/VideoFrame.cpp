@@ -1,5 +1,7 @@
 #include "engine/video/VideoFrame.h"
 
+#include "engine/video/FfmpegSupport.h"
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/imgutils.h>
@@ -13,18 +15,6 @@ namespace {
 void freeFrame(AVFrame* io_Frame)
 {
     av_frame_free(&io_Frame);
-}
-
-bool hasAlpha(int i_Format)
-{
-    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(AVPixelFormat(i_Format));
-    return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA);
-}
-
-bool isRgb(int i_Format)
-{
-    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(AVPixelFormat(i_Format));
-    return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_RGB);
 }
 
 // Full range where the frame says so, or where its format is one of the
@@ -146,7 +136,7 @@ QImage VideoFrameConverter::toImage(const VideoFrame& i_Frame)
     const AVFrame* source = i_Frame.frame();
     if (!source)
         return QImage();
-    const bool alpha = hasAlpha(source->format);
+    const bool alpha = PixelFormatHasAlpha(source->format);
     QImage image(i_Frame.size(), alpha ? QImage::Format_ARGB32 : QImage::Format_RGB32);
     if (image.isNull())
         return image;
@@ -173,7 +163,7 @@ QImage VideoFrameConverter::toImage(const VideoFrame& i_Frame)
             m_Context = nullptr;
             return QImage();
         }
-        if (!isRgb(source->format))
+        if (!PixelFormatIsRgb(source->format))
             sws_setColorspaceDetails(m_Context, sws_getCoefficients(matrix), range,
                                      sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
         m_Size = i_Frame.size();
@@ -195,8 +185,8 @@ QImage VideoFrameConverter::toImage(const VideoFrame& i_Frame)
     av_frame_free(&target);
     if (scaled < 0)
         return QImage();
-    if (!alpha) {
-        // Formats with a padding byte (bgr0) may leave it as it was.
+    if (!alpha && PixelFormatIsRgb(source->format)) {
+        // RGB with a padding byte (bgr0) may leave it as it was.
         for (int y = 0; y < image.height(); ++y) {
             auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
             for (int x = 0; x < image.width(); ++x)

@@ -1,6 +1,6 @@
 #include "engine/video/VideoSource.h"
 
-#include "engine/video/FfmpegLog.h"
+#include "engine/video/FfmpegSupport.h"
 #include "engine/picture/PictureLoader.h"
 
 #include <QDir>
@@ -27,38 +27,6 @@ constexpr int kIoBufferBytes = 64 * 1024;
 // Audio packets kept from before the first frame while the file is opened;
 // a file of more before its first frame is not interleaved for playing.
 constexpr int kMaximumEarlyAudio = 4096;
-
-int readFile(void* io_File, uint8_t* o_Data, int i_Size)
-{
-    auto* file = static_cast<QFile*>(io_File);
-    const qint64 read = file->read(reinterpret_cast<char*>(o_Data), i_Size);
-    if (read < 0)
-        return AVERROR(EIO);
-    return read == 0 ? AVERROR_EOF : int(read);
-}
-
-int64_t seekFile(void* io_File, int64_t i_Offset, int i_Whence)
-{
-    auto* file = static_cast<QFile*>(io_File);
-    if (i_Whence & AVSEEK_SIZE)
-        return file->size();
-    qint64 position = i_Offset;
-    switch (i_Whence & ~AVSEEK_FORCE) {
-    case SEEK_SET:
-        break;
-    case SEEK_CUR:
-        position += file->pos();
-        break;
-    case SEEK_END:
-        position += file->size();
-        break;
-    default:
-        return AVERROR(EINVAL);
-    }
-    if (position < 0 || !file->seek(position))
-        return AVERROR(EIO);
-    return position;
-}
 
 // A video file is read through its own device alone: playlists, references
 // and numbered picture files would make a demuxer open other files (or
@@ -216,7 +184,7 @@ bool VideoSource::Data::openFile(int i_Threads)
         return false;
     }
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
-    io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, &file, readFile, nullptr, seekFile) : nullptr;
+    io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, static_cast<QIODevice*>(&file), ReadDevice, nullptr, SeekDevice) : nullptr;
     format = avformat_alloc_context();
     if (!io || !format) {
         if (!io)
