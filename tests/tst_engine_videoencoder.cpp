@@ -246,6 +246,41 @@ private Q_SLOTS:
             QVERIFY2(decoded[i] == made[i], qPrintable(QString::number(i)));
     }
 
+    // ProRes 4444 carries alpha where it is asked for and the rows have it;
+    // its alpha is coded without loss, at 10 bits in and 12 out of FFmpeg,
+    // so within one level of the 8 bits given.
+    void prores4444KeepsAlpha_data()
+    {
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<QString>("pixelFormat");
+        QTest::newRow("asked") << true << "yuva444p10le";
+        QTest::newRow("not asked") << false << "yuv444p10le";
+    }
+
+    void prores4444KeepsAlpha()
+    {
+        QFETCH(bool, asked);
+        const QSize size(32, 16);
+        const QVector<QImage> made = pictures(3, size, alphaFrame);
+        VideoEncoderSettings settings = settingsOf(VideoCodec::ProRes4444);
+        settings.alpha = asked;
+        QFile file(m_Dir.filePath(QStringLiteral("alpha.mov")));
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        VideoEncoder encoder(QStringLiteral("alpha.mov"));
+        QVERIFY(encoder.open(&file, settings, rowsFormat(size, {25, 1}, true)));
+        QTEST(encoder.pixelFormat(), "pixelFormat");
+        QVERIFY(appendPictures(encoder, made));
+        QVERIFY(encoder.commit());
+        file.close();
+        const QVector<QImage> decoded = decodedPictures(file.fileName());
+        QCOMPARE(decoded.size(), made.size());
+        QCOMPARE(decoded[0].hasAlphaChannel(), asked);
+        for (int i = 0; asked && i < made.size(); ++i)
+            for (int y = 0; y < size.height(); ++y)
+                for (int x = 0; x < size.width(); ++x)
+                    QVERIFY(std::abs(qAlpha(decoded[i].pixel(x, y)) - qAlpha(made[i].pixel(x, y))) <= 1);
+    }
+
     // H.264 at the default quality (CRF 18, which x264 means to look like
     // its source) loses little beyond what 4:2:0 itself loses: these
     // pictures change colour from one pixel to the next, and the same

@@ -184,7 +184,9 @@ bool VideoSource::Data::openFile(int i_Threads)
         return false;
     }
     auto* buffer = static_cast<unsigned char*>(av_malloc(kIoBufferBytes));
-    io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, static_cast<QIODevice*>(&file), ReadDevice, nullptr, SeekDevice) : nullptr;
+    io = buffer ? avio_alloc_context(buffer, kIoBufferBytes, 0, static_cast<QIODevice*>(&file), ReadDevice, nullptr,
+                                     SeekDevice)
+                : nullptr;
     format = avformat_alloc_context();
     if (!io || !format) {
         if (!io)
@@ -488,8 +490,14 @@ bool VideoSource::Data::readFrames()
             return false;
         }
         if (packet->stream_index == videoIndex && !rangeDone) {
-            const int sent = avcodec_send_packet(decoder, packet);
+            // A decoder that wants its frames taken first gets the packet
+            // again after.
+            int sent = avcodec_send_packet(decoder, packet);
+            for (int again = 0; sent == AVERROR(EAGAIN) && again < 8 && receiveFrames() && !rangeDone; ++again)
+                sent = avcodec_send_packet(decoder, packet);
             av_packet_unref(packet);
+            if (problem != Problem::None || stopping.load())
+                return false;
             if (sent < 0 && sent != AVERROR(EAGAIN)) {
                 emitHeldBeforeFault();
                 setFfmpegError(Problem::Damaged, QStringLiteral("Frame %1 cannot be decoded").arg(nextSlot), sent);
