@@ -461,16 +461,20 @@ private Q_SLOTS:
     // picture that needs far less is filled up.
     void holdsAConstantRate_data()
     {
+        QTest::addColumn<VideoCodec>("codec");
         QTest::addColumn<bool>("noise");
-        QTest::newRow("noise") << true;
-        QTest::newRow("a still picture") << false;
+        QTest::newRow("h264 noise") << VideoCodec::H264 << true;
+        QTest::newRow("h264 a still picture") << VideoCodec::H264 << false;
+        QTest::newRow("hevc noise") << VideoCodec::Hevc << true;
+        QTest::newRow("hevc a still picture") << VideoCodec::Hevc << false;
     }
 
     void holdsAConstantRate()
     {
+        QFETCH(VideoCodec, codec);
         QFETCH(bool, noise);
         const QSize size(160, 96);
-        VideoEncoderSettings settings = settingsOf(VideoCodec::H264);
+        VideoEncoderSettings settings = settingsOf(codec);
         settings.bitRate = 400000;
         settings.constantBitRate = true;
         QVector<QImage> made = pictures(75, size, noise ? cutFrame : VideoClips::Frame);
