@@ -6,6 +6,7 @@
 //   bench_video CLIP [--codec C] [--wall COLUMNSxROWS] [--frames N] [--path decode|rows|passthrough]...
 //
 //   decode       frames decoded and made constant, nothing else
+//   picture      each frame also made the 8-bit picture of the still path
 //   rows         each frame made the 8-bit picture the still path renders
 //                from, its parts given to the encoders as bands of rows
 //   passthrough  each frame's parts handed on without conversion
@@ -71,7 +72,8 @@ int run(const QString& i_Clip, VideoCodec i_Codec, int i_Columns, int i_Rows, qi
     const int cores = VideoCodecs::UsableCores();
     QTemporaryDir dir;
     std::vector<Output> wall(static_cast<size_t>(outputs));
-    if (i_Path != QLatin1String("decode")) {
+    const bool encodes = i_Path == QLatin1String("rows") || i_Path == QLatin1String("passthrough");
+    if (encodes) {
         VideoEncoderSettings settings;
         settings.codec = i_Codec;
         settings.preset = VideoCodecs::Info(i_Codec).presets ? QStringLiteral("veryfast") : QString();
@@ -103,7 +105,10 @@ int run(const QString& i_Clip, VideoCodec i_Codec, int i_Columns, int i_Rows, qi
     qint64 done = 0;
     std::atomic<bool> failed{false};
     while (source->next(&frame)) {
-        if (i_Path == QLatin1String("rows")) {
+        if (i_Path == QLatin1String("picture")) {
+            if (converter.toImage(frame).isNull())
+                failed = true;
+        } else if (i_Path == QLatin1String("rows")) {
             const QImage picture = converter.toImage(frame);
             QtConcurrent::blockingMap(wall, [&](Output& io_Output) {
                 const QImage image = PictureLoader::CroppedPart(picture, io_Output.rect);
@@ -134,7 +139,7 @@ int run(const QString& i_Clip, VideoCodec i_Codec, int i_Columns, int i_Rows, qi
         return 1;
     }
     std::printf("%-11s %-10s %d outputs of %dx%d  %lld frames %.1f s %.1f fps %.1f cores %ld MiB (nproc %d)\n",
-                qPrintable(i_Path), i_Path == QLatin1String("decode") ? "-" : VideoCodecs::Info(i_Codec).name, outputs,
+                qPrintable(i_Path), encodes ? VideoCodecs::Info(i_Codec).name : "-", outputs,
                 part.width(), part.height(), done, seconds, done / seconds, cpu / seconds, peakMebibytes(), cores);
     return 0;
 }
@@ -172,7 +177,8 @@ int main(int argc, char** argv)
             paths.append(value);
     }
     if (paths.isEmpty())
-        paths = QStringList{QStringLiteral("decode"), QStringLiteral("rows"), QStringLiteral("passthrough")};
+        paths = QStringList{QStringLiteral("decode"), QStringLiteral("picture"), QStringLiteral("rows"),
+                            QStringLiteral("passthrough")};
     for (const QString& path : paths)
         if (run(clip, codec, qMax(1, columns), qMax(1, rows), frames, path) != 0)
             return 1;

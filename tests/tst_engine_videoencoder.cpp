@@ -38,6 +38,19 @@ QImage cutFrame(int i_Index, const QSize& i_Size)
     return image;
 }
 
+// Smooth colours moving across the frame.
+QImage smoothFrame(int i_Index, const QSize& i_Size)
+{
+    QImage image(i_Size, QImage::Format_RGB32);
+    for (int y = 0; y < i_Size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < i_Size.width(); ++x)
+            line[x] = qRgb(128 + int(100 * std::sin((x + i_Index) / 9.0)), 128 + int(100 * std::cos((y - i_Index) / 7.0)),
+                           128 + int(90 * std::sin((x + y + 2 * i_Index) / 11.0)));
+    }
+    return image;
+}
+
 QImage alphaFrame(int i_Index, const QSize& i_Size)
 {
     QImage image = VideoClips::Frame(i_Index, i_Size).convertToFormat(QImage::Format_ARGB32);
@@ -281,28 +294,26 @@ private Q_SLOTS:
                     QVERIFY(std::abs(qAlpha(decoded[i].pixel(x, y)) - qAlpha(made[i].pixel(x, y))) <= 1);
     }
 
-    // H.264 at the default quality (CRF 18, which x264 means to look like
-    // its source) loses little beyond what 4:2:0 itself loses: these
-    // pictures change colour from one pixel to the next, and the same
-    // frames stored losslessly in 4:2:0 (FFV1 of yuv420p) are the measure.
+    // H.264 at the default quality (CRF 18, which x264 means to be hard to
+    // tell from its source) of smooth moving pictures, as a camera's are:
+    // about 40 dB here (40 dB is the usual mark of a copy that cannot be
+    // told apart), where the pictures through 4:2:0 alone, without
+    // compression, are about 51 dB; 38 dB leaves room for other builds of
+    // x264. Each frame is also nearer its own picture than its neighbours'
+    // by far, so none is out of place.
     void h264IsClose()
     {
         const QSize size(64, 48);
-        const QVector<QImage> made = pictures(12, size);
+        const QVector<QImage> made = pictures(12, size, smoothFrame);
         QCOMPARE(write(QStringLiteral("close.mp4"), settingsOf(VideoCodec::H264), made, rowsFormat(size)), QString());
         const QVector<QImage> decoded = decodedPictures(m_Dir.filePath(QStringLiteral("close.mp4")));
-        VideoClips::Clip subsampled;
-        subsampled.pixelFormat = QStringLiteral("yuv420p");
-        subsampled.frames = made.size();
-        QCOMPARE(VideoClips::Make(m_Dir.filePath(QStringLiteral("420.mkv")), subsampled), QString());
-        const QVector<QImage> measure = decodedPictures(m_Dir.filePath(QStringLiteral("420.mkv")));
         QCOMPARE(decoded.size(), made.size());
-        QCOMPARE(measure.size(), made.size());
         for (int i = 0; i < made.size(); ++i) {
             const double psnr = Covering::Psnr(decoded[i], made[i]);
-            const double limit = Covering::Psnr(measure[i], made[i]);
-            // Where 4:2:0 loses next to nothing, CRF 18 is about 46 dB.
-            QVERIFY2(psnr > qMin(limit, 48.0) - 3, qPrintable(QStringLiteral("frame %1: %2 dB, 4:2:0 %3 dB").arg(i).arg(psnr).arg(limit)));
+            QVERIFY2(psnr > 38, qPrintable(QStringLiteral("frame %1: %2 dB").arg(i).arg(psnr)));
+            for (const int other : {i - 1, i + 1})
+                if (other >= 0 && other < made.size())
+                    QVERIFY(psnr > Covering::Psnr(decoded[i], made[other]) + 5);
         }
     }
 

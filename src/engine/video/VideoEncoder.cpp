@@ -409,6 +409,8 @@ bool VideoEncoder::Data::prepareScaler(int i_Input)
     av_opt_set_int(scaler, "dstw", format.size.width(), 0);
     av_opt_set_int(scaler, "dsth", format.size.height(), 0);
     av_opt_set_int(scaler, "dst_format", fileFormat, 0);
+    // As the frames are read (VideoFrameConverter): swscale's faster paths
+    // are several levels off.
     av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, 0);
     if (sws_init_context(scaler, nullptr, nullptr) < 0)
         return fail(QStringLiteral("The frames cannot be converted from %1 to %2.")

@@ -148,8 +148,9 @@ QImage VideoFrameConverter::toImage(const VideoFrame& i_Frame)
         m_Context = sws_alloc_context();
         if (!m_Context)
             return QImage();
-        // Accurate rounding and full chroma: the picture is what every
-        // output is cut from, so it is made once and made well.
+        // Bicubic chroma, each pixel its own, rounded accurately: swscale's
+        // faster paths (without accurate rounding, or bilinear) give 4:2:0
+        // back several levels off, where this gives it back within one.
         av_opt_set_int(m_Context, "srcw", source->width, 0);
         av_opt_set_int(m_Context, "srch", source->height, 0);
         av_opt_set_int(m_Context, "src_format", source->format, 0);
