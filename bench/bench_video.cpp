@@ -3,7 +3,8 @@
 // frame cut into a wall of equal outputs, one encoder per output, all
 // encoders at work on a frame at once.
 //
-//   bench_video CLIP [--codec C] [--wall COLUMNSxROWS] [--frames N] [--path decode|rows|passthrough]...
+//   bench_video CLIP [--codec C] [--wall COLUMNSxROWS] [--frames N] [--threads N]
+//               [--path decode|picture|rows|passthrough]...
 //
 //   decode       frames decoded and made constant, nothing else
 //   picture      each frame also made the 8-bit picture of the still path
@@ -58,7 +59,8 @@ struct Output
     std::unique_ptr<VideoEncoder> encoder;
 };
 
-int run(const QString& i_Clip, VideoCodec i_Codec, int i_Columns, int i_Rows, qint64 i_Frames, const QString& i_Path)
+int run(const QString& i_Clip, VideoCodec i_Codec, int i_Columns, int i_Rows, qint64 i_Frames, const QString& i_Path,
+        int i_Threads)
 {
     VideoError error;
     const std::unique_ptr<VideoSource> source = VideoSource::Open(i_Clip, &error);
@@ -77,7 +79,7 @@ int run(const QString& i_Clip, VideoCodec i_Codec, int i_Columns, int i_Rows, qi
         VideoEncoderSettings settings;
         settings.codec = i_Codec;
         settings.preset = VideoCodecs::Info(i_Codec).presets ? QStringLiteral("veryfast") : QString();
-        settings.threads = VideoCodecs::EncoderThreads(outputs, cores);
+        settings.threads = i_Threads > 0 ? i_Threads : VideoCodecs::EncoderThreads(i_Codec, outputs, cores);
         VideoOutputFormat format;
         format.size = part;
         format.rate = probe.rate;
@@ -138,9 +140,10 @@ int run(const QString& i_Clip, VideoCodec i_Codec, int i_Columns, int i_Rows, qi
                 std::fprintf(stderr, "%s\n", qPrintable(output.encoder->error().message()));
         return 1;
     }
-    std::printf("%-11s %-10s %d outputs of %dx%d  %lld frames %.1f s %.1f fps %.1f cores %ld MiB (nproc %d)\n",
+    std::printf("%-11s %-5s %d outputs of %dx%d, %d threads each:  %lld frames %.1f s %.1f fps %.1f cores %ld MiB (nproc %d)\n",
                 qPrintable(i_Path), encodes ? VideoCodecs::Info(i_Codec).name : "-", outputs,
-                part.width(), part.height(), done, seconds, done / seconds, cpu / seconds, peakMebibytes(), cores);
+                part.width(), part.height(),
+                encodes ? (i_Threads > 0 ? i_Threads : VideoCodecs::EncoderThreads(i_Codec, outputs, cores)) : 0, done, seconds, done / seconds, cpu / seconds, peakMebibytes(), cores);
     return 0;
 }
 
@@ -151,7 +154,8 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     QStringList arguments = application.arguments().mid(1);
     if (arguments.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_video CLIP [--codec C] [--wall COLUMNSxROWS] [--frames N] [--path P]...\n");
+        std::fprintf(stderr, "usage: bench_video CLIP [--codec C] [--wall COLUMNSxROWS] [--frames N] [--threads N] "
+                             "[--path P]...\n");
         return 2;
     }
     const QString clip = arguments.takeFirst();
@@ -159,6 +163,7 @@ int main(int argc, char** argv)
     int columns = 4;
     int rows = 2;
     qint64 frames = 0;
+    int threads = 0;
     QStringList paths;
     while (arguments.size() >= 2) {
         const QString option = arguments.takeFirst();
@@ -173,6 +178,8 @@ int main(int argc, char** argv)
         }
         if (option == QLatin1String("--frames"))
             frames = value.toLongLong();
+        if (option == QLatin1String("--threads"))
+            threads = value.toInt();
         if (option == QLatin1String("--path"))
             paths.append(value);
     }
@@ -180,7 +187,7 @@ int main(int argc, char** argv)
         paths = QStringList{QStringLiteral("decode"), QStringLiteral("picture"), QStringLiteral("rows"),
                             QStringLiteral("passthrough")};
     for (const QString& path : paths)
-        if (run(clip, codec, qMax(1, columns), qMax(1, rows), frames, path) != 0)
+        if (run(clip, codec, qMax(1, columns), qMax(1, rows), frames, path, threads) != 0)
             return 1;
     return 0;
 }

@@ -586,21 +586,26 @@ private Q_SLOTS:
 
     void encoderThreads_data()
     {
+        QTest::addColumn<VideoCodec>("codec");
         QTest::addColumn<int>("outputs");
         QTest::addColumn<int>("cores");
         QTest::addColumn<int>("threads");
-        QTest::newRow("one output takes every core") << 1 << 15 << 15;
-        QTest::newRow("8 outputs on 15 cores") << 8 << 15 << 2;
-        QTest::newRow("3 outputs on 16 cores") << 3 << 16 << 5;
-        QTest::newRow("more outputs than cores") << 32 << 15 << 1;
-        QTest::newRow("8 outputs on 2 cores") << 8 << 2 << 1;
+        QTest::newRow("one output takes every core") << VideoCodec::Hap << 1 << 15 << 15;
+        QTest::newRow("8 outputs on 15 cores") << VideoCodec::Hap << 8 << 15 << 2;
+        QTest::newRow("3 outputs on 16 cores") << VideoCodec::ProRes << 3 << 16 << 5;
+        QTest::newRow("more outputs than cores") << VideoCodec::Ffv1 << 32 << 15 << 1;
+        QTest::newRow("8 outputs on 2 cores") << VideoCodec::Hap << 8 << 2 << 1;
+        QTest::newRow("x264: 8 outputs on 15 cores") << VideoCodec::H264 << 8 << 15 << 4;
+        QTest::newRow("x265: 32 outputs on 15 cores") << VideoCodec::Hevc << 32 << 15 << 1;
+        QTest::newRow("x264: one output on 2 cores") << VideoCodec::H264 << 1 << 2 << 4;
     }
 
     void encoderThreads()
     {
+        QFETCH(VideoCodec, codec);
         QFETCH(int, outputs);
         QFETCH(int, cores);
-        QTEST(VideoCodecs::EncoderThreads(outputs, cores), "threads");
+        QTEST(VideoCodecs::EncoderThreads(codec, outputs, cores), "threads");
         QVERIFY(VideoCodecs::UsableCores() >= 1);
     }
 

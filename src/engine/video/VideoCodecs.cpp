@@ -158,11 +158,12 @@ int UsableCores()
     return qMax(1, QThread::idealThreadCount());
 }
 
-int EncoderThreads(int i_Outputs, int i_Cores)
+int EncoderThreads(VideoCodec i_Codec, int i_Outputs, int i_Cores)
 {
+    const int perCore = i_Codec == VideoCodec::H264 || i_Codec == VideoCodec::Hevc ? 2 : 1;
     if (i_Outputs <= 0)
-        return qMax(1, i_Cores);
-    return qMax(1, int(std::lround(double(i_Cores) / i_Outputs)));
+        return qMax(1, i_Cores * perCore);
+    return qMax(1, int(std::lround(double(i_Cores) * perCore / i_Outputs)));
 }
 
 int RequiredLevel(VideoCodec i_Codec, const QSize& i_Size, double i_FramesPerSecond)

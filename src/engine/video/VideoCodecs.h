@@ -53,9 +53,11 @@ QStringList Presets(VideoCodec i_Codec);
 
 // The cores this process may run on (its affinity, not the machine's count).
 int UsableCores();
-// Threads for each of i_Outputs encoders running at once on i_Cores cores:
-// together about one per core, at least one each.
-int EncoderThreads(int i_Outputs, int i_Cores);
+// Threads for each of i_Outputs encoders of i_Codec running at once on
+// i_Cores cores, at least one each: together about one per core, or two for
+// x264 and x265, whose frame threads wait on each other and on their
+// look-ahead for about half of the time.
+int EncoderThreads(VideoCodec i_Codec, int i_Outputs, int i_Cores);
 
 // The H.264 or HEVC level (times 10: 51 is 5.1) that frames of i_Size at
 // i_FramesPerSecond need, or 0 for the other codecs.
