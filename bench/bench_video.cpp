@@ -9,7 +9,8 @@
 //   decode       frames decoded and made constant, nothing else
 //   picture      each frame also made the 8-bit picture of the still path
 //   rows         each frame made the 8-bit picture the still path renders
-//                from, its parts given to the encoders as bands of rows
+//                from, ahead in the decoding thread, and its parts given to
+//                the encoders as bands of rows
 //   passthrough  each frame's parts handed on without conversion
 //
 // Prints per path: frames per second, cores kept busy (CPU time over wall
@@ -102,7 +103,9 @@ int run(const QString& i_Clip, VideoCodec i_Codec, int i_Columns, int i_Rows, qi
     QElapsedTimer timer;
     timer.start();
     const double cpuStart = cpuSeconds();
-    source->start(VideoRange{0, frames - 1}, 3);
+    // The rows path has its pictures made ahead, in the decoding thread.
+    const bool pictures = i_Path == QLatin1String("rows");
+    source->start(VideoRange{0, frames - 1}, 3, false, pictures ? cores : 0);
     VideoFrame frame;
     qint64 done = 0;
     std::atomic<bool> failed{false};
@@ -111,7 +114,7 @@ int run(const QString& i_Clip, VideoCodec i_Codec, int i_Columns, int i_Rows, qi
             if (converter.toImage(frame).isNull())
                 failed = true;
         } else if (i_Path == QLatin1String("rows")) {
-            const QImage picture = converter.toImage(frame);
+            const QImage picture = frame.picture();
             QtConcurrent::blockingMap(wall, [&](Output& io_Output) {
                 const QImage image = PictureLoader::CroppedPart(picture, io_Output.rect);
                 for (int row = 0; row < image.height(); row += 64) {

@@ -357,6 +357,28 @@ private Q_SLOTS:
         QCOMPARE(source->droppedFrames(), 1);
     }
 
+    // Pictures made ahead, in the decoding thread: the converter's, and one
+    // for all the slots a repeated frame fills.
+    void makesPicturesAhead()
+    {
+        Clip made = clip("ffv1", "mov", "bgr0", {32, 16}, 12);
+        made.milliseconds = {0, 40, 80, 120, 200, 240, 250, 280, 320, 360, 440, 480};
+        const std::unique_ptr<VideoSource> source = open(make(QStringLiteral("ahead.mov"), made));
+        QVERIFY(source);
+        source->start(VideoRange(), 2, false, 2);
+        const QVector<int> shown{0, 1, 2, 3, 3, 4, 6, 7, 8, 9, 9, 10, 11};
+        QVector<QImage> pictures;
+        VideoFrame frame;
+        while (source->next(&frame))
+            pictures.append(frame.picture());
+        QCOMPARE(source->problem(), VideoSource::Problem::None);
+        QCOMPARE(pictures.size(), shown.size());
+        for (int i = 0; i < shown.size(); ++i)
+            QVERIFY2(pictures[i] == VideoClips::Frame(shown[i], made.size), qPrintable(QString::number(i)));
+        QCOMPARE(pictures[4].cacheKey(), pictures[3].cacheKey());
+        QVERIFY(pictures[5].cacheKey() != pictures[4].cacheKey());
+    }
+
     // The hand-on without conversion: the part's planes point into the
     // frame's, in its own format and depth.
     void cropsWithoutCopying()

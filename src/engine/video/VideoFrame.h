@@ -35,9 +35,15 @@ public:
     // The same pixels as frame i_Number (a repeated frame).
     VideoFrame renumbered(qint64 i_Number) const;
 
+    // The frame as the still path's 8-bit picture, where the source was
+    // asked to make it (VideoSource::start); null otherwise, and in parts.
+    const QImage& picture() const { return m_Picture; }
+    void setPicture(const QImage& i_Picture) { m_Picture = i_Picture; }
+
 private:
     std::shared_ptr<AVFrame> m_Frame;
     qint64 m_Number = -1;
+    QImage m_Picture;
 };
 
 // The colour rules both reading and writing use. A stream that says nothing

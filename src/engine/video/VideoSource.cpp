@@ -96,6 +96,7 @@ struct VideoSource::Data
     // The decoding thread's own.
     VideoRange range;
     bool wantAudio = false;
+    std::unique_ptr<VideoFrameConverter> converter; // where pictures are made
     bool started = false;
     VideoFrame held;
     qint64 heldSlot = 0;
@@ -612,6 +613,15 @@ bool VideoSource::Data::emitHeld(qint64 i_UpTo)
         if (slot >= range.first) {
             if (slot > heldSlot)
                 repeated.fetch_add(1);
+            // Once for all the slots it is shown in.
+            if (converter && held.picture().isNull()) {
+                held.setPicture(converter->toImage(held));
+                if (held.picture().isNull()) {
+                    setError(Problem::NoMemory,
+                             QStringLiteral("There is not enough memory for the picture of frame %1.").arg(slot));
+                    return false;
+                }
+            }
             if (!push(held.renumbered(slot)))
                 return false;
         }
@@ -731,11 +741,13 @@ void VideoSource::audioTimeBase(int i_Stream, int* o_Numerator, int* o_Denominat
     *o_Denominator = base.den;
 }
 
-void VideoSource::start(const VideoRange& i_Range, int i_LookAhead, bool i_Audio)
+void VideoSource::start(const VideoRange& i_Range, int i_LookAhead, bool i_Audio, int i_PictureThreads)
 {
     if (d->started)
         return;
     d->started = true;
+    if (i_PictureThreads > 0)
+        d->converter = std::make_unique<VideoFrameConverter>(i_PictureThreads);
     d->range = i_Range;
     d->capacity = qMax(1, i_LookAhead);
     d->wantAudio = i_Audio && !d->audioIndices.isEmpty();

@@ -75,6 +75,7 @@ public:
         CutShort,      // ends before the frames it declares, or a read failed
         SizeChanged,   // a frame of another size or format than the first
         Damaged,       // a frame that cannot be decoded
+        NoMemory,      // a frame's picture could not be had
     };
 
     ~VideoSource();
@@ -95,8 +96,11 @@ public:
 
     // Starts decoding the frames of i_Range, holding at most i_LookAhead
     // decoded frames beyond the one the caller has; with i_Audio, the audio
-    // packets of that time are collected too. Once per source.
-    void start(const VideoRange& i_Range, int i_LookAhead = 2, bool i_Audio = false);
+    // packets of that time are collected too. With i_PictureThreads above
+    // 0, every frame is also made its 8-bit picture (VideoFrame::picture)
+    // ahead of the caller, on that many threads, so that the conversion
+    // overlaps the caller's work on the frame before. Once per source.
+    void start(const VideoRange& i_Range, int i_LookAhead = 2, bool i_Audio = false, int i_PictureThreads = 0);
     // The next frame, numbered from i_Range.first; blocks while it is being
     // decoded. False at the end: error() is set when the stream ended badly
     // (and then nothing after the frames given is to be trusted).
