@@ -551,6 +551,27 @@ private Q_SLOTS:
             QCOMPARE(decoded.numbers[i], qint64(i));
     }
 
+    // A range past the last frame gives nothing and says so, whether the
+    // demuxer seeks (Matroska) or decodes up to it.
+    void refusesFramesPastTheEnd_data()
+    {
+        QTest::addColumn<QString>("container");
+        QTest::newRow("Matroska") << "matroska";
+        QTest::newRow("AVI") << "avi";
+    }
+
+    void refusesFramesPastTheEnd()
+    {
+        QFETCH(QString, container);
+        const std::unique_ptr<VideoSource> source =
+            open(make(QStringLiteral("short.") + container, clip("ffv1", container, "bgr0", {16, 16}, 24)));
+        QVERIFY(source);
+        const Decoded decoded = decodeAll(*source, VideoRange{30, -1});
+        QVERIFY(decoded.numbers.isEmpty());
+        QCOMPARE(decoded.problem, VideoSource::Problem::NoFrames);
+        QCOMPARE(decoded.error, QStringLiteral("It has no frame 30: its last frame is 23."));
+    }
+
     void stopsEarly()
     {
         const Clip made = clip("ffv1", "matroska", "bgr0", {32, 16}, 24);

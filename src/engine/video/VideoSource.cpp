@@ -103,6 +103,7 @@ struct VideoSource::Data
     qint64 heldEnd = 0; // the slot after the held frame's last
     qint64 nextSlot = 0;
     qint64 decoded = 0;
+    qint64 lastSlot = -1; // the last slot a decoded frame fills
     bool seeked = false;
     bool checkSeek = false;
     bool rangeDone = false;
@@ -567,6 +568,7 @@ bool VideoSource::Data::take(AVFrame* i_Frame)
     const int64_t duration = i_Frame->pkt_duration;
     const qint64 end = time == AV_NOPTS_VALUE || duration <= 0 ? slot + 1 : slotOf(time + duration);
     VideoFrame frame(i_Frame, slot);
+    lastSlot = qMax(lastSlot, qMax(slot, end - 1));
     if (checkSeek) {
         checkSeek = false;
         if (slot > range.first) {
@@ -673,16 +675,16 @@ void VideoSource::Data::finish()
     if (problem == Problem::None && !stopping.load() && !rangeDone) {
         const bool counted = !seeked && declaredFrames > 0;
         const bool shortOfCount = counted && decoded < declaredFrames;
-        const bool shortOfDuration = !counted && probe.frameCount > 0 && nextSlot < probe.frameCount - 1;
+        const bool shortOfDuration = !counted && probe.frameCount > 0 && lastSlot + 1 < probe.frameCount - 1;
         if (shortOfCount || shortOfDuration)
             setError(Problem::CutShort, QStringLiteral("The file is cut short: it ends after frame %1 of the %2 "
                                                        "it declares.")
-                                            .arg(nextSlot - 1)
+                                            .arg(lastSlot)
                                             .arg(probe.frameCount));
-        else if (nextSlot <= range.first)
+        else if (lastSlot < range.first)
             setError(Problem::NoFrames, QStringLiteral("It has no frame %1: its last frame is %2.")
                                             .arg(range.first)
-                                            .arg(nextSlot - 1));
+                                            .arg(lastSlot));
     }
     held = VideoFrame();
     std::lock_guard<std::mutex> lock(mutex);
