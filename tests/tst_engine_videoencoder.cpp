@@ -21,6 +21,7 @@ extern "C" {
 
 Q_DECLARE_METATYPE(VideoCodec)
 Q_DECLARE_METATYPE(VideoEncoderSettings)
+Q_DECLARE_METATYPE(VideoRate)
 
 namespace {
 
@@ -64,11 +65,7 @@ QImage alphaFrame(int i_Index, const QSize& i_Size)
 
 VideoOutputFormat rowsFormat(const QSize& i_Size, VideoRate i_Rate = {25, 1}, bool i_Alpha = false)
 {
-    VideoOutputFormat format;
-    format.size = i_Size;
-    format.rate = i_Rate;
-    format.rowsHaveAlpha = i_Alpha;
-    return format;
+    return VideoOutputFormat::Rows(i_Size, i_Rate, i_Alpha);
 }
 
 VideoEncoderSettings settingsOf(VideoCodec i_Codec, int i_Gop = 0)
@@ -347,15 +344,17 @@ private Q_SLOTS:
         QFile file(m_Dir.filePath(name));
         QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
         VideoEncoder encoder(name);
-        VideoOutputFormat format = rowsFormat(rect.size());
-        format.sourceFormat = av_get_pix_fmt("yuv420p10le");
-        QVERIFY2(encoder.open(&file, settingsOf(codec), format), qPrintable(encoder.error().message()));
-        QTEST(encoder.pixelFormat(), "pixelFormat");
         source->start(VideoRange());
         QVector<VideoFrame> parts;
         VideoFrame frame;
         while (source->next(&frame)) {
             parts.append(frame.cropped(rect));
+            if (parts.size() == 1) {
+                const VideoOutputFormat format = VideoOutputFormat::PassedOn(parts.first(), source->probe().rate);
+                QCOMPARE(format.sourceFormat, int(av_get_pix_fmt("yuv420p10le")));
+                QVERIFY2(encoder.open(&file, settingsOf(codec), format), qPrintable(encoder.error().message()));
+                QTEST(encoder.pixelFormat(), "pixelFormat");
+            }
             QVERIFY2(encoder.appendFrame(parts.last()), qPrintable(encoder.error().message()));
         }
         QVERIFY2(encoder.commit(), qPrintable(encoder.error().message()));
@@ -525,6 +524,27 @@ private Q_SLOTS:
 
     // A rate above what players take is told when asked for, and after
     // the file is written when the file has it.
+    void timecodeAfter_data()
+    {
+        QTest::addColumn<QString>("timecode");
+        QTest::addColumn<VideoRate>("rate");
+        QTest::addColumn<qint64>("frames");
+        QTest::addColumn<QString>("after");
+        QTest::newRow("25 fps") << "10:00:00:00" << VideoRate{25, 1} << qint64(100) << "10:00:04:00";
+        QTest::newRow("the first frame") << "01:02:03:04" << VideoRate{30, 1} << qint64(0) << "01:02:03:04";
+        QTest::newRow("drop frame at 29.97") << "00:00:59;29" << VideoRate{30000, 1001} << qint64(1) << "00:01:00;02";
+        QTest::newRow("round midnight") << "23:59:59:24" << VideoRate{25, 1} << qint64(1) << "00:00:00:00";
+        QTest::newRow("not a timecode") << "noon" << VideoRate{25, 1} << qint64(1) << "";
+    }
+
+    void timecodeAfter()
+    {
+        QFETCH(QString, timecode);
+        QFETCH(VideoRate, rate);
+        QFETCH(qint64, frames);
+        QTEST(VideoOutputFormat::TimecodeAfter(timecode, rate, frames), "after");
+    }
+
     void warnsAboutPlayersLimits()
     {
         const QString warning = QStringLiteral("fast.mp4: h264 at 30.0 Mbit/s passes the 25 Mbit/s most players of h264 take.");

@@ -107,6 +107,46 @@ QString VideoEncoderSettings::problem() const
     return QString();
 }
 
+VideoOutputFormat VideoOutputFormat::Rows(const QSize& i_Size, const VideoRate& i_Rate, bool i_Alpha)
+{
+    VideoOutputFormat format;
+    format.size = i_Size;
+    format.rate = i_Rate;
+    format.rowsHaveAlpha = i_Alpha;
+    return format;
+}
+
+VideoOutputFormat VideoOutputFormat::PassedOn(const VideoFrame& i_Part, const VideoRate& i_Rate)
+{
+    VideoOutputFormat format;
+    format.size = i_Part.size();
+    format.rate = i_Rate;
+    if (const AVFrame* frame = i_Part.frame()) {
+        format.sourceFormat = frame->format;
+        format.matrix = frame->colorspace;
+        format.range = frame->color_range;
+        format.primaries = frame->color_primaries;
+        format.transfer = frame->color_trc;
+    }
+    return format;
+}
+
+QString VideoOutputFormat::TimecodeAfter(const QString& i_Timecode, const VideoRate& i_Rate, qint64 i_Frames)
+{
+    AVTimecode timecode;
+    const QByteArray text = i_Timecode.toLatin1();
+    if (i_Timecode.isEmpty() || !i_Rate.isValid()
+        || av_timecode_init_from_string(&timecode, AVRational{i_Rate.numerator, i_Rate.denominator}, text.constData(),
+                                        nullptr)
+            < 0)
+        return QString();
+    char made[AV_TIMECODE_STR_SIZE] = {};
+    // Timecodes go round after 24 hours.
+    timecode.flags |= AV_TIMECODE_FLAG_24HOURSMAX;
+    av_timecode_make_string(&timecode, made, int(qBound<qint64>(0, i_Frames, INT_MAX)));
+    return QString::fromLatin1(made);
+}
+
 int VideoEncoderSettings::keyframeInterval(const VideoRate& i_Rate) const
 {
     if (gop > 0)

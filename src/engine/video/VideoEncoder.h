@@ -51,6 +51,16 @@ struct VideoOutputFormat
     int primaries = 2; // AVColorPrimaries
     int transfer = 2;  // AVColorTransferCharacteristic
     QString timecode;  // of the first frame given ("hh:mm:ss:ff"), copied into the file
+
+    // Rows of i_Size with or without alpha.
+    static VideoOutputFormat Rows(const QSize& i_Size, const VideoRate& i_Rate, bool i_Alpha);
+    // Frames handed on as i_Part is (a VideoFrame::cropped part), with its
+    // format and colour tags.
+    static VideoOutputFormat PassedOn(const VideoFrame& i_Part, const VideoRate& i_Rate);
+    // The timecode i_Frames frames after i_Timecode at i_Rate (the first
+    // frame of a range that does not start at the clip's first), or an
+    // empty string where i_Timecode is not one.
+    static QString TimecodeAfter(const QString& i_Timecode, const VideoRate& i_Rate, qint64 i_Frames);
 };
 
 // Writes one output video: frames in, a container out, through a seekable
