@@ -3,7 +3,7 @@
 // frame cut into a wall of equal outputs, one encoder per output, all
 // encoders at work on a frame at once.
 //
-//   bench_video CLIP [--codec C] [--wall COLUMNSxROWS] [--frames N] [--threads N]
+//   bench_video CLIP [--codec C] [--preset P] [--wall COLUMNSxROWS] [--frames N] [--threads N]
 //               [--path decode|picture|rows|passthrough]...
 //
 //   decode       frames decoded and made constant, nothing else
@@ -13,6 +13,7 @@
 //                the encoders as bands of rows
 //   passthrough  each frame's parts handed on without conversion
 //
+// Encoders with presets (x264, x265) take veryfast unless --preset says.
 // Prints per path: frames per second, cores kept busy (CPU time over wall
 // time) and peak memory, with the core count.
 #include "engine/picture/PictureLoader.h"
@@ -61,7 +62,7 @@ struct Output
 };
 
 int run(const QString& i_Clip, VideoCodec i_Codec, int i_Columns, int i_Rows, qint64 i_Frames, const QString& i_Path,
-        int i_Threads)
+        int i_Threads, const QString& i_Preset)
 {
     VideoError error;
     const std::unique_ptr<VideoSource> source = VideoSource::Open(i_Clip, &error);
@@ -79,7 +80,7 @@ int run(const QString& i_Clip, VideoCodec i_Codec, int i_Columns, int i_Rows, qi
     if (encodes) {
         VideoEncoderSettings settings;
         settings.codec = i_Codec;
-        settings.preset = VideoCodecs::Info(i_Codec).presets ? QStringLiteral("veryfast") : QString();
+        settings.preset = VideoCodecs::Info(i_Codec).presets ? i_Preset : QString();
         settings.threads = i_Threads > 0 ? i_Threads : VideoCodecs::EncoderThreads(i_Codec, outputs, cores);
         VideoOutputFormat format;
         format.size = part;
@@ -157,7 +158,7 @@ int main(int argc, char** argv)
     QCoreApplication application(argc, argv);
     QStringList arguments = application.arguments().mid(1);
     if (arguments.isEmpty()) {
-        std::fprintf(stderr, "usage: bench_video CLIP [--codec C] [--wall COLUMNSxROWS] [--frames N] [--threads N] "
+        std::fprintf(stderr, "usage: bench_video CLIP [--codec C] [--preset P] [--wall COLUMNSxROWS] [--frames N] [--threads N] "
                              "[--path P]...\n");
         return 2;
     }
@@ -167,6 +168,7 @@ int main(int argc, char** argv)
     int rows = 2;
     qint64 frames = 0;
     int threads = 0;
+    QString preset = QStringLiteral("veryfast");
     QStringList paths;
     while (arguments.size() >= 2) {
         const QString option = arguments.takeFirst();
@@ -181,6 +183,8 @@ int main(int argc, char** argv)
         }
         if (option == QLatin1String("--frames"))
             frames = value.toLongLong();
+        if (option == QLatin1String("--preset"))
+            preset = value;
         if (option == QLatin1String("--threads"))
             threads = value.toInt();
         if (option == QLatin1String("--path"))
@@ -190,7 +194,7 @@ int main(int argc, char** argv)
         paths = QStringList{QStringLiteral("decode"), QStringLiteral("picture"), QStringLiteral("rows"),
                             QStringLiteral("passthrough")};
     for (const QString& path : paths)
-        if (run(clip, codec, qMax(1, columns), qMax(1, rows), frames, path, threads) != 0)
+        if (run(clip, codec, qMax(1, columns), qMax(1, rows), frames, path, threads, preset) != 0)
             return 1;
     return 0;
 }
