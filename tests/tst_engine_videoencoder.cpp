@@ -775,6 +775,44 @@ private Q_SLOTS:
             QVERIFY2(std::abs(samples - 96000) <= 2048, qPrintable(QString::number(samples)));
     }
 
+    // The sound of a range is the range's: whole packets from its first
+    // frame's time to its last's end.
+    void trimsAudioToTheRange()
+    {
+        VideoClips::Clip clip;
+        clip.audioCodec = QStringLiteral("pcm_s16le");
+        clip.frames = 50;
+        const QString sourcePath = m_Dir.filePath(QStringLiteral("range.mkv"));
+        QCOMPARE(VideoClips::Make(sourcePath, clip), QString());
+        VideoError error;
+        const std::unique_ptr<VideoSource> source = VideoSource::Open(sourcePath, &error);
+        QVERIFY(source);
+        const std::unique_ptr<VideoAudio> audio = VideoAudio::Create(*source, VideoAudio::Mode::First, "matroska", &error);
+        QVERIFY(audio);
+        QFile file(m_Dir.filePath(QStringLiteral("range_out.mkv")));
+        QVERIFY(file.open(QIODevice::ReadWrite | QIODevice::Truncate));
+        VideoEncoder encoder(QStringLiteral("range_out.mkv"));
+        QVERIFY(encoder.open(&file, settingsOf(VideoCodec::Ffv1), rowsFormat(clip.size), audio.get()));
+        source->start(VideoRange{20, 44}, 2, true);
+        VideoFrameConverter converter;
+        VideoFrame frame;
+        QVector<VideoAudioPacket> packets;
+        while (source->next(&frame)) {
+            QVERIFY(encoder.appendRows(converter.toImage(frame)));
+            QVERIFY(audio->convert(source->takeAudio(), &packets));
+        }
+        QVERIFY(audio->convert(source->takeAudio(), &packets));
+        for (const VideoAudioPacket& packet : qAsConst(packets))
+            QVERIFY(encoder.appendAudio(packet));
+        QVERIFY2(encoder.commit(), qPrintable(encoder.error().message()));
+        file.close();
+        const VideoClips::ReadBack back = VideoClips::Read(file.fileName());
+        QCOMPARE(back.frameTimes, VideoClips::Numbers(0, 24));
+        QCOMPARE(back.audioSamples.size(), 1);
+        // 25 frames at 25 per second: a second of sound.
+        QVERIFY2(std::abs(back.audioSamples[0] - 48000) <= 1024, qPrintable(QString::number(back.audioSamples[0])));
+    }
+
     void writesAudioBeside()
     {
         VideoClips::Clip clip;
