@@ -68,7 +68,8 @@ fi
 
 # The manual pages: each renders without a warning and names every option
 # that its program's --help lists.
-for program in slicora slicora-export; do
+for program in slicora slicora-export slicora-slurm; do
+    [ -x "$prefix/bin/$program" ] || fail "bin/$program missing or not executable"
     page="$prefix/share/man/man1/$program.1.gz"
     [ -f "$page" ] || fail "manual page of $program missing"
     warnings="$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)" || fail "man cannot render $page"
@@ -88,6 +89,6 @@ source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 doc="$prefix/share/doc/slicora"
 "$(dirname "$0")/check_documentation.sh" "$doc" "$source_dir" "$version"
 
-unexpected="$(cd "$prefix" && find . -type f | grep -vE '^\./(bin/slicora(-export)?|share/applications/slicora\.desktop|share/mime/packages/slicora\.xml|share/man/man1/slicora(-export)?\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/slicora\.png|share/doc/slicora/(copyright|changelog\.gz|README\.md\.gz|docs/[a-z-]+\.md\.gz))$' || true)"
+unexpected="$(cd "$prefix" && find . -type f | grep -vE '^\./(bin/slicora(-export|-slurm)?|share/applications/slicora\.desktop|share/mime/packages/slicora\.xml|share/man/man1/slicora(-export|-slurm)?\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/slicora\.png|share/doc/slicora/(copyright|changelog\.gz|README\.md\.gz|docs/[a-z-]+\.md\.gz))$' || true)"
 [ -z "$unexpected" ] || fail "unexpected installed files: $unexpected"
 echo "install layout ok"
