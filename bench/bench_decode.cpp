@@ -177,6 +177,23 @@ double TimeProcess(const QString& i_Program, const QStringList& i_Arguments, boo
     return elapsed;
 }
 
+// The median milliseconds of each of i_Sides sides over i_Repeat runs, the
+// sides taking turns, each run starting with the next one.
+std::vector<double> TakingTurns(size_t i_Sides, int i_Repeat, const std::function<double(size_t)>& i_Time)
+{
+    std::vector<std::vector<double>> times(i_Sides);
+    for (int run = 0; run < i_Repeat; ++run) {
+        for (size_t k = 0; k < i_Sides; ++k) {
+            const size_t side = (k + size_t(run)) % i_Sides;
+            times[side].push_back(i_Time(side));
+        }
+    }
+    std::vector<double> medians;
+    for (const auto& runs : times)
+        medians.push_back(Median(runs));
+    return medians;
+}
+
 void PrintRatios(const std::vector<double>& i_Medians, const std::vector<Side>& i_Sides)
 {
     // Against Qt, the first side.
@@ -236,16 +253,8 @@ int Run(const QStringList& i_Args)
     std::printf("\nOne thread, in this process (file to pixels):\n\n");
     PrintHead("source (file size)", sides);
     for (const Source& source : sources) {
-        std::vector<std::vector<double>> times(sides.size());
-        for (int run = 0; run < repeat; ++run) {
-            for (size_t k = 0; k < sides.size(); ++k) {
-                const size_t side = (k + size_t(run)) % sides.size();
-                times[side].push_back(Time([&] { return sides[side].decode(source.path); }, ok));
-            }
-        }
-        std::vector<double> medians;
-        for (const auto& runs : times)
-            medians.push_back(Median(runs));
+        const std::vector<double> medians = TakingTurns(
+            sides.size(), repeat, [&](size_t i_Side) { return Time([&] { return sides[i_Side].decode(source.path); }, ok); });
         std::printf("| %s (%.1f MB) |", qPrintable(source.label), QFileInfo(source.path).size() / 1e6);
         PrintRatios(medians, sides);
     }
@@ -253,19 +262,10 @@ int Run(const QStringList& i_Args)
     std::printf("\nWhole processes that decode the picture and end (`bench_decode --child SIDE FILE`):\n\n");
     PrintHead("source", sides);
     for (const Source& source : sources) {
-        std::vector<std::vector<double>> times(sides.size());
-        for (int run = 0; run < repeat; ++run) {
-            for (size_t k = 0; k < sides.size(); ++k) {
-                const size_t side = (k + size_t(run)) % sides.size();
-                times[side].push_back(TimeProcess(QCoreApplication::applicationFilePath(),
-                                                  {QStringLiteral("--child"), QString::fromLatin1(sides[side].name),
-                                                   source.path},
-                                                  ok));
-            }
-        }
-        std::vector<double> medians;
-        for (const auto& runs : times)
-            medians.push_back(Median(runs));
+        const std::vector<double> medians = TakingTurns(sides.size(), repeat, [&](size_t i_Side) {
+            return TimeProcess(QCoreApplication::applicationFilePath(),
+                               {QStringLiteral("--child"), QString::fromLatin1(sides[i_Side].name), source.path}, ok);
+        });
         std::printf("| %s |", qPrintable(source.label));
         PrintRatios(medians, sides);
     }
@@ -285,26 +285,26 @@ int Run(const QStringList& i_Args)
                 "folder, whole process:\n\n| source |");
     for (const QString& program : programs)
         std::printf(" %s |", program == programs.first() ? "this build" : qPrintable(program));
-    std::printf("\n|---|%s\n", programs.size() > 1 ? "---|---|" : "---|");
+    if (programs.size() > 1)
+        std::printf(" other / this build |");
+    std::printf("\n|---|%s\n", programs.size() > 1 ? "---|---|---|" : "---|");
     for (const Source& source : exported) {
         const QString setup = folder + QStringLiteral("/wall-%1.dat").arg(QFileInfo(source.path).baseName());
         QFile file(setup);
         if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(Wall(source.path)).toJson()) < 0)
             return 2;
         file.close();
-        std::vector<std::vector<double>> times(size_t(programs.size()));
-        for (int run = 0; run < repeat; ++run) {
-            for (int k = 0; k < programs.size(); ++k) {
-                const int side = (k + run) % programs.size();
-                QDir out(folder + QStringLiteral("/out"));
-                out.removeRecursively();
-                times[size_t(side)].push_back(
-                    TimeProcess(programs.at(side), {QStringLiteral("--quality"), QStringLiteral("100"), setup, out.path()}, ok));
-            }
-        }
+        const std::vector<double> medians = TakingTurns(size_t(programs.size()), repeat, [&](size_t i_Side) {
+            QDir out(folder + QStringLiteral("/out"));
+            out.removeRecursively();
+            return TimeProcess(programs.at(int(i_Side)),
+                               {QStringLiteral("--quality"), QStringLiteral("100"), setup, out.path()}, ok);
+        });
         std::printf("| %s |", qPrintable(source.label));
-        for (const auto& runs : times)
-            std::printf(" %.1f ms |", Median(runs));
+        for (double median : medians)
+            std::printf(" %.1f ms |", median);
+        if (medians.size() > 1)
+            std::printf(" %.2f x |", medians[0] > 0 ? medians[1] / medians[0] : 0.0);
         std::printf("\n");
     }
     QDir(folder + QStringLiteral("/out")).removeRecursively();
