@@ -264,39 +264,87 @@ __attribute__((target("ssse3"))) int convertRowShuffled(const uchar* i_Row, QRgb
     return x;
 }
 
-// The average filter of rows of 3 or 4 bytes per pixel, a pixel at a time in
-// one register: each pixel needs the one before it, so only the bytes of a
-// pixel go side by side. Blocks of four pixels are read and written 16 bytes
-// at a time (o_Row has room behind the row for the last write); the pixels
-// whose load would pass the row's end are left to the caller. Returns how
-// many bytes were done.
+// Runs i_Pixel over a row of 3 or 4 bytes per pixel, a pixel at a time in
+// one register (each pixel needs the one before it, so only the bytes of a
+// pixel go side by side), blocks of four pixels read and written 16 bytes at
+// a time; the pixels whose 16-byte load would pass the row's end are left to
+// the caller. i_Pixel takes a pixel's filtered bytes and the bytes above it
+// in the low bytes of two registers and gives its bytes back the same way.
+// Returns how many bytes were done.
+template<int t_PixelBytes, typename t_Pixel>
+size_t pixelBlocks(const uchar* i_Filtered, const uchar* i_Above, uchar* o_Row, size_t i_Bytes, t_Pixel& i_Pixel)
+{
+    static_assert(t_PixelBytes == 3 || t_PixelBytes == 4, "whole pixels of 3 or 4 bytes");
+    const auto keep = [](__m128i i_Bytes) {
+        return t_PixelBytes == 3 ? _mm_and_si128(i_Bytes, _mm_cvtsi32_si128(0xffffff))
+                                 : _mm_cvtsi32_si128(_mm_cvtsi128_si32(i_Bytes));
+    };
+    size_t i = 0;
+    for (; i + 16 <= i_Bytes; i += 4 * t_PixelBytes) {
+        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i_Filtered + i));
+        const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i_Above + i));
+        __m128i out = keep(i_Pixel(in, above));
+        out = _mm_or_si128(out, _mm_slli_si128(keep(i_Pixel(_mm_srli_si128(in, t_PixelBytes),
+                                                            _mm_srli_si128(above, t_PixelBytes))),
+                                               t_PixelBytes));
+        out = _mm_or_si128(out, _mm_slli_si128(keep(i_Pixel(_mm_srli_si128(in, 2 * t_PixelBytes),
+                                                            _mm_srli_si128(above, 2 * t_PixelBytes))),
+                                               2 * t_PixelBytes));
+        out = _mm_or_si128(out, _mm_slli_si128(keep(i_Pixel(_mm_srli_si128(in, 3 * t_PixelBytes),
+                                                            _mm_srli_si128(above, 3 * t_PixelBytes))),
+                                               3 * t_PixelBytes));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(o_Row + i), out);
+    }
+    return i;
+}
+
+// The average filter: (left + above) / 2 rounded down, which is the rounded
+// up average less the bit the sum lost.
 template<int t_PixelBytes>
 size_t averageBlocks(const uchar* i_Filtered, const uchar* i_Above, uchar* o_Row, size_t i_Bytes)
 {
     const __m128i ones = _mm_set1_epi8(1);
     __m128i left = _mm_setzero_si128();
     const auto pixel = [&](__m128i i_In, __m128i i_Above) {
-        // (left + above) / 2 rounded down: the rounded up average less the
-        // bit the sum lost.
         __m128i mean = _mm_avg_epu8(left, i_Above);
         mean = _mm_sub_epi8(mean, _mm_and_si128(_mm_xor_si128(left, i_Above), ones));
         left = _mm_add_epi8(i_In, mean);
         return left;
     };
-    const auto keep = [](__m128i i_Pixel) {
-        return t_PixelBytes == 3 ? _mm_and_si128(i_Pixel, _mm_cvtsi32_si128(0xffffff)) : _mm_cvtsi32_si128(_mm_cvtsi128_si32(i_Pixel));
+    return pixelBlocks<t_PixelBytes>(i_Filtered, i_Above, o_Row, i_Bytes, pixel);
+}
+
+// The Paeth filter the same way, in 16-bit lanes: of the pixel to the left
+// (a), the one above (b) and the one above that (c), the one nearest to
+// a + b - c predicts the pixel, ties going to a, then b.
+template<int t_PixelBytes>
+size_t paethBlocks(const uchar* i_Filtered, const uchar* i_Above, uchar* o_Row, size_t i_Bytes)
+{
+    const __m128i zero = _mm_setzero_si128();
+    __m128i left = zero;
+    __m128i aboveLeft = zero;
+    const auto magnitude = [&zero](__m128i i_Value) { return _mm_max_epi16(i_Value, _mm_sub_epi16(zero, i_Value)); };
+    const auto choose = [](__m128i i_Mask, __m128i i_Yes, __m128i i_No) {
+        return _mm_or_si128(_mm_and_si128(i_Mask, i_Yes), _mm_andnot_si128(i_Mask, i_No));
     };
-    size_t i = 0;
-    for (; i + 16 <= i_Bytes; i += 4 * t_PixelBytes) {
-        const __m128i in = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i_Filtered + i));
-        const __m128i above = _mm_loadu_si128(reinterpret_cast<const __m128i*>(i_Above + i));
-        __m128i out = keep(pixel(in, above));
-        out = _mm_or_si128(out, _mm_slli_si128(keep(pixel(_mm_srli_si128(in, t_PixelBytes), _mm_srli_si128(above, t_PixelBytes))), t_PixelBytes));
-        out = _mm_or_si128(out, _mm_slli_si128(keep(pixel(_mm_srli_si128(in, 2 * t_PixelBytes), _mm_srli_si128(above, 2 * t_PixelBytes))), 2 * t_PixelBytes));
-        out = _mm_or_si128(out, _mm_slli_si128(keep(pixel(_mm_srli_si128(in, 3 * t_PixelBytes), _mm_srli_si128(above, 3 * t_PixelBytes))), 3 * t_PixelBytes));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(o_Row + i), out);
-    }
-    return i;
+    const auto pixel = [&](__m128i i_In, __m128i i_Above) {
+        const __m128i a = left;
+        const __m128i b = _mm_unpacklo_epi8(i_Above, zero);
+        const __m128i c = aboveLeft;
+        const __m128i toA = _mm_sub_epi16(b, c); // a + b - c - a
+        const __m128i toB = _mm_sub_epi16(a, c); // a + b - c - b
+        const __m128i pa = magnitude(toA);
+        const __m128i pb = magnitude(toB);
+        const __m128i pc = magnitude(_mm_add_epi16(toA, toB));
+        const __m128i smallest = _mm_min_epi16(pc, _mm_min_epi16(pa, pb));
+        const __m128i nearest =
+            choose(_mm_cmpeq_epi16(smallest, pa), a, choose(_mm_cmpeq_epi16(smallest, pb), b, c));
+        // Bytes add modulo 256; the lanes' high bytes stay 0.
+        left = _mm_add_epi8(_mm_unpacklo_epi8(i_In, zero), nearest);
+        aboveLeft = b;
+        return _mm_packus_epi16(left, zero);
+    };
+    return pixelBlocks<t_PixelBytes>(i_Filtered, i_Above, o_Row, i_Bytes, pixel);
 }
 
 bool hasSsse3()
@@ -339,10 +387,15 @@ void unfilterRow(int i_Type, const uchar* i_Filtered, const uchar* i_Above, ucha
             o_Row[i] = uchar(i_Filtered[i] + ((o_Row[i - n] + i_Above[i]) >> 1));
         break;
     }
-    default:
-        for (size_t i = 0; i < n && i < i_Bytes; ++i)
+    default: {
+        size_t done = 0;
+#ifdef SLICORA_PNG_SSSE3
+        if constexpr (n == 3 || n == 4)
+            done = paethBlocks<t_PixelBytes>(i_Filtered, i_Above, o_Row, i_Bytes);
+#endif
+        for (size_t i = done; i < n && i < i_Bytes; ++i)
             o_Row[i] = uchar(i_Filtered[i] + i_Above[i]);
-        for (size_t i = n; i < i_Bytes; ++i) {
+        for (size_t i = qMax(done, n); i < i_Bytes; ++i) {
             const int a = o_Row[i - n];
             const int b = i_Above[i];
             const int c = i_Above[i - n];
@@ -355,6 +408,7 @@ void unfilterRow(int i_Type, const uchar* i_Filtered, const uchar* i_Above, ucha
             o_Row[i] = uchar(i_Filtered[i] + predictor);
         }
         break;
+    }
     }
 }
 
