@@ -122,7 +122,8 @@ struct Source
 
 // The picture as users' tools save it: Qt's writer at its default, and
 // libvips at zlib levels 6 and 9 with libpng's adaptive row filters (as
-// image editors write them), and at 6 with none (libvips's default).
+// image editors write them), at 6 with none (libvips's default) and with
+// Paeth's on every row (which editors choose for many rows of photographs).
 std::vector<Source> Sources(const QString& i_Folder, const QImage& i_Picture)
 {
     std::vector<Source> sources;
@@ -134,20 +135,19 @@ std::vector<Source> Sources(const QString& i_Folder, const QImage& i_Picture)
     const struct
     {
         int level;
-        bool adaptive;
-    } kinds[] = {{6, true}, {9, true}, {6, false}};
+        const char* filter;
+        const char* label;
+    } kinds[] = {{6, "all", "adaptive filter"},
+                 {9, "all", "adaptive filter"},
+                 {6, "none", "no filter (its default)"},
+                 {6, "paeth", "Paeth filter"}};
     for (const auto& kind : kinds) {
-        const QString path =
-            i_Folder + QStringLiteral("/vips-%1%2.png").arg(kind.level).arg(kind.adaptive ? "" : "-unfiltered");
+        const QString path = i_Folder + QStringLiteral("/vips-%1-%2.png").arg(kind.level).arg(kind.filter);
         // Rows of RGB888 are padded to 4 bytes, which 5120 x 3 needs none of.
         if (!QFile::exists(path)
-            && !VipsPeer::SavePng(rgb.constBits(), rgb.width(), rgb.height(), path, kind.level, kind.adaptive))
+            && !VipsPeer::SavePng(rgb.constBits(), rgb.width(), rgb.height(), path, kind.level, kind.filter))
             continue;
-        sources.push_back({QStringLiteral("libvips, level %1, %2")
-                               .arg(kind.level)
-                               .arg(kind.adaptive ? QStringLiteral("adaptive filter")
-                                                  : QStringLiteral("no filter (its default)")),
-                           path});
+        sources.push_back({QStringLiteral("libvips, level %1, %2").arg(kind.level).arg(kind.label), path});
     }
 #endif
     return sources;
