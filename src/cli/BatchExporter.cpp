@@ -149,7 +149,7 @@ int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, 
 
     const ParallelExport::Request request = Covering::ExportRequest(read.setup, read.picture, i_Folder);
     const ExportReport report =
-        writeFiles([&](ParallelExport::Progress* io_Progress) { return ParallelExport::Export(request, io_Progress); });
+        writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(request, io_Progress); });
     if (report.noImages && m_Problems == 0)
         problem(QStringLiteral("No output image could be made with this set-up: nothing was written."));
     return m_Problems > 0 ? ExitExportFailed : ExitSuccess;
@@ -178,7 +178,7 @@ int BatchExporter::exportCanvas(QJsonObject i_Root, const QString& i_Picture, co
     }
 
     const ParallelExport::Request request = Canvas::ExportRequest(read.setup, read.image, i_Folder);
-    writeFiles([&](ParallelExport::Progress* io_Progress) { return ParallelExport::Export(request, io_Progress); });
+    writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(request, io_Progress); });
     return m_Problems > 0 ? ExitExportFailed : ExitSuccess;
 }
 
@@ -212,18 +212,18 @@ int BatchExporter::exportPatterns(const QJsonObject& i_Root)
         request = Covering::PatternExportRequest(read.setup, folder);
     }
     const ExportReport report =
-        writeFiles([&](ParallelExport::Progress* io_Progress) { return ParallelExport::Export(request, io_Progress); });
+        writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(request, io_Progress); });
     print(m_Out, QStringLiteral("Test patterns: %1 written into %2.")
                      .arg(Counted(m_FilesWritten, "file", "files"), QDir::toNativeSeparators(folder)));
     return m_Problems > 0 || !report.succeeded() ? ExitExportFailed : ExitSuccess;
 }
 
-ExportReport BatchExporter::writeFiles(const std::function<ExportReport(ParallelExport::Progress*)>& i_Export)
+ExportReport BatchExporter::writeFiles(const std::function<ExportReport(ProgressToken*)>& i_Export)
 {
     const QString writing = m_Step + QStringLiteral(": writing files...");
-    const QString waiting = m_Step + QStringLiteral(": ") + ParallelExport::WaitingText();
+    const QString waiting = m_Step + QStringLiteral(": ") + WaitingText();
     m_Progress.show(writing);
-    ParallelExport::Progress progress;
+    ProgressToken progress;
     StopSignals::AlsoSet(&progress.cancel);
     // The export blocks this thread; another one watches it, for the
     // progress line; a stop signal sets the cancel itself.

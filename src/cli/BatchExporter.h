@@ -31,7 +31,7 @@ private:
     int exportPatterns(const QJsonObject& i_Root);
     // Runs i_Export with the progress line and stop signals watched, then
     // prints what it wrote and its problems.
-    ExportReport writeFiles(const std::function<ExportReport(ParallelExport::Progress*)>& i_Export);
+    ExportReport writeFiles(const std::function<ExportReport(ProgressToken*)>& i_Export);
     void filesWritten(const QStringList& i_Images, const QString& i_Manifest);
     void problem(const QString& i_Text);
     void print(std::FILE* i_Stream, const QString& i_Text);

@@ -170,10 +170,10 @@ QString OutOfMemoryText()
                           "screen size!");
 }
 
-Previews RenderPreviews(const Rendering& i_Rendering, const QSize& i_Cell, ParallelExport::Progress* io_Progress)
+Previews RenderPreviews(const Rendering& i_Rendering, const QSize& i_Cell, ProgressToken* io_Progress)
 {
-    ParallelExport::Progress localProgress;
-    ParallelExport::Progress& progress = io_Progress ? *io_Progress : localProgress;
+    ProgressToken localProgress;
+    ProgressToken& progress = io_Progress ? *io_Progress : localProgress;
     const int count = i_Rendering.count();
     Previews previews;
     previews.cells.resize(count);

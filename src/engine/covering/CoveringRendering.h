@@ -10,9 +10,7 @@
 #include <QString>
 #include <QVector>
 
-namespace ParallelExport {
-struct Progress;
-}
+struct ProgressToken;
 
 namespace Covering {
 
@@ -82,6 +80,6 @@ struct Previews
     bool complete = false; // every cell could be made
     bool cancelled = false;
 };
-Previews RenderPreviews(const Rendering& i_Rendering, const QSize& i_Cell, ParallelExport::Progress* io_Progress);
+Previews RenderPreviews(const Rendering& i_Rendering, const QSize& i_Cell, ProgressToken* io_Progress);
 
 } // namespace Covering

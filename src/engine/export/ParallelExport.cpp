@@ -199,11 +199,6 @@ QString Refusal(const Request& i_Request)
 
 } // namespace
 
-QString WaitingText()
-{
-    return QStringLiteral("Waiting for another export into this folder to finish...");
-}
-
 void CallFirst(Job& io_Job, const std::function<void()>& i_First)
 {
     if (io_Job.image) {

@@ -3,6 +3,7 @@
 #include "engine/export/ExportReport.h"
 #include "engine/export/Manifest.h"
 #include "engine/export/PngEncoder.h"
+#include "engine/shared/ProgressToken.h"
 
 #include <QImage>
 #include <QSize>
@@ -65,16 +66,8 @@ struct Request
     qint64 memoryBudget = 0; // the jobs' bytes in flight at once; 0: DefaultMemoryBudget()
 };
 
-// Live counters of a run, for a progress display in another thread.
-struct Progress
-{
-    std::atomic<int> done{0};
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> waiting{false}; // for the folder that another export holds
-};
-
-// What a progress display says while Progress::waiting is set.
-QString WaitingText();
+using Progress = ProgressToken;
+using ::WaitingText;
 
 // Runs i_Work(index) for every index below i_Count on the global thread pool,
 // with one worker per thread the pool allows (so a pool limited to one thread

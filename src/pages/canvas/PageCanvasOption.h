@@ -67,7 +67,7 @@ public:
     bool SaveTestPatterns(const QString& i_Folder);
     // The same without any dialog or desktop call, for callers without a user;
     // returns when every file is written.
-    ExportReport ExportOutputImages(const QString& i_Folder, ParallelExport::Progress* io_Progress = nullptr) const;
+    ExportReport ExportOutputImages(const QString& i_Folder, ProgressToken* io_Progress = nullptr) const;
     // The planned outputs as the manifest describes them.
     Manifest::Document ExportManifest(const CanvasExport::OutputFilePlan& i_Plan) const;
 

@@ -59,7 +59,7 @@ Manifest::Document PAGE_CANVAS_OPTION::ExportManifest(const CanvasExport::Output
     return Canvas::ExportManifest(m_Setup, m_Picture.size(), i_Plan);
 }
 
-ExportReport PAGE_CANVAS_OPTION::ExportOutputImages(const QString& i_Folder, ParallelExport::Progress* io_Progress) const
+ExportReport PAGE_CANVAS_OPTION::ExportOutputImages(const QString& i_Folder, ProgressToken* io_Progress) const
 {
     return ParallelExport::Export(PrepareExport(i_Folder), io_Progress);
 }
@@ -89,7 +89,7 @@ bool PAGE_CANVAS_OPTION::WriteRequest(const ParallelExport::Request& i_Request, 
     if (i_Request.jobs.isEmpty()) {
         report = ParallelExport::Export(i_Request);
     } else {
-        ParallelExport::Progress progress;
+        ProgressToken progress;
         report = ProgressDialog::Run(this, i_Title, i_Request.jobs.size(), progress,
                                      [&] { return ParallelExport::Export(i_Request, &progress); });
     }

@@ -56,7 +56,7 @@ public:
 
     // Writes the output images of the last Refresh into i_Folder without
     // asking or showing anything. Each image is rendered as it is written.
-    ExportReport ExportOutputImages(const QString& i_Folder, ParallelExport::Progress* io_Progress = nullptr) const;
+    ExportReport ExportOutputImages(const QString& i_Folder, ProgressToken* io_Progress = nullptr) const;
     // The export button's work after the folder is chosen: writes, reports
     // refusals and failed files in a message box and opens the folder when
     // something was written. Returns whether every file was written.

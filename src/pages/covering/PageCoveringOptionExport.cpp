@@ -60,7 +60,7 @@ void PAGE_COVERING_OPTION::exportStarts(int, int) const
 }
 
 ExportReport PAGE_COVERING_OPTION::ExportOutputImages(const QString& i_Folder,
-                                                      ParallelExport::Progress* io_Progress) const
+                                                      ProgressToken* io_Progress) const
 {
     return ParallelExport::Export(exportRequest(i_Folder), io_Progress);
 }
@@ -91,7 +91,7 @@ bool PAGE_COVERING_OPTION::writeRequest(const ParallelExport::Request& i_Request
                                         const QString& i_Title)
 {
     RememberedFolders::Remember(RememberedFolders::Kind::Exports, i_Folder);
-    ParallelExport::Progress progress;
+    ProgressToken progress;
     ExportReport report;
     if (i_Request.jobs.isEmpty()) {
         report = ParallelExport::Export(i_Request);
