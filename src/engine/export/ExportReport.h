@@ -16,6 +16,7 @@ struct ExportReport
 
     QStringList refusals;     // whole sentences: what was not written, and why
     QStringList writtenFiles; // full paths, in writing order, the manifest not among them
+    QStringList keptFiles;    // full paths already whole in place, not made again (a resumed sequence)
     QStringList unmadeFiles;  // full paths whose images could not be made for want of memory
     QList<Failure> failedFiles; // in writing order, the manifest last
     QStringList skippedFiles; // full paths not attempted because the export was cancelled

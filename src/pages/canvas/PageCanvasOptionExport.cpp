@@ -48,9 +48,7 @@ void PAGE_CANVAS_OPTION::ExportStarts() const
 ParallelExport::Request PAGE_CANVAS_OPTION::PrepareExport(const QString& i_Folder) const
 {
     ParallelExport::Request request = Canvas::ExportRequest(m_Setup, m_Picture, i_Folder);
-    for (ParallelExport::Job& job : request.jobs) {
-        ParallelExport::CallFirst(job, [this] { ExportStarts(); });
-    }
+    request.outputStarts = [this](int) { ExportStarts(); };
     return request;
 }
 
@@ -86,11 +84,11 @@ bool PAGE_CANVAS_OPTION::WriteRequest(const ParallelExport::Request& i_Request, 
 {
     RememberedFolders::Remember(RememberedFolders::Kind::Exports, i_Folder);
     ExportReport report;
-    if (i_Request.jobs.isEmpty()) {
+    if (ParallelExport::FileCount(i_Request) == 0) {
         report = ParallelExport::Export(i_Request);
     } else {
         ProgressToken progress;
-        report = ProgressDialog::Run(this, i_Title, i_Request.jobs.size(), progress,
+        report = ProgressDialog::Run(this, i_Title, ParallelExport::FileCount(i_Request), progress,
                                      [&] { return ParallelExport::Export(i_Request, &progress); });
     }
     const QStringList problems = report.problems();

@@ -45,12 +45,13 @@ ParallelExport::Request PAGE_COVERING_OPTION::exportRequest(const QString& i_Fol
     setup.prefix = m_Setup.prefix;
     setup.quality = m_Setup.quality;
     ParallelExport::Request request = Covering::ExportRequest(setup, m_Refreshed->picture, i_Folder);
-    const int jobsPerOutput = Covering::JobsPerOutput(setup);
-    for (int index = 0; index < request.jobs.size(); ++index) {
-        const int output = index / jobsPerOutput;
-        const int column = output / setup.rows;
-        const int row = output % setup.rows;
-        ParallelExport::CallFirst(request.jobs[index], [this, column, row] { exportStarts(column, row); });
+    if (request.cut) {
+        const std::shared_ptr<const Cut> cut = request.cut;
+        const int rows = setup.rows;
+        request.outputStarts = [this, cut, rows](int i_Output) {
+            const int output = cut->outputs().at(i_Output).planIndex;
+            exportStarts(output / rows, output % rows);
+        };
     }
     return request;
 }
@@ -93,13 +94,13 @@ bool PAGE_COVERING_OPTION::writeRequest(const ParallelExport::Request& i_Request
     RememberedFolders::Remember(RememberedFolders::Kind::Exports, i_Folder);
     ProgressToken progress;
     ExportReport report;
-    if (i_Request.jobs.isEmpty()) {
+    if (ParallelExport::FileCount(i_Request) == 0) {
         report = ParallelExport::Export(i_Request);
     } else {
         const BusyFlag busy(m_Busy);
         const BusyInputGuard guard;
         report = ProgressDialog::Run(this, i_Title,
-                                                       i_Request.jobs.size(), progress,
+                                                       ParallelExport::FileCount(i_Request), progress,
                                                        [&] { return ParallelExport::Export(i_Request, &progress); });
     }
     const QStringList problems = report.problems();
