@@ -5,9 +5,11 @@
 //
 //   bench_covering [--picture PATH] [--repeat N] [--large] [--keep DIR]
 //   bench_covering --blend [--picture PATH] [--repeat N]
+//   bench_covering --grown [--picture PATH] [--keep DIR]
 //
 // --blend measures only the page with edge blending off and on (black
 // level 8, so every pixel is touched), on all cores, the two taking turns.
+// --grown measures only the page's CPU time per output as the wall grows.
 //
 // Where libvips was found at configure time, its peer runs beside them: one
 // libvips process, the picture resized (linear) to the covered size and held
@@ -156,6 +158,12 @@ int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_O
     box("spinBoxScreenH")->setValue(i_Wall.rows);
     box("spinBoxOutputWidth")->setValue(i_Wall.outputW);
     box("spinBoxOutputHeight")->setValue(i_Wall.outputH);
+    // The boxes hold columns and rows to 12 together: a wall they lower
+    // would be measured as another one.
+    if (box("spinBoxScreenW")->value() != i_Wall.columns || box("spinBoxScreenH")->value() != i_Wall.rows) {
+        std::printf("failed=the page holds no %d x %d wall\n", i_Wall.columns, i_Wall.rows);
+        return 5;
+    }
     for (int seam = 1; seam < i_Wall.columns; ++seam)
         box(qPrintable(QStringLiteral("spinBoxCoveringHorizontal%1").arg(seam)))->setValue(i_Wall.covering);
     for (int seam = 1; seam < i_Wall.rows; ++seam)
@@ -473,6 +481,38 @@ int RunBlendComparison(QTextStream& io_Out, const QString& i_Picture, int i_Repe
     return 0;
 }
 
+// CPU time per output across wall sizes, all cores: linear in the outputs
+// when it stays the same. The decode is the one step on one core.
+int RunGrowth(QTextStream& io_Out, const QString& i_Picture, const QString& i_Keep, int i_Cores)
+{
+    io_Out << "\npage, all cores: CPU time per output as the wall grows; the run's share on one core\n";
+    io_Out << QStringLiteral("%1 %2 %3 %4 %5 %6\n").arg(QStringLiteral("wall"), -8).arg(QStringLiteral("outputs"), 8)
+               .arg(QStringLiteral("cpu/output 100 ms"), 18).arg(QStringLiteral("cpu/output 50 ms"), 17)
+               .arg(QStringLiteral("decode s"), 9).arg(QStringLiteral("one-core share"), 15);
+    for (const Workload& grown : {Workload{4, 4, 1920, 1080, 100}, Workload{8, 4, 1920, 1080, 100},
+                                  Workload{6, 6, 1920, 1080, 100}}) {
+        const QString folder = i_Keep + QStringLiteral("/grown");
+        const Figures page = RunChild(QStringLiteral("page"), i_Cores, i_Picture, grown, folder);
+        QDir(folder).removeRecursively();
+        if (!page.ok) {
+            io_Out << "the page failed: " << page.failure << "\n";
+            return 1;
+        }
+        const int outputs = grown.columns * grown.rows;
+        // Start-up and decode on one core against the decode, Refresh and
+        // export at quality 100 together.
+        const double whole = page.value("decode") + page.value("refresh") + page.value("export100");
+        io_Out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
+                   .arg(QStringLiteral("%1 x %2").arg(grown.columns).arg(grown.rows), -8).arg(outputs, 8)
+                   .arg(1000.0 * page.value("cpu100") / outputs, 18, 'f', 1)
+                   .arg(1000.0 * page.value("cpu50") / outputs, 17, 'f', 1)
+                   .arg(page.value("decode"), 9, 'f', 3)
+                   .arg(QStringLiteral("%1 %").arg(100.0 * page.value("decode") / whole, 0, 'f', 0), 15);
+        io_Out.flush();
+    }
+    return 0;
+}
+
 int RunParent(const QStringList& i_Args)
 {
     QTextStream out(stdout);
@@ -500,6 +540,8 @@ int RunParent(const QStringList& i_Args)
     if (i_Args.contains(QStringLiteral("--blend")))
         return RunBlendComparison(out, picturePath, repeat, keep);
     out << "picture: " << picturePath << " " << picture.width() << " x " << picture.height() << "\n";
+    if (i_Args.contains(QStringLiteral("--grown")))
+        return RunGrowth(out, picturePath, keep, cores);
 
     const Workload wall;
     const double budget = 1.25 * (double(wall.columns) * wall.rows * wall.outputW * wall.outputH * 4.0
@@ -544,29 +586,8 @@ int RunParent(const QStringList& i_Args)
         out.flush();
     }
 
-    // CPU time per output across wall sizes, all cores: linear in the outputs
-    // when it stays the same. The decode is the one step on one core.
-    out << "\npage, all cores: CPU time per output as the wall grows; the run's share on one core\n";
-    out << QStringLiteral("%1 %2 %3 %4 %5 %6\n").arg(QStringLiteral("wall"), -8).arg(QStringLiteral("outputs"), 8)
-               .arg(QStringLiteral("cpu/output 100 ms"), 18).arg(QStringLiteral("cpu/output 50 ms"), 17)
-               .arg(QStringLiteral("decode s"), 9).arg(QStringLiteral("one-core share"), 15);
-    for (const Workload& grown : {Workload{4, 4, 1920, 1080, 100}, Workload{8, 4, 1920, 1080, 100},
-                                  Workload{8, 8, 1920, 1080, 100}}) {
-        const QString folder = keep + QStringLiteral("/grown");
-        const Figures page = RunChild(QStringLiteral("page"), cores, picturePath, grown, folder);
-        QDir(folder).removeRecursively();
-        const int outputs = grown.columns * grown.rows;
-        // Start-up and decode on one core against the decode, Refresh and
-        // export at quality 100 together.
-        const double whole = page.value("decode") + page.value("refresh") + page.value("export100");
-        out << QStringLiteral("%1 %2 %3 %4 %5 %6\n")
-                   .arg(QStringLiteral("%1 x %2").arg(grown.columns).arg(grown.rows), -8).arg(outputs, 8)
-                   .arg(1000.0 * page.value("cpu100") / outputs, 18, 'f', 1)
-                   .arg(1000.0 * page.value("cpu50") / outputs, 17, 'f', 1)
-                   .arg(page.value("decode"), 9, 'f', 3)
-                   .arg(QStringLiteral("%1 %").arg(100.0 * page.value("decode") / whole, 0, 'f', 0), 15);
-        out.flush();
-    }
+    if (RunGrowth(out, picturePath, keep, cores) != 0)
+        return 1;
 
     if (i_Args.contains(QStringLiteral("--large"))) {
         // Without covering the 8 x 4 screen is largest; 6 x 6 is too large

@@ -422,6 +422,52 @@ private Q_SLOTS:
         QCOMPARE(files.value("stage_1_0.png") != ReadFolder(dir.filePath("saved")).value("stage_1_0.png"), changed);
     }
 
+    void reducedGrid_data()
+    {
+        QTest::addColumn<bool>("pattern");
+        QTest::addRow("picture") << false;
+        QTest::addRow("test patterns") << true;
+    }
+
+    // A saved grid of more outputs than the page holds is written as the
+    // page reads it, and the run says so: on standard error, in the manifest
+    // and by its status. A grid the page holds gives a manifest without it.
+    void reducedGrid()
+    {
+        QFETCH(bool, pattern);
+        QTemporaryDir dir;
+        const QString picture =
+            TestSupport::SaveImage(dir.path(), "stage.png", TestSupport::MakePatternImage(80, 40));
+        const QString config = dir.filePath("wall.dat");
+        const QString asRead = dir.filePath("read.dat");
+        WriteText(config, Json(CoveringRoot(picture, {{"ScreenW", "8"}, {"ScreenH", "8"}, {"OutputW", "10"},
+                                                      {"OutputH", "10"}, {"CoveringVertical1", "2"}})));
+        WriteText(asRead, Json(CoveringRoot(picture, {{"ScreenW", "8"}, {"ScreenH", "4"}, {"OutputW", "10"},
+                                                      {"OutputH", "10"}, {"CoveringVertical1", "2"}})));
+        const QStringList options = pattern ? QStringList{"--pattern"} : QStringList();
+
+        const Run expected = RunExporter(options + QStringList{asRead, dir.filePath("expected")});
+        QCOMPARE(expected.err, QString());
+        QCOMPARE(expected.exitCode, 0);
+        const Run run = RunExporter(options + QStringList{config, dir.filePath("out")});
+        const QString warning = QStringLiteral(
+            "The configuration's covering grid of 8 x 8 outputs is more than the page can hold (at most 8 columns, "
+            "8 rows and 12 columns and rows together), so it was read as 8 x 4.");
+        const QString context = pattern ? QString() : QDir::toNativeSeparators(picture) + QStringLiteral(": ");
+        QCOMPARE(run.err, QStringLiteral("slicora-export: ") + context + warning + QLatin1Char('\n'));
+        QCOMPARE(run.exitCode, 1);
+
+        FileContents files = ReadFolder(dir.filePath("out"));
+        FileContents asExpected = ReadFolder(dir.filePath("expected"));
+        QCOMPARE(files.size(), 33);
+        QJsonObject manifest = QJsonDocument::fromJson(files.take("manifest.json")).object();
+        const QJsonObject expectedManifest = QJsonDocument::fromJson(asExpected.take("manifest.json")).object();
+        QVERIFY2(Difference(files, asExpected).isEmpty(), qPrintable(Difference(files, asExpected)));
+        QVERIFY(!expectedManifest.contains("warnings"));
+        QCOMPARE(manifest.take("warnings"), QJsonValue(QJsonArray{warning}));
+        QCOMPARE(manifest, expectedManifest);
+    }
+
     void errors_data()
     {
         // %DIR% is the test's folder; a good covering set-up is at

@@ -1,6 +1,7 @@
 // Files given to the window program on its command line: how each is told
 // apart, and the real program opening them (with the probe plugin of
 // probe/StartupProbe.cpp reporting what it then shows).
+#include "engine/configuration/ConfigurationFile.h"
 #include "shell/CommandLineFiles.h"
 #include "support/TestSupport.h"
 
@@ -98,6 +99,11 @@ private Q_SLOTS:
         // A picture under a configuration's name is still a picture.
         QVERIFY(WriteFile(path(QStringLiteral("picture.dat")), PngBytes(30, 20)));
         QVERIFY(WriteFile(path(QStringLiteral("broken.png")), "just some text, no picture\n"));
+        // Under a configuration's name, anything but a picture is a
+        // configuration, to be refused as one.
+        QVERIFY(WriteFile(path(QStringLiteral("text.dat")), "just some text, no picture\n"));
+        QVERIFY(WriteFile(path(QStringLiteral("list.dat")), "[{\"Version\": \"1.0\"}]\n"));
+        QVERIFY(WriteFile(path(QStringLiteral("empty.dat")), QByteArray()));
 
         const QJsonObject setup{{"Version", "1.0"},
                                 {"PicturePath", path(QStringLiteral("wide.png"))},
@@ -167,6 +173,12 @@ private Q_SLOTS:
         QTest::addRow("a folder") << QStringList{"config"} << QString() << "config" << QStringList();
         QTest::addRow("empty argument") << QStringList{QString(), "tall.png"} << QString() << "tall.png"
                                         << QStringList();
+        QTest::addRow("text under a configuration's name")
+            << QStringList{"broken.png", "text.dat"} << "text.dat" << "broken.png" << QStringList();
+        QTest::addRow("JSON array under a configuration's name")
+            << QStringList{"list.dat"} << "list.dat" << QString() << QStringList();
+        QTest::addRow("empty under a configuration's name")
+            << QStringList{"empty.dat"} << "empty.dat" << QString() << QStringList();
     }
 
     // Relative names are made absolute, as the dialogs give them.
@@ -216,6 +228,15 @@ private Q_SLOTS:
             << QStringList{"huge.dat"}
             << QStringList{"The file $DIR/huge.dat is too large to be a configuration file; nothing was loaded."}
             << "0 x 0" << 1;
+        // The words "Load configuration..." has for the same file.
+        for (const char* name : {"text.dat", "list.dat"}) {
+            QJsonObject root;
+            QString refused;
+            QCOMPARE(ConfigurationFile::ReadFile(path(QLatin1String(name)), &root, &refused),
+                     ConfigurationFile::ReadStatus::NotAnObject);
+            QVERIFY2(refused.contains(QStringLiteral("is not a configuration file")), qPrintable(refused));
+            QTest::addRow("not a configuration: %s", name) << QStringList{name} << QStringList{refused} << "0 x 0" << 1;
+        }
         QTest::addRow("several")
             << QStringList{"show.dat", "tall.png", "broken.png", "other.dat"}
             << QStringList{"One configuration and one picture are opened at a time; these files were not "

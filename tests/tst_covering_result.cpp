@@ -4,9 +4,13 @@
 
 #include <QGraphicsView>
 #include <QGraphicsWidget>
+#include <QLineEdit>
 #include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSlider>
+
+#include <functional>
 
 using CoveringFixture::Describe;
 using CoveringFixture::Page;
@@ -20,6 +24,8 @@ struct ExpectedRecord
     QList<int> fields; // outX1, outY1, outX2, outY2, imgX1, imgY1, imgX2, imgY2
 };
 Q_DECLARE_METATYPE(QList<ExpectedRecord>)
+using PageEdit = std::function<void(Page&)>;
+Q_DECLARE_METATYPE(PageEdit)
 
 namespace {
 
@@ -29,6 +35,26 @@ void SetUp(Page& i_Page, const ControlValues& i_Values, const QStringList& i_Cli
         i_Page.click(name.toLatin1().constData());
     for (const auto& value : i_Values)
         i_Page.setValue(value.first.constData(), value.second);
+}
+
+// How bright the first cell of the result preview looks on the screen, 0 - 255.
+double FirstCellBrightness(Page& i_Page)
+{
+    // The preview's layout is laid out by the event loop.
+    QCoreApplication::sendPostedEvents();
+    auto* view = i_Page.control<QGraphicsView>("graphicsViewResult");
+    const QList<QList<LayoutItem*>>& items = i_Page.page.PreviewItems();
+    if (items.isEmpty() || items.first().isEmpty())
+        return -1;
+    const QRect cell =
+        view->mapFromScene(items.first().first()->sceneBoundingRect()).boundingRect().adjusted(8, 8, -8, -8);
+    const QImage shown = view->viewport()->grab().toImage().copy(cell);
+    double sum = 0;
+    for (int y = 0; y < shown.height(); ++y) {
+        for (int x = 0; x < shown.width(); ++x)
+            sum += qGray(shown.pixel(x, y));
+    }
+    return shown.isNull() ? -1 : sum / (shown.width() * shown.height());
 }
 
 
@@ -229,6 +255,92 @@ private Q_SLOTS:
         p.click("radioButtonTransparency");
         p.page.RefreshResult();
         QCOMPARE(p.page.PreviewItems().size(), 4);
+    }
+
+    // After a change that the files would show, the preview of the last
+    // Refresh stays, dimmed under a one-line note, until the next Refresh.
+    void previewOutOfDate_data()
+    {
+        QTest::addColumn<PageEdit>("edit");
+        QTest::addColumn<bool>("outOfDate");
+        QTest::addColumn<bool>("kept"); // the preview of the last Refresh is still shown
+        QTest::addRow("outputs down") << PageEdit([](Page& p) { p.setValue("spinBoxScreenH", 2); }) << true << true;
+        QTest::addRow("background") << PageEdit([](Page& p) { p.click("radioButtonTransparency"); }) << true << true;
+        QTest::addRow("another picture") << PageEdit([](Page& p) {
+            QImage other(30, 20, QImage::Format_ARGB32);
+            other.fill(Qt::white);
+            QVERIFY(p.page.loadImage(CoveringFixture::SavePicture(p.dir, QStringLiteral("other.png"), other)));
+        }) << true << true;
+        // The export takes these as they are now.
+        QTest::addRow("prefix")
+            << PageEdit([](Page& p) { p.control<QLineEdit>("lineEditBaseName")->setText("wall"); }) << false << true;
+        QTest::addRow("quality")
+            << PageEdit([](Page& p) { p.control<QSlider>("horizontalSliderQuality")->setValue(50); }) << false << true;
+        // Nothing is left to refresh it from.
+        QTest::addRow("picture not loaded") << PageEdit([](Page& p) {
+            QFile text(p.dir.filePath(QStringLiteral("text.png")));
+            QVERIFY(text.open(QIODevice::WriteOnly) && text.write("no picture") > 0);
+            text.close();
+            QVERIFY(!p.page.loadImage(text.fileName()));
+        }) << false << false;
+    }
+
+    void previewOutOfDate()
+    {
+        QFETCH(PageEdit, edit);
+        QFETCH(bool, outOfDate);
+        QFETCH(bool, kept);
+        QImage white(200, 100, QImage::Format_ARGB32);
+        white.fill(Qt::white);
+        Page p(QSize(), white);
+        auto* note = p.control<QLabel>("labelResultOutOfDate");
+        QVERIFY(note->isHidden());
+        p.page.RefreshResult();
+        QVERIFY(note->isHidden());
+        const double fresh = FirstCellBrightness(p);
+        QVERIFY2(fresh > 200, qPrintable(QString::number(fresh)));
+
+        edit(p);
+        QCOMPARE(p.page.PreviewItems().isEmpty(), !kept);
+        QCOMPARE(note->isVisible(), outOfDate);
+        if (outOfDate) {
+            QCOMPARE(note->text(), QStringLiteral("Out of date: F5 refreshes the preview."));
+            // One line over the top of the view, which keeps its size.
+            QCOMPARE(note->height(), note->sizeHint().height());
+            QVERIFY(note->height() < 2 * note->fontMetrics().height());
+            QVERIFY(p.control<QWidget>("graphicsViewResult")->geometry().contains(note->geometry()));
+        }
+        if (kept) {
+            const double shown = FirstCellBrightness(p);
+            if (outOfDate)
+                QVERIFY2(shown < fresh / 2, qPrintable(QStringLiteral("%1 after %2").arg(shown).arg(fresh)));
+            else
+                QCOMPARE(shown, fresh);
+        }
+
+        // The next Refresh is up to date again.
+        if (p.enabled("pushButtonGenerate")) {
+            p.page.RefreshResult();
+            QVERIFY(note->isHidden());
+            QVERIFY(FirstCellBrightness(p) > 200);
+        }
+    }
+
+    // A Refresh that fails leaves no preview to mark.
+    void failedRefreshClearsTheMark()
+    {
+        Page p(QSize(100, 100));
+        p.page.RefreshResult();
+        auto* note = p.control<QLabel>("labelResultOutOfDate");
+        p.setValue("spinBoxOutputWidth", 4096);
+        p.setValue("spinBoxOutputHeight", 1);
+        QVERIFY(note->isVisible());
+        TestSupport::MessageBoxCatcher boxes;
+        p.page.RefreshResult();
+        QCOMPARE(boxes.seen().size(), 1);
+        QVERIFY(p.page.PreviewItems().isEmpty());
+        QVERIFY(note->isHidden());
+        QCOMPARE(p.control<QGraphicsView>("graphicsViewResult")->foregroundBrush().style(), Qt::NoBrush);
     }
 
     void cellPainting()

@@ -181,6 +181,11 @@ private Q_SLOTS:
             << QByteArray("{'ScreenW': '8', 'ScreenH': '4'}") << false << ControlValues() << QStringList()
             << ControlValues{{"spinBoxScreenW", 8}, {"spinBoxScreenH", 4}} << QStringList() << QStringList()
             << QStringList();
+        QTest::addRow("8 x 8 into 1 x 1")
+            << QByteArray("{'ScreenW': '8', 'ScreenH': '8'}") << false << ControlValues() << QStringList()
+            << ControlValues{{"spinBoxScreenW", 8}, {"spinBoxScreenH", 4}} << QStringList() << QStringList()
+            << QStringList{"The configuration's covering grid of 8 x 8 outputs is more than the page can hold (at "
+                           "most 8 columns, 8 rows and 12 columns and rows together), so it was read as 8 x 4."};
         for (const auto& quality : {qMakePair(30, 100), qMakePair(120, 100), qMakePair(75, 75)}) {
             QTest::addRow("quality %d", quality.first)
                 << QStringLiteral("{'PictureQuality': '%1'}").arg(quality.first).toUtf8() << false
@@ -296,6 +301,26 @@ private Q_SLOTS:
                      QStringLiteral("QLabel { background-color : rgb(255, 128, 0); }"));
             QVERIFY(!p.page.IsTransparent());
         }
+    }
+
+    // The grid is read before the picture, and told first, as a warning.
+    void reducedGridIsToldBeforeThePicture()
+    {
+        Page p;
+        const QJsonObject config{{"ScreenW", "5"}, {"ScreenH", "9"},
+                                 {"PicturePath", p.dir.filePath(QStringLiteral("gone.png"))}};
+        TestSupport::MessageBoxCatcher boxes;
+        LoadLikeTheMainWindow(p.page, config);
+        QCOMPARE(p.value("spinBoxScreenW"), 5);
+        QCOMPARE(p.value("spinBoxScreenH"), 7);
+        QCOMPARE(boxes.seen().size(), 2);
+        QCOMPARE(boxes.seen().at(0).icon, QMessageBox::Warning);
+        QVERIFY(boxes.seen().at(0).text.endsWith(QLatin1String("5 x 9 outputs is more than the page can hold (at "
+                                                              "most 8 columns, 8 rows and 12 columns and rows "
+                                                              "together), so it was read as 5 x 7.")));
+        QCOMPARE(boxes.seen().at(0).textFormat, Qt::PlainText);
+        QCOMPARE(boxes.seen().at(1).icon, QMessageBox::Information);
+        QVERIFY(boxes.seen().at(1).text.startsWith(QLatin1String("Error while loading image file in Covering menu.")));
     }
 
     // Crop values read with cropping off are kept in their boxes but cut

@@ -3,6 +3,7 @@
 #include "engine/configuration/ConfigurationFile.h"
 #include "engine/covering/CoveringConfiguration.h"
 #include "engine/covering/CoveringExport.h"
+#include "engine/covering/CoveringPatterns.h"
 #include "engine/covering/CoveringPlan.h"
 #include "engine/covering/CoveringRendering.h"
 #include "engine/covering/PlacedPicture.h"
@@ -115,6 +116,7 @@ private Q_SLOTS:
                 continue;
             const Covering::ReadOutcome outcome = Covering::ReadConfiguration(root, setup, LoadDirectly);
             setup = outcome.setup;
+            messages += outcome.warnings;
             messages += outcome.messages;
         }
         QJsonObject written;
@@ -130,7 +132,8 @@ private Q_SLOTS:
         recordedMembers.remove(QStringLiteral("CanvasPage"));
         QStringList recordedMessages;
         for (const QJsonValue& message : recorded.value("messages").toArray()) {
-            if (message.toString().startsWith(QLatin1String("Error while loading image file in Covering menu.")))
+            if (message.toString().startsWith(QLatin1String("Error while loading image file in Covering menu."))
+                || message.toString().startsWith(QLatin1String("The configuration's covering grid")))
                 recordedMessages.append(message.toString());
         }
         QStringList differences;
@@ -174,6 +177,61 @@ private Q_SLOTS:
         QCOMPARE(read.picture.size(), QSize(90, 40));
         QCOMPARE(read.setup.crop, setup.crop);
         QVERIFY(read.setup == setup);
+    }
+
+    // A grid the page cannot hold is read as its boxes take it and told in
+    // one sentence; a grid it holds is read without a word, also where the
+    // current grid lowers it.
+    void reducedGrid_data()
+    {
+        QTest::addColumn<QSize>("current"); // columns x rows before reading
+        QTest::addColumn<QString>("columns"); // the document's texts; null: no member
+        QTest::addColumn<QString>("rows");
+        QTest::addColumn<QSize>("read");
+        QTest::addColumn<QString>("warning");
+        const QString reduced = QStringLiteral(
+            "The configuration's covering grid of %1 outputs is more than the page can hold (at most 8 columns, "
+            "8 rows and 12 columns and rows together), so it was read as %2.");
+        QTest::addRow("8 x 8") << QSize(1, 1) << "8" << "8" << QSize(8, 4) << reduced.arg("8 x 8", "8 x 4");
+        QTest::addRow("9 x 1") << QSize(1, 1) << "9" << "1" << QSize(8, 1) << reduced.arg("9 x 1", "8 x 1");
+        QTest::addRow("5 x 9") << QSize(1, 1) << "5" << "9" << QSize(5, 7) << reduced.arg("5 x 9", "5 x 7");
+        QTest::addRow("7 x 6") << QSize(1, 1) << "7" << "6" << QSize(7, 5) << reduced.arg("7 x 6", "7 x 5");
+        QTest::addRow("99 x -3") << QSize(1, 1) << "99" << "-3" << QSize(8, 1) << reduced.arg("99 x -3", "8 x 1");
+        QTest::addRow("8 x 8 into 4 x 6") << QSize(4, 6) << "8" << "8" << QSize(6, 6)
+                                          << reduced.arg("8 x 8", "6 x 6");
+        QTest::addRow("8 x 4") << QSize(1, 1) << "8" << "4" << QSize(8, 4) << QString();
+        QTest::addRow("6 x 6") << QSize(1, 1) << "6" << "6" << QSize(6, 6) << QString();
+        QTest::addRow("8 x 4 into 4 x 6, as ever") << QSize(4, 6) << "8" << "4" << QSize(6, 4) << QString();
+        QTest::addRow("0 x -5") << QSize(1, 1) << "0" << "-5" << QSize(1, 1) << QString();
+        QTest::addRow("no members") << QSize(3, 2) << QString() << QString() << QSize(1, 1) << QString();
+        QTest::addRow("lowest numbers") << QSize(1, 1) << "-2147483648" << "-2147483648" << QSize(1, 1)
+                                        << QString();
+    }
+    void reducedGrid()
+    {
+        QFETCH(QSize, current);
+        QFETCH(QString, columns);
+        QFETCH(QString, rows);
+        QFETCH(QSize, read);
+        QFETCH(QString, warning);
+        QJsonObject root;
+        if (!columns.isNull())
+            root.insert(QStringLiteral("ScreenW"), columns);
+        if (!rows.isNull())
+            root.insert(QStringLiteral("ScreenH"), rows);
+        const QStringList warnings = warning.isEmpty() ? QStringList() : QStringList{warning};
+
+        const Covering::ReadOutcome outcome =
+            Covering::ReadConfiguration(root, Wall(current.width(), current.height(), QSize(40, 30)), LoadDirectly);
+        QCOMPARE(QSize(outcome.setup.columns, outcome.setup.rows), read);
+        QCOMPARE(outcome.warnings, warnings);
+        QVERIFY(outcome.messages.isEmpty());
+        if (current != QSize(1, 1))
+            return;
+        // The test patterns read the document as a page that has just started.
+        const Covering::ReadOutcome patterns = Covering::ReadPatternConfiguration(root);
+        QCOMPARE(QSize(patterns.setup.columns, patterns.setup.rows), read);
+        QCOMPARE(patterns.warnings, warnings);
     }
 
     // The picture's load: through the caller's function, and what each

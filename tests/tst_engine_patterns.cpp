@@ -196,6 +196,8 @@ private slots:
     void tinyOutputs();
     void canvasSides_data();
     void canvasSides();
+    void canvasNeighbours_data();
+    void canvasNeighbours();
     void turnedPanels_data();
     void blendedSetUp();
     void turnedPanels();
@@ -378,6 +380,61 @@ void TestEnginePatterns::canvasSides()
     QFETCH(int, output);
     QFETCH(QStringList, sides);
     const Frames frames = CanvasFrames(QSize(1600, 700), {{0, 0, 700, 500}, {600, 50, 500, 400}, {1130, 0, 470, 700}});
+    const QStringList& lines = frames.at(output).lines;
+    QCOMPARE(lines.mid(2, lines.size() - 3), sides);
+}
+
+// A side's neighbour is the output sharing the longest stretch of it,
+// touching or overlapping, the first listed of equals; the overlap it names
+// is that output's.
+void TestEnginePatterns::canvasNeighbours_data()
+{
+    QTest::addColumn<QVector<QRect>>("rects"); // Out 1, Out 2, ... in this order
+    QTest::addColumn<int>("output");
+    QTest::addColumn<QStringList>("sides");
+    const QVector<QRect> blended{{0, 0, 1920, 1080},    {1720, 0, 1920, 1080},   {3440, 0, 1920, 1080},
+                                 {0, 980, 1920, 1080},  {1720, 980, 1920, 1080}, {3440, 980, 1920, 1080}};
+    QTest::addRow("3 x 2 blend, top middle")
+        << blended << 1
+        << QStringList{"left: overlap 200 px with Out 1", "right: overlap 200 px with Out 3",
+                       "bottom: overlap 100 px with Out 5"};
+    QTest::addRow("3 x 2 blend, bottom middle")
+        << blended << 4
+        << QStringList{"left: overlap 200 px with Out 4", "right: overlap 200 px with Out 6",
+                       "top: overlap 100 px with Out 2"};
+    QTest::addRow("3 x 2 blend, top left")
+        << blended << 0 << QStringList{"right: overlap 200 px with Out 2", "bottom: overlap 100 px with Out 4"};
+    QTest::addRow("3 x 2 blend, bottom right")
+        << blended << 5 << QStringList{"left: overlap 200 px with Out 5", "top: overlap 100 px with Out 3"};
+    QTest::addRow("2 x 2 edge to edge")
+        << QVector<QRect>{{0, 0, 100, 100}, {100, 0, 100, 100}, {0, 100, 100, 100}, {100, 100, 100, 100}} << 3
+        << QStringList{"left: edge to edge with Out 3", "top: edge to edge with Out 2"};
+    QTest::addRow("output edge to edge beats a corner's overlap")
+        << QVector<QRect>{{0, 0, 100, 100}, {100, 0, 100, 100}, {90, 90, 50, 50}} << 0
+        << QStringList{"right: edge to edge with Out 2", "bottom: overlap 10 px with Out 3"};
+    QTest::addRow("longer shallow overlap beats a deeper short one")
+        << QVector<QRect>{{0, 0, 100, 100}, {80, 0, 100, 100}, {50, 60, 100, 100}} << 0
+        << QStringList{"right: overlap 20 px with Out 2", "bottom: overlap 40 px with Out 3"};
+    QTest::addRow("longer of two below")
+        << QVector<QRect>{{0, 0, 200, 100}, {0, 100, 60, 100}, {60, 100, 140, 100}} << 0
+        << QStringList{"bottom: edge to edge with Out 3"};
+    QTest::addRow("equals below, the left one listed first")
+        << QVector<QRect>{{0, 0, 200, 100}, {0, 100, 100, 100}, {100, 100, 100, 100}} << 0
+        << QStringList{"bottom: edge to edge with Out 2"};
+    QTest::addRow("equals below, the right one listed first")
+        << QVector<QRect>{{0, 0, 200, 100}, {100, 100, 100, 100}, {0, 100, 100, 100}} << 0
+        << QStringList{"bottom: edge to edge with Out 2"};
+    QTest::addRow("gap to the nearest when nothing meets a side")
+        << QVector<QRect>{{0, 0, 100, 100}, {150, 0, 100, 100}, {130, 50, 100, 100}} << 0
+        << QStringList{"right: gap 30 px to Out 3"};
+}
+
+void TestEnginePatterns::canvasNeighbours()
+{
+    QFETCH(QVector<QRect>, rects);
+    QFETCH(int, output);
+    QFETCH(QStringList, sides);
+    const Frames frames = CanvasFrames(QSize(5360, 2060), rects);
     const QStringList& lines = frames.at(output).lines;
     QCOMPARE(lines.mid(2, lines.size() - 3), sides);
 }

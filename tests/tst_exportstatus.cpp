@@ -8,11 +8,16 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSpinBox>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <functional>
+
 Q_DECLARE_METATYPE(ExportReport)
+using WindowEdit = std::function<void(MainWindow&, const QString& i_Folder)>;
+Q_DECLARE_METATYPE(WindowEdit)
 
 namespace {
 
@@ -113,6 +118,71 @@ private Q_SLOTS:
         QCOMPARE(opened.urls.size(), 1);
         QTest::mouseClick(open, Qt::LeftButton);
         QCOMPARE(opened.urls, (QList<QUrl>{QUrl::fromLocalFile(out), QUrl::fromLocalFile(out)}));
+    }
+
+    // The word on the last export goes once either page's set-up changes,
+    // and stays for what changes neither.
+    void clearedWhenTheSetupChanges_data()
+    {
+        QTest::addColumn<WindowEdit>("edit");
+        QTest::addColumn<bool>("cleared");
+        QTest::addRow("covering outputs") << WindowEdit([](MainWindow& w, const QString&) {
+            w.findChild<PAGE_COVERING_OPTION*>()->findChild<QSpinBox*>("spinBoxScreenW")->setValue(2);
+        }) << true;
+        QTest::addRow("covering prefix") << WindowEdit([](MainWindow& w, const QString&) {
+            w.findChild<PAGE_COVERING_OPTION*>()->findChild<QLineEdit*>("lineEditBaseName")->setText("wall");
+        }) << true;
+        QTest::addRow("canvas screen") << WindowEdit([](MainWindow& w, const QString&) {
+            w.findChild<PAGE_CANVAS_OPTION*>()->findChild<QSpinBox*>("spinBoxScreenSizeH")->setValue(3840);
+        }) << true;
+        QTest::addRow("canvas picture") << WindowEdit([](MainWindow& w, const QString& i_Folder) {
+            QTest::mouseClick(w.findChild<QPushButton*>("pushButtonCanvasMode"), Qt::LeftButton);
+            auto* canvas = w.findChild<PAGE_CANVAS_OPTION*>();
+            QVERIFY(canvas->OpenPicture(QDir(i_Folder).filePath(QStringLiteral("wall.png"))));
+        }) << true;
+        QTest::addRow("other page shown") << WindowEdit([](MainWindow& w, const QString&) {
+            QTest::mouseClick(w.findChild<QPushButton*>("pushButtonCanvasMode"), Qt::LeftButton);
+        }) << false;
+        QTest::addRow("configuration saved") << WindowEdit([](MainWindow& w, const QString& i_Folder) {
+            QVERIFY(w.SaveConfigurationFile(QDir(i_Folder).filePath(QStringLiteral("show.dat"))));
+        }) << false;
+    }
+
+    void clearedWhenTheSetupChanges()
+    {
+        QFETCH(WindowEdit, edit);
+        QFETCH(bool, cleared);
+        QTemporaryDir dir;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* page = window.findChild<PAGE_COVERING_OPTION*>();
+        QVERIFY(page->OpenPicture(
+            TestSupport::SaveImage(dir.path(), QStringLiteral("wall.png"), TestSupport::MakePatternImage(64, 36))));
+        page->RefreshResult();
+        const QString out = dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        TestSupport::UrlRecorder opened({QStringLiteral("file")});
+        QVERIFY(page->SaveOutputImages(out));
+        auto* status = window.statusBar()->findChild<ExportStatus*>();
+        auto* text = status->findChild<QLabel*>("exportStatusText");
+        QVERIFY(status->isVisible());
+        const QString said = text->text();
+        QVERIFY(said.contains(QDir::toNativeSeparators(out)));
+
+        edit(window, dir.path());
+        QCOMPARE(status->isVisible(), !cleared);
+        QCOMPARE(text->text(), cleared ? QString() : said);
+        QCOMPARE(status->Folder(), cleared ? QString() : out);
+
+        // The next export speaks again.
+        if (page->CanSaveImages()) {
+            const QString again = dir.filePath(QStringLiteral("again"));
+            QVERIFY(QDir().mkpath(again));
+            QVERIFY(page->SaveOutputImages(again));
+            QVERIFY(status->isVisible());
+            QCOMPARE(status->Folder(), again);
+        }
     }
 
     // Nothing written: no folder to open.

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QGraphicsView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QWindow>
 #include <QtTest>
 
 namespace {
@@ -170,8 +172,8 @@ private Q_SLOTS:
             fileTexts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         for (QAction* a : about->actions())
             aboutTexts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(fileTexts, (QStringList{"Load configuration...", "Save configuration...", "-",
-                                         "Save image(s) as PNG...", "Refresh", "-", "Exit"}));
+        QCOMPARE(fileTexts, (QStringList{"Load configuration...", "Save configuration...", "Save configuration as...",
+                                         "-", "Save image(s) as PNG...", "Refresh", "-", "Exit"}));
         QCOMPARE(aboutTexts, (QStringList{"Check for Updates...", "-", "About NV Slicora..."}));
     }
 
@@ -181,6 +183,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("shortcut");
         QTest::addRow("load configuration") << "actionLoadConfiguration" << "Ctrl+O";
         QTest::addRow("save configuration") << "actionSaveConfiguration" << "Ctrl+S";
+        QTest::addRow("save configuration as") << "actionSaveConfigurationAs" << "Ctrl+Shift+S";
         QTest::addRow("save images") << "actionSaveImages" << "Ctrl+E";
         QTest::addRow("refresh") << "actionRefresh" << "F5";
         QTest::addRow("exit") << "actionQuitter" << "Ctrl+Q";
@@ -220,6 +223,81 @@ private Q_SLOTS:
         }
         QCOMPARE(w.covering->findChild<QSpinBox*>("spinBoxScreenW")->value(), 3);
         QCOMPARE(w.window.LastConfigurationDir(), w.dir.path());
+    }
+
+    // Ctrl+S saves into the file the title names without asking, and asks
+    // only while there is none; Ctrl+Shift+S always asks. The title follows
+    // the file written.
+    void saveAndSaveAsByKeys_data()
+    {
+        QTest::addColumn<QString>("titled");  // loaded first; empty: none
+        QTest::addColumn<bool>("saveAs");     // Ctrl+Shift+S rather than Ctrl+S
+        QTest::addColumn<QString>("answer");  // the save dialog's; empty: cancelled
+        QTest::addColumn<int>("dialogs");
+        QTest::addColumn<QString>("written"); // the file holding the change; empty: none
+        QTest::addColumn<QString>("title");
+        QTest::addRow("save, no file yet") << QString() << false << "new.dat" << 1 << "new.dat"
+                                           << "new.dat - NV Slicora";
+        QTest::addRow("save, no file yet, cancelled") << QString() << false << QString() << 1 << QString()
+                                                      << "NV Slicora*";
+        QTest::addRow("save into the titled file") << "show.dat" << false << QString() << 0 << "show.dat"
+                                                   << "show.dat - NV Slicora";
+        // A set-up opened under another name is saved under that name.
+        QTest::addRow("save into a titled file not named .dat") << "show.setup" << false << QString() << 0
+                                                                 << "show.setup" << "show.setup - NV Slicora";
+        QTest::addRow("save as, no file yet") << QString() << true << "new.dat" << 1 << "new.dat"
+                                              << "new.dat - NV Slicora";
+        QTest::addRow("save as, titled") << "show.dat" << true << "other.dat" << 1 << "other.dat"
+                                         << "other.dat - NV Slicora";
+        QTest::addRow("save as, titled, cancelled") << "show.dat" << true << QString() << 1 << QString()
+                                                    << "show.dat* - NV Slicora";
+    }
+
+    void saveAndSaveAsByKeys()
+    {
+        QFETCH(QString, titled);
+        QFETCH(bool, saveAs);
+        QFETCH(QString, answer);
+        QFETCH(int, dialogs);
+        QFETCH(QString, written);
+        QFETCH(QString, title);
+        ActiveWindow w;
+        QVERIFY(w.activate());
+        auto* columns = w.covering->findChild<QSpinBox*>("spinBoxScreenW");
+        const QStringList files{"new.dat", "other.dat", "show.dat", "show.setup"};
+        if (!titled.isEmpty()) {
+            QVERIFY(w.window.SaveConfigurationFile(w.dir.filePath(QStringLiteral("first.dat"))));
+            QVERIFY(QFile::rename(w.dir.filePath(QStringLiteral("first.dat")), w.dir.filePath(titled)));
+            QVERIFY(w.window.LoadConfigurationFile(w.dir.filePath(titled)));
+        }
+        columns->setValue(3);
+
+        int asked = 0;
+        TestSupport::DialogDriver<QFileDialog> dialog([&](QFileDialog* i_Dialog) {
+            ++asked;
+            QCOMPARE(i_Dialog->acceptMode(), QFileDialog::AcceptSave);
+            if (answer.isEmpty())
+                i_Dialog->reject();
+            else
+                TestSupport::PickFile(i_Dialog, w.dir.filePath(answer));
+        });
+        QVERIFY(w.press(Qt::Key_S, saveAs ? Qt::ControlModifier | Qt::ShiftModifier : Qt::ControlModifier));
+        QCOMPARE(asked, dialogs);
+
+        for (const QString& name : files) {
+            const QString path = w.dir.filePath(name);
+            MainWindow reader;
+            const int saved = QFile::exists(path) && reader.LoadConfigurationFile(path)
+                ? reader.findChild<PAGE_COVERING_OPTION*>()->findChild<QSpinBox*>("spinBoxScreenW")->value()
+                : 0;
+            QVERIFY2(saved == (name == written ? 3 : name == titled ? 1 : 0), qPrintable(name));
+        }
+        // Nothing beside them, such as show.setup.dat.
+        QStringList present = w.files(w.dir.path());
+        for (const QString& name : files)
+            present.removeAll(name);
+        QCOMPARE(present, QStringList());
+        QCOMPARE(w.window.windowHandle()->title(), title);
     }
 
     void exitByKey()
@@ -296,6 +374,59 @@ private Q_SLOTS:
         w.showPage("pushButtonCoveringMode");
         QVERIFY(w.action("actionRefresh")->isEnabled());
         QVERIFY(!w.action("actionSaveImages")->isEnabled());
+    }
+
+    // The canvas page's SOURCE view shows the whole picture, fitted, however
+    // the set-up naming it was opened: from the command line (queued as the
+    // window is first shown, before anything of it is laid out), or by
+    // "Load configuration..." in a window that is up.
+    void canvasSourceViewFitsAfterOpening_data()
+    {
+        QTest::addColumn<bool>("commandLine");
+        QTest::addRow("command line") << true;
+        QTest::addRow("load configuration") << false;
+    }
+
+    void canvasSourceViewFitsAfterOpening()
+    {
+        QFETCH(bool, commandLine);
+        QTemporaryDir dir;
+        const QString picture =
+            TestSupport::SaveImage(dir.path(), QStringLiteral("stage.png"), TestSupport::MakePatternImage(1600, 900));
+        const QString setup = dir.filePath(QStringLiteral("both.dat"));
+        {
+            MainWindow writer;
+            QVERIFY(writer.findChild<PAGE_COVERING_OPTION*>()->loadImage(picture));
+            QVERIFY(writer.findChild<PAGE_CANVAS_OPTION*>()->LoadSourceImage(picture));
+            QVERIFY(writer.SaveConfigurationFile(setup));
+        }
+
+        MainWindow window;
+        window.show();
+        if (commandLine) {
+            // As the program's main() opens its arguments.
+            QMetaObject::invokeMethod(
+                &window, [&window, setup] { window.OpenFiles({setup}); }, Qt::QueuedConnection);
+            QTRY_COMPARE(window.ConfigurationFileName(), setup);
+        } else {
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            QVERIFY(window.LoadConfigurationFile(setup));
+        }
+        QTest::mouseClick(window.findChild<QPushButton*>("pushButtonCanvasMode"), Qt::LeftButton);
+        QCoreApplication::sendPostedEvents();
+
+        auto* view = window.findChild<PAGE_CANVAS_OPTION*>()->findChild<QGraphicsView*>("graphicsViewSource");
+        QVERIFY(view && view->scene());
+        QCOMPARE(view->sceneRect(), QRectF(0, 0, 1600, 900));
+        const QRect room = view->viewport()->rect();
+        const QRect shown = view->mapFromScene(view->sceneRect()).boundingRect();
+        const QString where = QStringLiteral("picture shown at %1,%2 %3 x %4 in a view of %5 x %6")
+                                  .arg(shown.x()).arg(shown.y()).arg(shown.width()).arg(shown.height())
+                                  .arg(room.width()).arg(room.height());
+        QVERIFY2(room.height() > 20, qPrintable(where));
+        // Within the view, and as wide or as tall as it less the fitting's margins.
+        QVERIFY2(room.adjusted(-1, -1, 1, 1).contains(shown), qPrintable(where));
+        QVERIFY2(shown.width() >= room.width() - 6 || shown.height() >= room.height() - 6, qPrintable(where));
     }
 
     void exitClosesWindow()

@@ -142,15 +142,22 @@ int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, 
 
     const Covering::ReadOutcome read = Covering::ReadConfiguration(
         i_Root, Covering::Setup(), [](const QString& i_Path) { return PictureLoader::Load(i_Path); });
+    // What reading changed is told and kept in the manifest; the files are
+    // still written, as the window would write them.
+    for (const QString& text : read.warnings)
+        problem(text);
     for (const QString& text : read.messages)
         problem(text);
-    if (m_Problems > 0)
+    if (!read.messages.isEmpty())
         return ExitPicture;
 
-    const ParallelExport::Request request = Covering::ExportRequest(read.setup, read.picture, i_Folder);
+    ParallelExport::Request request = Covering::ExportRequest(read.setup, read.picture, i_Folder);
+    if (request.manifest)
+        request.manifest->warnings = read.warnings;
+    const int warned = m_Problems;
     const ExportReport report =
         writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(request, io_Progress); });
-    if (report.noImages && m_Problems == 0)
+    if (report.noImages && m_Problems == warned)
         problem(QStringLiteral("No output image could be made with this set-up: nothing was written."));
     return m_Problems > 0 ? ExitExportFailed : ExitSuccess;
 }
@@ -205,11 +212,15 @@ int BatchExporter::exportPatterns(const QJsonObject& i_Root)
         request = Canvas::PatternExportRequest(read.setup, folder);
     } else {
         Covering::ReadOutcome read = Covering::ReadPatternConfiguration(i_Root);
+        for (const QString& text : read.warnings)
+            problem(text);
         for (const QString& text : read.messages)
             problem(text);
         if (m_Options.quality >= 0)
             Covering::SetQuality(read.setup, m_Options.quality);
         request = Covering::PatternExportRequest(read.setup, folder);
+        if (request.manifest)
+            request.manifest->warnings = read.warnings;
     }
     const ExportReport report =
         writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(request, io_Progress); });

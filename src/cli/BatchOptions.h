@@ -11,7 +11,8 @@ namespace BatchExport {
 // The program's exit status; --help lists them.
 enum ExitCode {
     ExitSuccess = 0,       // every file written
-    ExitExportFailed = 1,  // a file not written, a refused prefix or label, no room for an image, nothing to export
+    ExitExportFailed = 1,  // a file not written, a refused prefix or label, no room for an image, nothing to
+                           // export, a covering grid more than the page holds
     ExitUsage = 2,         // the command line is wrong
     ExitConfiguration = 3, // the configuration file cannot be read or is not one
     ExitPicture = 4,       // a picture cannot be loaded, or none is named

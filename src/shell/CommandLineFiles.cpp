@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QImageReader>
 
 namespace CommandLineFiles {
 
@@ -41,6 +42,14 @@ bool HasDatExtension(const QString& i_FileName)
     return i_FileName.endsWith(QLatin1String(".dat"), Qt::CaseInsensitive);
 }
 
+// As the picture loader first tells a picture: an image reader knows its content.
+bool HoldsPicture(QIODevice* i_File)
+{
+    QImageReader reader(i_File);
+    reader.setDecideFormatFromContent(true);
+    return !reader.format().isEmpty();
+}
+
 } // namespace
 
 bool IsConfigurationHead(const QByteArray& i_Head)
@@ -63,9 +72,11 @@ bool IsConfigurationFile(const QString& i_FileName)
     QFile file(i_FileName);
     if (!QFileInfo(i_FileName).isFile() || !file.open(QIODevice::ReadOnly))
         return HasDatExtension(i_FileName);
-    const QByteArray head = file.read(kHeadSize);
-    // No picture format starts with a brace.
-    return IsConfigurationHead(head) || (HasDatExtension(i_FileName) && ObjectStart(head) >= 0);
+    // A ".dat" file that is no picture is refused, if it must be, with the
+    // words "Load configuration..." has for it, not as a picture.
+    if (HasDatExtension(i_FileName))
+        return !HoldsPicture(&file);
+    return IsConfigurationHead(file.read(kHeadSize));
 }
 
 Plan PlanOpening(const QStringList& i_Files)

@@ -16,11 +16,11 @@ constexpr qint64 kHeadSize = 64 * 1024;
 // object whose first member is "Version", or that holds a "CanvasPage" member.
 bool IsConfigurationHead(const QByteArray& i_Head);
 
-// By content: a configuration head, or any JSON object in a file whose name
-// ends with ".dat" (set-ups written for slicora-export by other programs may
-// hold only the covering page's members, in any order). A file that cannot be
-// read is taken for a configuration by that name alone, so that the message
-// about it names the right thing. Anything else is taken for a picture.
+// By content: a configuration head, or anything but a picture in a file whose
+// name ends with ".dat" (set-ups written for slicora-export by other programs
+// may hold only the covering page's members, in any order). A file that
+// cannot be read is taken for a configuration by that name alone, so that the
+// message about it names the right thing. Anything else is taken for a picture.
 bool IsConfigurationFile(const QString& i_FileName);
 
 struct Plan

@@ -49,6 +49,13 @@ void ExportStatus::Show(const ExportReport& i_Report, const QString& i_Folder)
     show();
 }
 
+void ExportStatus::Clear()
+{
+    hide();
+    m_Label->clear();
+    m_Folder.clear();
+}
+
 void ExportStatus::openFolder()
 {
     QDesktopServices::openUrl(QUrl::fromLocalFile(m_Folder));

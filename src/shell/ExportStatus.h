@@ -22,6 +22,8 @@ public:
     static QString Text(const ExportReport& i_Report, const QString& i_Folder);
 
     void Show(const ExportReport& i_Report, const QString& i_Folder);
+    // Takes the word away, once it would speak of files of a set-up since changed.
+    void Clear();
     QString Folder() const { return m_Folder; }
 
 private:

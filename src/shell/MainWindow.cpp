@@ -59,6 +59,8 @@ MainWindow::MainWindow(QWidget* parent)
     statusBar()->addWidget(m_ExportStatus, 1);
     connect(&m_CoveringPage, &PAGE_COVERING_OPTION::ExportFinished, m_ExportStatus, &ExportStatus::Show);
     connect(&m_CanvasPage, &PAGE_CANVAS_OPTION::ExportFinished, m_ExportStatus, &ExportStatus::Show);
+    connect(&m_CoveringPage, &PAGE_COVERING_OPTION::SetupChanged, m_ExportStatus, &ExportStatus::Clear);
+    connect(&m_CanvasPage, &PAGE_CANVAS_OPTION::SetupChanged, m_ExportStatus, &ExportStatus::Clear);
 
     setWindowIcon(QIcon(QStringLiteral(":/icons/icone-about.png")));
     LoadStyleSheet();
@@ -148,7 +150,7 @@ void MainWindow::closeEvent(QCloseEvent* i_Event)
     bool close = false;
     switch (askToSaveChanges()) {
     case QMessageBox::Save:
-        close = m_ConfigurationFile.isEmpty() ? saveConfigurationAs() : SaveConfigurationFile(m_ConfigurationFile);
+        close = saveConfiguration();
         break;
     case QMessageBox::Discard:
         close = true;
@@ -166,6 +168,8 @@ void MainWindow::SetUpShortcuts()
 {
     actionLoadConfiguration->setShortcuts(QKeySequence::Open);
     actionSaveConfiguration->setShortcuts(QKeySequence::Save);
+    // Windows has no standard key for it.
+    actionSaveConfigurationAs->setShortcut(QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_S));
     // Windows has no standard key to quit.
     actionQuitter->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Q));
     actionSaveImages->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_E));

@@ -30,8 +30,9 @@ public:
     void LoadStyleSheet();
     void WriteConfiguration(QJsonObject& io_Config);
 
-    // The file work behind the two configuration menu entries, without their
+    // The file work behind the configuration menu entries, without their
     // dialogs; each returns whether it succeeded and tells the user if not.
+    // A name without ".dat" is saved with it.
     bool SaveConfigurationFile(const QString& i_FileName);
     bool LoadConfigurationFile(const QString& i_FileName);
     QString LastConfigurationDir() const;
@@ -64,6 +65,7 @@ private Q_SLOTS:
     void on_actionCheck_for_Updates_triggered();
     void on_actionLoadConfiguration_triggered();
     void on_actionSaveConfiguration_triggered();
+    void on_actionSaveConfigurationAs_triggered();
     void on_actionSaveImages_triggered();
     void on_actionRefresh_triggered();
     void fileIsReady(QNetworkReply* reply);
@@ -77,9 +79,14 @@ protected:
 private:
     // The one place the unsaved-changes question is asked: Save, Discard or Cancel.
     QMessageBox::StandardButton askToSaveChanges();
-    // "Save configuration...": asks for the file, then saves; false when
+    // "Save configuration..." and the close question's Save: into the file
+    // the title names, or as saveConfigurationAs() while there is none.
+    bool saveConfiguration();
+    // "Save configuration as...": asks for the file, then saves; false when
     // cancelled or not saved.
     bool saveConfigurationAs();
+    // Writes both pages' set-ups into i_FileName, that very name.
+    bool writeConfigurationFile(const QString& i_FileName);
     // The pages' set-ups are now those of i_FileName.
     void takeAsSaved(const QString& i_FileName);
     void updateTitle();

@@ -1,4 +1,4 @@
-// "Load configuration..." and "Save configuration...".
+// "Load configuration...", "Save configuration..." and "Save configuration as...".
 #include "shell/MainWindow.h"
 
 #include "engine/configuration/ConfigurationFile.h"
@@ -30,7 +30,21 @@ QString MainWindow::LastConfigurationDir() const
 
 void MainWindow::on_actionSaveConfiguration_triggered()
 {
+    saveConfiguration();
+}
+
+void MainWindow::on_actionSaveConfigurationAs_triggered()
+{
     saveConfigurationAs();
+}
+
+bool MainWindow::saveConfiguration()
+{
+    // The title's file was loaded or saved under this very name, which a
+    // loaded one need not end with ".dat".
+    if (m_ConfigurationFile.isEmpty())
+        return saveConfigurationAs();
+    return writeConfigurationFile(m_ConfigurationFile);
 }
 
 bool MainWindow::saveConfigurationAs()
@@ -55,8 +69,12 @@ void MainWindow::on_actionLoadConfiguration_triggered()
 
 bool MainWindow::SaveConfigurationFile(const QString& i_FileName)
 {
-    const QString fileName = ConfigurationFile::WithDatExtension(i_FileName);
-    m_LastConfigurationDir = QFileInfo(fileName).absolutePath();
+    return writeConfigurationFile(ConfigurationFile::WithDatExtension(i_FileName));
+}
+
+bool MainWindow::writeConfigurationFile(const QString& i_FileName)
+{
+    m_LastConfigurationDir = QFileInfo(i_FileName).absolutePath();
     RememberedFolders::Remember(RememberedFolders::Kind::Configurations, m_LastConfigurationDir);
 
     // Written beside the old file and then put in its place, so a failed or
@@ -64,13 +82,13 @@ bool MainWindow::SaveConfigurationFile(const QString& i_FileName)
     // refused as a plain open would refuse it, not silently replaced.
     // Unbuffered, because a buffered short write (a full disk) is not reported
     // by the commit and would replace the old file with a cut one.
-    const QFileInfo existing(fileName);
-    QSaveFile file(fileName);
+    const QFileInfo existing(i_FileName);
+    QSaveFile file(i_FileName);
     if ((existing.exists() && !existing.isWritable())
         || !file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         qWarning("Couldn't open save file.");
         ShowConfigurationError(tr("The configuration could not be saved to %1.")
-                                   .arg(QDir::toNativeSeparators(fileName)));
+                                   .arg(QDir::toNativeSeparators(i_FileName)));
         return false;
     }
 
@@ -82,10 +100,10 @@ bool MainWindow::SaveConfigurationFile(const QString& i_FileName)
     if (!file.commit()) {
         ShowConfigurationError(tr("The configuration could not be written to %1 (is the disk full?).\n"
                                   "The previous file, if any, is unchanged.")
-                                   .arg(QDir::toNativeSeparators(fileName)));
+                                   .arg(QDir::toNativeSeparators(i_FileName)));
         return false;
     }
-    takeAsSaved(QFileInfo(fileName).absoluteFilePath());
+    takeAsSaved(QFileInfo(i_FileName).absoluteFilePath());
     return true;
 }
 

@@ -67,6 +67,27 @@ std::optional<int> OverlapAcross(const QRect& i_Rect, const QRect& i_Other, Side
     return std::nullopt;
 }
 
+// How i_Other meets i_Rect's side i_Side, when it overlaps that side or
+// touches it: the stretch of the side the two share, and how far i_Other
+// reaches across it (0 edge to edge).
+struct Meeting
+{
+    int stretch = 0;
+    int overlap = 0;
+};
+
+std::optional<Meeting> MeetingAt(const QRect& i_Rect, const QRect& i_Other, Side i_Side)
+{
+    const bool across = i_Side == Side::Top || i_Side == Side::Bottom;
+    const int stretch = across ? qMin(i_Rect.right(), i_Other.right()) - qMax(i_Rect.left(), i_Other.left()) + 1
+                               : qMin(i_Rect.bottom(), i_Other.bottom()) - qMax(i_Rect.top(), i_Other.top()) + 1;
+    if (const std::optional<int> overlap = OverlapAcross(i_Rect, i_Other, i_Side))
+        return Meeting{stretch, *overlap};
+    if (GapTo(i_Rect, i_Other, i_Side) == 0)
+        return Meeting{stretch, 0};
+    return std::nullopt;
+}
+
 } // namespace
 
 Pattern::Frame PatternFrame(const Setup& i_Setup, int i_Output, const QString& i_FileName)
@@ -90,23 +111,28 @@ Pattern::Frame PatternFrame(const Setup& i_Setup, int i_Output, const QString& i
     const std::pair<Side, const char*> sides[] = {
         {Side::Left, "left"}, {Side::Right, "right"}, {Side::Top, "top"}, {Side::Bottom, "bottom"}};
     for (const auto& side : sides) {
-        // An output overlapping this side is its neighbour there, whatever lies beyond.
-        std::optional<int> widest;
-        int widestOutput = -1;
+        // The neighbour on this side is the output sharing the longest
+        // stretch of it, the first listed of equals: a corner's overlap
+        // does not outweigh the output beside it.
+        std::optional<Meeting> longest;
+        int longestOutput = -1;
         for (int other = 0; other < i_Setup.outputs.size(); ++other) {
             if (other == i_Output)
                 continue;
-            const std::optional<int> overlap = OverlapAcross(rect, i_Setup.outputs.at(other).rect, side.first);
-            if (overlap && (!widest || *overlap > *widest)) {
-                widest = overlap;
-                widestOutput = other;
+            const std::optional<Meeting> meeting = MeetingAt(rect, i_Setup.outputs.at(other).rect, side.first);
+            if (meeting && (!longest || meeting->stretch > longest->stretch)) {
+                longest = meeting;
+                longestOutput = other;
             }
         }
-        if (widest) {
-            frame.lines.append(QStringLiteral("%1: overlap %2 px with %3")
-                                   .arg(QLatin1String(side.second))
-                                   .arg(*widest)
-                                   .arg(i_Setup.outputs.at(widestOutput).label));
+        if (longest) {
+            const QString label = i_Setup.outputs.at(longestOutput).label;
+            frame.lines.append(longest->overlap == 0
+                                   ? QStringLiteral("%1: edge to edge with %2").arg(QLatin1String(side.second), label)
+                                   : QStringLiteral("%1: overlap %2 px with %3")
+                                         .arg(QLatin1String(side.second))
+                                         .arg(longest->overlap)
+                                         .arg(label));
             continue;
         }
         std::optional<int> nearest;
@@ -120,15 +146,13 @@ Pattern::Frame PatternFrame(const Setup& i_Setup, int i_Output, const QString& i
                 nearestOutput = other;
             }
         }
-        if (!nearest)
-            continue;
-        const QString label = i_Setup.outputs.at(nearestOutput).label;
-        frame.lines.append(*nearest == 0
-                               ? QStringLiteral("%1: edge to edge with %2").arg(QLatin1String(side.second), label)
-                               : QStringLiteral("%1: gap %2 px to %3")
-                                     .arg(QLatin1String(side.second))
-                                     .arg(*nearest)
-                                     .arg(label));
+        // An output edge to edge is met above, so every gap here is wider.
+        if (nearest) {
+            frame.lines.append(QStringLiteral("%1: gap %2 px to %3")
+                                   .arg(QLatin1String(side.second))
+                                   .arg(*nearest)
+                                   .arg(i_Setup.outputs.at(nearestOutput).label));
+        }
     }
     frame.lines.append(i_FileName);
     return frame;

@@ -12,8 +12,9 @@ namespace Canvas {
 
 // The test pattern of output i_Output of i_Setup: its rectangle among the
 // other outputs on the screen, named by its label, with its size, place and
-// on each side the widest overlap across it or else the gap to the nearest
-// output facing it.
+// on each side its neighbour there: the output sharing the longest stretch
+// of that side, overlapping or touching it (the first listed of equals),
+// with how far it overlaps; or else the gap to the nearest output facing it.
 Pattern::Frame PatternFrame(const Setup& i_Setup, int i_Output, const QString& i_FileName);
 
 // The export of a test pattern for every output of i_Setup into i_Folder,

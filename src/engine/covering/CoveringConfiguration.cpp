@@ -66,6 +66,21 @@ Blend ReadBlend(const QJsonObject& i_Root)
     return blend;
 }
 
+// What the page tells when a document's grid (i_Columns x i_Rows) is more
+// than it can hold and was read as i_Read.
+QString ReducedGridMessage(int i_Columns, int i_Rows, const Setup& i_Read)
+{
+    return QStringLiteral("The configuration's covering grid of %1 x %2 outputs is more than the page can hold "
+                          "(at most %3 columns, %3 rows and %4 columns and rows together), so it was read as "
+                          "%5 x %6.")
+        .arg(i_Columns)
+        .arg(i_Rows)
+        .arg(kMaxOutputsPerSide)
+        .arg(kMaxOutputsTogether)
+        .arg(i_Read.columns)
+        .arg(i_Read.rows);
+}
+
 } // namespace
 
 void WriteConfiguration(const Setup& i_Setup, QJsonObject& io_Root)
@@ -149,8 +164,15 @@ ReadOutcome ReadConfiguration(const QJsonObject& i_Root, const Setup& i_Current,
     outcome.setup = i_Current;
     Setup& setup = outcome.setup;
 
-    SetColumns(setup, ReadNumber(i_Root, "ScreenW"));
-    SetRows(setup, ReadNumber(i_Root, "ScreenH"));
+    const int columns = ReadNumber(i_Root, "ScreenW");
+    const int rows = ReadNumber(i_Root, "ScreenH");
+    SetColumns(setup, columns);
+    SetRows(setup, rows);
+    // Only a hand-edited file holds such a grid; the outputs it loses would
+    // otherwise go unsaid. A grid the page holds is read without a word,
+    // also where the current grid limits it.
+    if (columns > kMaxOutputsPerSide || rows > kMaxOutputsPerSide || qint64(columns) + rows > kMaxOutputsTogether)
+        outcome.warnings.append(ReducedGridMessage(columns, rows, setup));
     SetOutputWidth(setup, ReadNumber(i_Root, "OutputW"));
     SetOutputHeight(setup, ReadNumber(i_Root, "OutputH"));
 

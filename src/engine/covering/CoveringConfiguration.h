@@ -46,8 +46,13 @@ struct ReadOutcome
     // Unless None, the members that depend on the picture (crop, coverings,
     // "All") were not read.
     PictureLoader::Problem problem = PictureLoader::Problem::None;
+    // What reading changed of the document that the user must be told, one
+    // sentence each: the page shows them before the messages, the batch tool
+    // prints them and lists them in the manifest.
+    QStringList warnings;
     QStringList messages; // to show, one text each, in order
 };
+
 
 // Reads the members of i_Root into i_Current as the page's controls take
 // them, one after the other in a fixed order: each value is clamped to its

@@ -75,7 +75,7 @@ QJsonObject ToJson(const Document& i_Document)
     }
     QJsonObject picture = SizeJson(i_Document.pictureSize);
     picture.insert(QStringLiteral("path"), i_Document.picturePath);
-    return {
+    QJsonObject document{
         {QStringLiteral("mode"),
          i_Document.mode == Document::Mode::Covering ? QStringLiteral("covering") : QStringLiteral("canvas")},
         {QStringLiteral("screen"), SizeJson(i_Document.screenSize)},
@@ -87,6 +87,9 @@ QJsonObject ToJson(const Document& i_Document)
                      {QStringLiteral("bottom"), i_Document.crop.bottom()}}},
         {QStringLiteral("files"), files},
     };
+    if (!i_Document.warnings.isEmpty())
+        document.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(i_Document.warnings));
+    return document;
 }
 
 std::optional<QRectF> LoadedPictureRect(const QRect& i_Shown, const QSize& i_Placed, const QSize& i_Cropped,

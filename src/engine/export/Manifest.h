@@ -54,6 +54,9 @@ struct Document
     QSize pictureSize;   // the loaded picture, before the crop
     QMargins crop;       // pixels cut off each side of it
     QList<Entry> files;  // in writing order
+    // What reading the set-up changed of it, one sentence each; written only
+    // when there is one, so every other manifest stays as it was.
+    QStringList warnings;
 };
 
 QJsonObject ToJson(const Document& i_Document);

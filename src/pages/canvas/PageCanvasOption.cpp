@@ -60,6 +60,9 @@ PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
     graphicsViewSource->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     graphicsViewSource->setScene(&m_SourceScene);
     m_SourceScene.addItem(&m_SourcePixmapItem);
+    // A set-up read before the page was first shown fits the picture into a
+    // view not laid out yet; the view's real size comes later, by itself.
+    graphicsViewSource->viewport()->installEventFilter(this);
 
     InitPictureControls();
     InitOutputControls();
@@ -216,10 +219,16 @@ void PAGE_CANVAS_OPTION::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     FitScreenView();
-    graphicsViewSource->fitInView(m_SourceScene.sceneRect(), Qt::KeepAspectRatio);
     // The preview is made for the view's size.
     if (PreviewSizeForView() != m_PreviewSize)
         RefreshScreenImage();
+}
+
+bool PAGE_CANVAS_OPTION::eventFilter(QObject* i_Watched, QEvent* i_Event)
+{
+    if (i_Watched == graphicsViewSource->viewport() && i_Event->type() == QEvent::Resize)
+        FitSourceView();
+    return QWidget::eventFilter(i_Watched, i_Event);
 }
 
 void PAGE_CANVAS_OPTION::SLOT_ChangeScreenSize()

@@ -130,6 +130,9 @@ private slots:
     void on_horizontalSliderQuality_valueChanged(int value);
 
 protected:
+    // Keeps the picture fitted into the source view as that view changes size.
+    bool eventFilter(QObject* i_Watched, QEvent* i_Event) override;
+
     // Called in the export's worker thread as it starts making an output.
     // Tests hold it back to reach a running export.
     virtual void ExportStarts() const;
@@ -166,6 +169,7 @@ private:
     void InstallPicture(const QImage& i_Picture);
     void DropPicture();
     void RefreshSourcePreview();
+    void FitSourceView();
     void ShowCrop();
     void ShowPlacementControls();
     void ComputeImagePosInScreen(int mode);

@@ -157,6 +157,11 @@ void PAGE_CANVAS_OPTION::RefreshSourcePreview()
         QTransform::fromScale(preview.isNull() ? 1.0 : qreal(m_ScreenPicture.width()) / preview.width(),
                               preview.isNull() ? 1.0 : qreal(m_ScreenPicture.height()) / preview.height()));
     m_SourceScene.setSceneRect(0, 0, m_ScreenPicture.width(), m_ScreenPicture.height());
+    FitSourceView();
+}
+
+void PAGE_CANVAS_OPTION::FitSourceView()
+{
     graphicsViewSource->fitInView(m_SourceScene.sceneRect(), Qt::KeepAspectRatio);
 }
 

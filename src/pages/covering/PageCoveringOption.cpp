@@ -20,6 +20,9 @@
 
 namespace {
 
+// Laid over an out-of-date preview: the window's background, most of the way.
+const QColor kOutOfDateShade(0x19, 0x19, 0x19, 0xC0);
+
 QString SwatchStyleSheet(const QColor& i_Color)
 {
     return QStringLiteral("QLabel { background-color : rgb(")
@@ -148,6 +151,9 @@ void PAGE_COVERING_OPTION::takePicture(Covering::PictureChange i_Change, const Q
     // would hold two pictures.
     m_Refreshed.reset();
     m_OutputImages.reset();
+    // Without a picture nothing could refresh the preview of the one before.
+    if (i_Change == Covering::PictureChange::Cleared)
+        ClearResultPreview();
     labelImageSize->setText(QStringLiteral("%1 x %2").arg(pictureSize().width()).arg(pictureSize().height()));
 }
 
@@ -479,7 +485,16 @@ void PAGE_COVERING_OPTION::setRefreshNeeded(bool isRefreshNeded)
         pushButtonGenerate->setEnabled(false);
         pushButtonSave->setEnabled(!m_SourceImage.isNull() && !m_Setup.picturePath.isEmpty());
     }
+    showResultOutOfDate(isRefreshNeded && !m_PreviewItems.isEmpty());
     noteSetupChange();
+}
+
+// A preview of settings changed since stays in view for comparison, dimmed
+// under a note, so that it is not taken for what the export would write.
+void PAGE_COVERING_OPTION::showResultOutOfDate(bool i_OutOfDate)
+{
+    graphicsViewResult->setForegroundBrush(i_OutOfDate ? QBrush(kOutOfDateShade) : QBrush(Qt::NoBrush));
+    labelResultOutOfDate->setVisible(i_OutOfDate);
 }
 
 void PAGE_COVERING_OPTION::noteSetupChange()

@@ -187,6 +187,7 @@ private:
     // The coverings of the panel the user describes; none when cancelled.
     std::optional<Covering::BezelCoverings> askBezelCoverings();
 
+    void showResultOutOfDate(bool i_OutOfDate);
     void coveringChanged();
     // Emits SetupChanged() when the set-up is not the one last announced;
     // every edit ends here, most of them through setRefreshNeeded().

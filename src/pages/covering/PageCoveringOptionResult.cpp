@@ -142,6 +142,7 @@ void PAGE_COVERING_OPTION::ClearResultPreview()
     for (const QList<LayoutItem*>& column : qAsConst(m_PreviewItems))
         qDeleteAll(column);
     m_PreviewItems.clear();
+    showResultOutOfDate(false);
 }
 
 void PAGE_COVERING_OPTION::RefreshResult()

@@ -22,6 +22,8 @@ void PAGE_COVERING_OPTION::ReadConfiguration(const QJsonObject& i_Config)
     takePicture(read.pictureChange, read.picture);
     showSetup();
     setRefreshNeeded(true);
+    for (const QString& warning : read.warnings)
+        ShowPageMessageBox(this, QMessageBox::Warning, warning);
     for (const QString& message : read.messages)
         ShowPageMessageBox(this, QMessageBox::Information, message);
 }
