@@ -20,6 +20,9 @@ public:
     // Where frame i_Index is read from, for messages and so that no file of
     // the export replaces it; empty where it is not a file.
     virtual QString path(int i_Index) const = 0;
+    // What the frames are read from, as the user named it (a picture, a
+    // folder, a pattern), for the manifest.
+    virtual QString sourcePath() const { return count() > 0 ? path(0) : QString(); }
     // The size every frame has.
     virtual QSize size() const = 0;
     // Whether the outputs get a folder each, holding a file per frame, or a

@@ -513,6 +513,11 @@ ExportReport Driver::run(ExportReport io_Report)
 
     bool failed = m_SourceError.failed();
     for (int k = 0; k < m_Frames; ++k) {
+        bool complete = true;
+        for (int o = 0; o < outputs; ++o)
+            complete = complete && (!makes(k, o) || m_States.at(at(k, o)) == State::Written
+                                    || m_States.at(at(k, o)) == State::Kept);
+        report.framesComplete += complete ? 1 : 0;
         for (int o = 0; o < outputs; ++o) {
             const int slot = at(k, o);
             if (!makes(k, o))
@@ -531,8 +536,10 @@ ExportReport Driver::run(ExportReport io_Report)
             }
         }
     }
-    if (m_SourceError.failed())
+    if (m_SourceError.failed()) {
         report.refusals.append(m_SourceError.sourceText());
+        report.stoppedAtFrame = m_SourceError.frame;
+    }
     // A cancel that came after the last file stopped nothing.
     report.cancelled = !report.skippedFiles.isEmpty();
     failed = failed || report.cancelled;
@@ -706,8 +713,13 @@ ExportReport Export(const Request& i_Request, Progress* io_Progress)
     // finished export.
     if (report.cancelled || !i_Request.manifest || (i_Request.frames && i_Request.frames->sequence() && !report.succeeded()))
         return report;
-    const QByteArray manifest =
-        Manifest::TextForWrittenFiles(*i_Request.manifest, report.writtenFiles + report.keptFiles);
+    Manifest::Document document = *i_Request.manifest;
+    if (i_Request.frames && i_Request.frames->sequence()) {
+        const FrameSource& frames = *i_Request.frames;
+        document = Manifest::SequenceManifest(
+            document, {frames.number(0), frames.number(frames.count() - 1), frames.count()}, frames.sourcePath());
+    }
+    const QByteArray manifest = Manifest::TextForWrittenFiles(document, report.writtenFiles + report.keptFiles);
     if (manifest.isEmpty())
         return report;
     const QString name = QLatin1String(Manifest::kFileName);

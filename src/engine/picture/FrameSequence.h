@@ -33,7 +33,7 @@ public:
     // picture loader loads any picture (io_Progress may cancel it).
     PictureLoader::Result loadFirst(ProgressToken* io_Progress = nullptr);
 
-    const QString& source() const { return m_Source; }
+    QString sourcePath() const override { return m_Source; }
     const QVector<Frame>& frames() const { return m_Frames; }
 
     int count() const override { return m_Frames.size(); }
