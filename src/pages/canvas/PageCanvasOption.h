@@ -6,6 +6,7 @@
 #include "engine/canvas/CanvasSetup.h"
 #include "engine/export/Manifest.h"
 #include "engine/export/ParallelExport.h"
+#include "engine/picture/FrameSequence.h"
 #include "engine/shared/Types.h"
 #include "ui_PageCanvasOption.h"
 
@@ -20,6 +21,8 @@
 #include <QRectF>
 #include <QString>
 #include <QWidget>
+
+#include <memory>
 
 #include <functional>
 
@@ -51,6 +54,11 @@ public:
     // What the "Load image..." button does once its dialog gave i_FileName:
     // loads the picture and tells the user when that fails.
     bool OpenPicture(const QString& i_FileName);
+    // What the "Load image sequence..." button does once its dialog gave
+    // i_Source (a folder or a pattern of numbered pictures): its first frame
+    // becomes the picture and the export writes every frame; tells the user
+    // when that fails.
+    bool OpenSequence(const QString& i_Source);
 
     // Whether the "Save image(s) as PNG..." button is enabled; the signal
     // below reports each change, for the window's shortcut.
@@ -115,6 +123,7 @@ private slots:
     void SLOT_ChangeCurrentOutputSize(int i_ButtonSizeInScreenID);
 
     void on_pushButtonLoadSource_clicked();
+    void on_pushButtonLoadSequence_clicked();
     void on_checkBoxCropSource_stateChanged(int i_CheckBoxState);
     void SLOT_ModifyCropping();
     void SLOT_ModifyImageSizeInScreenMode(int i_ButtonId);
@@ -167,6 +176,8 @@ private:
     // The one place the picture dialog is opened; empty when cancelled.
     QString AskPictureFile();
     void InstallPicture(const QImage& i_Picture);
+    // A picture load's outcome taken, as LoadSourceImage takes it.
+    bool TakeLoaded(const QString& i_FileName, PictureLoader::Result i_Loaded);
     void DropPicture();
     void RefreshSourcePreview();
     void FitSourceView();
@@ -193,7 +204,12 @@ private:
     Canvas::Setup m_AnnouncedSetup;
     // The loaded picture, 32-bit ARGB; null while there is none.
     QImage m_Picture;
+    // The sequence whose first frame m_Picture is; the export writes its frames.
+    std::shared_ptr<FrameSequence> m_Sequence;
     QString m_PictureLoadError; // the message for the last load, if it failed
+    // Set while an export or a sequence's load runs behind a progress
+    // dialog, whose event loop could otherwise start another one.
+    bool m_Busy = false;
 
     QGraphicsScene m_SourceScene;
     QGraphicsPixmapItem m_SourcePixmapItem;

@@ -8,6 +8,7 @@
 #include "engine/canvas/CanvasPlacement.h"
 #include "engine/canvas/CanvasPlan.h"
 #include "widgets/MessageBox.h"
+#include "widgets/PageExport.h"
 #include "widgets/ProgressDialog.h"
 #include "widgets/RememberedFolders.h"
 
@@ -53,12 +54,44 @@ bool PAGE_CANVAS_OPTION::OpenPicture(const QString& i_FileName)
     return false;
 }
 
+void PAGE_CANVAS_OPTION::on_pushButtonLoadSequence_clicked()
+{
+    const QString source = PageExport::AskSequence(this);
+    if (!source.isEmpty())
+        OpenSequence(source);
+}
+
+bool PAGE_CANVAS_OPTION::OpenSequence(const QString& i_Source)
+{
+    if (m_Busy)
+        return false;
+    PictureLoader::Result loaded;
+    QString problem;
+    const std::shared_ptr<FrameSequence> sequence = PageExport::LoadSequence(this, m_Busy, i_Source, &loaded, &problem);
+    if (!sequence) {
+        ShowPageMessageBox(this, QMessageBox::Information, problem);
+        return false;
+    }
+    if (!TakeLoaded(sequence->path(0), std::move(loaded))) {
+        if (!m_PictureLoadError.isEmpty())
+            ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
+        return false;
+    }
+    m_Sequence = sequence;
+    labelImageSizeSource->setText(PageExport::SizeText(m_Picture.size(), m_Sequence.get()));
+    return true;
+}
+
 bool PAGE_CANVAS_OPTION::LoadSourceImage(const QString& i_FileName)
 {
     // The shared loader refuses what is not a regular file and pictures too
     // large to hold before decoding them. It runs behind a progress dialog,
     // so the window keeps repainting.
-    PictureLoader::Result loaded = ProgressDialog::LoadPicture(this, i_FileName);
+    return TakeLoaded(i_FileName, ProgressDialog::LoadPicture(this, i_FileName));
+}
+
+bool PAGE_CANVAS_OPTION::TakeLoaded(const QString& i_FileName, PictureLoader::Result loaded)
+{
     m_PictureLoadError = Canvas::PictureLoadError(loaded);
     // A cancelled load leaves the page as it was.
     if (loaded.problem == PictureLoader::Problem::Cancelled)
@@ -80,20 +113,22 @@ bool PAGE_CANVAS_OPTION::LoadSourceImage(const QString& i_FileName)
 void PAGE_CANVAS_OPTION::InstallPicture(const QImage& i_Picture)
 {
     m_Picture = i_Picture;
+    m_Sequence.reset();
     const QSignalBlocker left(spinBoxCropLeft), right(spinBoxCropRight), top(spinBoxCropTop),
         bottom(spinBoxCropBottom);
     spinBoxCropLeft->setRange(0, m_Picture.width());
     spinBoxCropRight->setRange(0, m_Picture.width());
     spinBoxCropTop->setRange(0, m_Picture.height());
     spinBoxCropBottom->setRange(0, m_Picture.height());
-    labelImageSizeSource->setText(QStringLiteral("%1 x %2").arg(m_Picture.width()).arg(m_Picture.height()));
+    labelImageSizeSource->setText(PageExport::SizeText(m_Picture.size()));
 }
 
 // The screen shown stays as it was composed; only the picture goes.
 void PAGE_CANVAS_OPTION::DropPicture()
 {
     m_Picture = QImage();
-    labelImageSizeSource->setText(QStringLiteral("%1 x %2").arg(0).arg(0));
+    m_Sequence.reset();
+    labelImageSizeSource->setText(PageExport::SizeText(QSize(0, 0)));
 }
 
 void PAGE_CANVAS_OPTION::ShowCrop()

@@ -7,6 +7,7 @@
 #include "pages/covering/PanelSizeDialog.h"
 #include "widgets/EnabledWatch.h"
 #include "widgets/MessageBox.h"
+#include "widgets/PageExport.h"
 #include "widgets/ProgressDialog.h"
 #include "widgets/RememberedFolders.h"
 #include "widgets/WholeText.h"
@@ -130,6 +131,39 @@ bool PAGE_COVERING_OPTION::loadImage(QString fileName)
         const BusyFlag busy(m_Busy);
         loaded = ProgressDialog::LoadPicture(this, fileName);
     }
+    return takeLoaded(fileName, loaded);
+}
+
+void PAGE_COVERING_OPTION::on_pushButtonLoadSequence_clicked()
+{
+    const QString source = PageExport::AskSequence(this);
+    if (!source.isEmpty())
+        OpenSequence(source);
+}
+
+bool PAGE_COVERING_OPTION::OpenSequence(const QString& i_Source)
+{
+    if (m_Busy)
+        return false;
+    PictureLoader::Result loaded;
+    QString problem;
+    const std::shared_ptr<FrameSequence> sequence = PageExport::LoadSequence(this, m_Busy, i_Source, &loaded, &problem);
+    if (!sequence) {
+        ShowPageMessageBox(this, QMessageBox::Information, problem);
+        return false;
+    }
+    if (!takeLoaded(sequence->path(0), loaded)) {
+        if (!m_PictureLoadError.isEmpty())
+            ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
+        return false;
+    }
+    m_Sequence = sequence;
+    labelImageSize->setText(PageExport::SizeText(pictureSize(), m_Sequence.get()));
+    return true;
+}
+
+bool PAGE_COVERING_OPTION::takeLoaded(const QString& fileName, const PictureLoader::Result& loaded)
+{
     m_PictureLoadError = Covering::PictureLoadMessage(loaded);
     // A cancelled load leaves the page as it was, as a missing file does.
     const Covering::PictureChange change = Covering::ApplyLoadedPicture(m_Setup, fileName, loaded);
@@ -147,6 +181,7 @@ void PAGE_COVERING_OPTION::takePicture(Covering::PictureChange i_Change, const Q
     if (i_Change == Covering::PictureChange::Kept)
         return;
     m_SourceImage = i_Change == Covering::PictureChange::Loaded ? i_Picture : QImage();
+    m_Sequence.reset();
     // The last Refresh was of the picture before; holding it for the export
     // would hold two pictures.
     m_Refreshed.reset();
@@ -154,7 +189,7 @@ void PAGE_COVERING_OPTION::takePicture(Covering::PictureChange i_Change, const Q
     // Without a picture nothing could refresh the preview of the one before.
     if (i_Change == Covering::PictureChange::Cleared)
         ClearResultPreview();
-    labelImageSize->setText(QStringLiteral("%1 x %2").arg(pictureSize().width()).arg(pictureSize().height()));
+    labelImageSize->setText(PageExport::SizeText(pictureSize()));
 }
 
 void PAGE_COVERING_OPTION::on_pushButtonGenerate_clicked()

@@ -8,6 +8,7 @@
 #include "engine/covering/CoveringSetup.h"
 #include "engine/covering/PanelBezels.h"
 #include "engine/export/Manifest.h"
+#include "engine/picture/FrameSequence.h"
 #include "ui_PageCoveringOption.h"
 
 #include <QColor>
@@ -18,6 +19,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class LayoutItem;
@@ -48,6 +50,11 @@ public:
     // What the "Load image..." button does once its dialog gave i_FileName:
     // loads the picture and tells the user when that fails.
     bool OpenPicture(const QString& i_FileName);
+    // What the "Load image sequence..." button does once its dialog gave
+    // i_Source (a folder or a pattern of numbered pictures): its first frame
+    // becomes the picture and the export writes every frame; tells the user
+    // when that fails.
+    bool OpenSequence(const QString& i_Source);
 
     // Whether the "Refresh" and "Save image(s) as PNG..." buttons are enabled;
     // the signals below report each change, for the window's shortcuts.
@@ -118,6 +125,7 @@ protected:
 
 private slots:
     void on_pushButtonLoadImg_clicked();
+    void on_pushButtonLoadSequence_clicked();
     void on_pushButtonGenerate_clicked();
     void on_pushButtonSave_clicked();
     void on_pushButtonSavePatterns_clicked();
@@ -203,6 +211,8 @@ private:
     // Takes a picture load's outcome: the picture the page holds and what
     // follows from it.
     void takePicture(Covering::PictureChange i_Change, const QImage& i_Picture);
+    // A picture load's outcome taken, as loadImage takes it.
+    bool takeLoaded(const QString& i_FileName, const PictureLoader::Result& i_Loaded);
 
     // The set-up shown in the controls, with signals held back: each control
     // is given only what differs, so a box being typed in is left alone.
@@ -242,6 +252,8 @@ private:
     QImage m_SourceImage;
     QImage m_WorkingImage;
     QString m_PictureLoadError; // the message for the last load, if it failed
+    // The sequence whose first frame m_SourceImage is; the export writes its frames.
+    std::shared_ptr<FrameSequence> m_Sequence;
     QGraphicsScene* m_SourceScene = nullptr;
     QGraphicsScene* m_ResultScene = nullptr;
 

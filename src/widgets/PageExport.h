@@ -1,0 +1,48 @@
+#pragma once
+
+#include "engine/export/ExportReport.h"
+#include "engine/export/ParallelExport.h"
+#include "engine/picture/FrameSequence.h"
+#include "engine/picture/PictureLoader.h"
+
+#include <QSize>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class QWidget;
+
+// What both pages do around an export and around a sequence's loading, the
+// same way: the folder asked for and remembered, the request run behind the
+// progress dialog with the user's input held back and no second run started
+// meanwhile, the problems shown in the page's message box, the folder opened
+// once something was written.
+namespace PageExport {
+
+// The quality slider's label: "Picture quality: 80%".
+QString QualityText(int i_Quality);
+
+// The size read-out of a picture, or of a sequence's frames with their count.
+QString SizeText(const QSize& i_Size, const FrameSequence* i_Sequence = nullptr);
+
+// Asks for the folder an export of i_Picture's files goes into.
+QString AskFolder(QWidget* i_Page, const QString& i_Picture);
+
+// Writes i_Request into i_Folder behind a progress dialog titled i_Title,
+// io_Busy set meanwhile; nothing while io_Busy is set already (another run
+// is behind its dialog). The report, once written.
+std::optional<ExportReport> Write(QWidget* i_Page, bool& io_Busy, const ParallelExport::Request& i_Request,
+                                  const QString& i_Folder, const QString& i_Title);
+
+// "Load image sequence...": asks for the folder of a sequence's numbered pictures.
+QString AskSequence(QWidget* i_Page);
+
+// The sequence i_Source names with its first frame loaded behind the
+// progress dialog, io_Busy set meanwhile. Null, with o_Problem as the
+// page's message, where it names no frames (o_Loaded then untouched);
+// otherwise o_Loaded is the first frame's load, which may have failed.
+std::shared_ptr<FrameSequence> LoadSequence(QWidget* i_Page, bool& io_Busy, const QString& i_Source,
+                                            PictureLoader::Result* o_Loaded, QString* o_Problem);
+
+} // namespace PageExport
