@@ -3,7 +3,7 @@
 # run of each fuzz target (tests/fuzz/run.sh, its own clang build in
 # build-fuzz/; SLICORA_FUZZ_SECONDS=0 leaves them out), then every ctest test.
 source "$(dirname "$0")/scripts/common.sh"
-slicora_install_packages "${SLICORA_PACKAGES[@]}" clang libclang-rt-14-dev
+slicora_install_packages "${SLICORA_PACKAGES[@]}" "${SLICORA_TEST_PACKAGES[@]}"
 slicora_build
 export QT_QPA_PLATFORM=offscreen
 

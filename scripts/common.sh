@@ -11,6 +11,9 @@ SLICORA_PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools
                   libpng-dev
                   # only for the benchmarks' peers; a build without them leaves those out
                   libspng-dev libvips-dev)
+# What test.sh installs beside them: clang with libFuzzer for the fuzz runs,
+# lintian for the package's test.
+SLICORA_TEST_PACKAGES=(clang libclang-rt-14-dev lintian)
 
 slicora_install_packages() {
     local missing=()

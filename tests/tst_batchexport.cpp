@@ -637,22 +637,39 @@ private Q_SLOTS:
             << QStringList() << false;
         QTest::addRow("saved picture is gone")
             << QStringList{"%DIR%/wall.dat", "%DIR%/out"} << "picture removed" << 4
-            << QStringList{"slicora-export: %DIR%/stage.png: Error while loading image file in Covering menu."}
+            << QStringList{"slicora-export: %DIR%/stage.png: Error while loading image file in Covering menu.",
+                           "  The file %DIR%/stage.png does not exist."}
             << QStringList() << true;
         QTest::addRow("canvas picture is gone")
             << QStringList{"--canvas", "%DIR%/canvas.dat", "%DIR%/out"} << "picture removed" << 4
-            << QStringList{"slicora-export: %DIR%/stage.png: Error while loading image file in Canvas menu."}
+            << QStringList{"slicora-export: %DIR%/stage.png: Error while loading image file in Canvas menu.",
+                           "  The file %DIR%/stage.png does not exist."}
             << QStringList() << true;
         QTest::addRow("picture that is not one")
             << QStringList{"--image", "%DIR%/note.txt", "%DIR%/wall.dat", "%DIR%/out"} << "" << 4
-            << QStringList{"slicora-export: %DIR%/note.txt: Error while loading image file in Covering menu."}
+            << QStringList{"slicora-export: %DIR%/note.txt: Error while loading image file in Covering menu.",
+                           "  The file %DIR%/note.txt is not a picture that NV Slicora can read."}
             << QStringList() << true;
         QTest::addRow("picture of too many scans")
             << QStringList{"--image", "%DIR%/scans.jpg", "%DIR%/wall.dat", "%DIR%/out"} << "scans.jpg of 101 scans"
             << 4
             << QStringList{"slicora-export: %DIR%/scans.jpg: Error while loading image file in Covering menu.",
+                           "  The file %DIR%/scans.jpg was not loaded.",
                            "  The picture is a JPEG of more than 100 scans, which no camera or program writes; "
                            "decoding it could take minutes."}
+            << QStringList() << true;
+        // The decoder's own words are the reason, never a line of their own.
+        QTest::addRow("png cut short")
+            << QStringList{"--image", "%DIR%/cut.png", "%DIR%/wall.dat", "%DIR%/out"} << "cut.png cut short" << 4
+            << QStringList{"slicora-export: %DIR%/cut.png: Error while loading image file in Covering menu.",
+                           "  The file %DIR%/cut.png is damaged or cut short. The decoder reports \"Read Error\"."}
+            << QStringList() << true;
+        QTest::addRow("canvas jpeg cut short")
+            << QStringList{"--canvas", "--image", "%DIR%/cut.jpg", "%DIR%/canvas.dat", "%DIR%/out"}
+            << "cut.jpg cut short" << 4
+            << QStringList{"slicora-export: %DIR%/cut.jpg: Error while loading image file in Canvas menu.",
+                           "  The file %DIR%/cut.jpg is damaged or cut short. The decoder reports \"Corrupt JPEG "
+                           "data: premature end of data segment\"."}
             << QStringList() << true;
         QTest::addRow("no picture named")
             << QStringList{"--canvas", "%DIR%/wall.dat", "%DIR%/out"} << "" << 4
@@ -718,6 +735,12 @@ private Q_SLOTS:
         else if (prepare.startsWith("label.dat"))
             WriteText(dir.filePath("label.dat"), Json(CanvasRoot(picture, {CanvasOutput(0, "a/b", {0, 0, 40, 30}),
                                                                            CanvasOutput(1, "ok", {0, 0, 40, 30})})));
+        else if (prepare.endsWith("cut short")) {
+            const QString name = prepare.section(' ', 0, 0);
+            const QByteArray whole = HostilePictures::Encoded(TestSupport::MakePatternImage(400, 300),
+                                                              name.endsWith("png") ? "PNG" : "JPEG");
+            WriteText(dir.filePath(name), whole.left(whole.size() / 2));
+        }
         else if (prepare.startsWith("scans.jpg"))
             QVERIFY(HostilePictures::WriteFile(dir.filePath("scans.jpg"),
                                                TestPictures::JpegWithScans(TestSupport::MakePatternImage(16, 16), 101)));

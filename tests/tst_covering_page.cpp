@@ -169,8 +169,10 @@ private Q_SLOTS:
         p.click("pushButtonLoadImg");
         QCOMPARE(boxes.seen().size(), 1);
         QCOMPARE(boxes.seen().first().title, QStringLiteral("NV Slicora"));
-        QCOMPARE(boxes.seen().first().icon, QMessageBox::Information);
+        QCOMPARE(boxes.seen().first().icon, QMessageBox::Warning);
         QCOMPARE(boxes.texts().first(), QStringLiteral("Error while loading image file in Covering menu."));
+        QVERIFY2(boxes.seen().first().informativeText.startsWith(QStringLiteral("The file %1 ").arg(path)),
+                 qPrintable(boxes.seen().first().informativeText));
 
         QCOMPARE(p.text("labelImageSize"), QStringLiteral("0 x 0"));
         QCOMPARE(p.value("spinBoxCropLeft"), 0);

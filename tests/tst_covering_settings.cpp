@@ -319,7 +319,7 @@ private Q_SLOTS:
                                                               "most 8 columns, 8 rows and 12 columns and rows "
                                                               "together), so it was read as 5 x 7.")));
         QCOMPARE(boxes.seen().at(0).textFormat, Qt::PlainText);
-        QCOMPARE(boxes.seen().at(1).icon, QMessageBox::Information);
+        QCOMPARE(boxes.seen().at(1).icon, QMessageBox::Warning);
         QVERIFY(boxes.seen().at(1).text.startsWith(QLatin1String("Error while loading image file in Covering menu.")));
     }
 

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -196,6 +197,68 @@ private slots:
         QCOMPARE(Covering::AxisWeights(blend, index, 3, 8, table), QVector<double>(8, 1.0));
     }
 
+    // Along one side of a wall, the weights of the outputs lighting each
+    // pixel add up to one however many overlap there; where two meet at a
+    // seam they are the ramps themselves, to the last bit.
+    void blendedWeights_data()
+    {
+        QTest::addColumn<int>("outputs");
+        QTest::addColumn<int>("length");
+        QTest::addColumn<QVector<int>>("coverings");
+        QTest::addColumn<BlendCurve>("curve");
+        QTest::addColumn<int>("most"); // outputs overlapping at one pixel at most
+        QTest::newRow("three of 40, 30 and 30, linear") << 3 << 40 << QVector<int>{30, 30} << BlendCurve::Linear << 3;
+        QTest::newRow("three of 40, 30 and 30, smooth") << 3 << 40 << QVector<int>{30, 30} << BlendCurve::Smooth << 3;
+        QTest::newRow("three of 40, 30 and 30, power") << 3 << 40 << QVector<int>{30, 30} << BlendCurve::Power << 3;
+        QTest::newRow("four of 40, 35 each") << 4 << 40 << QVector<int>{35, 35, 35} << BlendCurve::Smooth << 4;
+        QTest::newRow("two and three, a gap") << 5 << 50 << QVector<int>{10, 30, 30, -5} << BlendCurve::Linear << 3;
+        QTest::newRow("half an output each, two at most") << 3 << 40 << QVector<int>{20, 20} << BlendCurve::Power
+                                                           << 2;
+        QTest::newRow("a covering wider than the output") << 2 << 40 << QVector<int>{45} << BlendCurve::Linear << 2;
+    }
+
+    void blendedWeights()
+    {
+        QFETCH(int, outputs);
+        QFETCH(int, length);
+        QFETCH(QVector<int>, coverings);
+        QFETCH(BlendCurve, curve);
+        QFETCH(int, most);
+        Covering::SeamTable table{};
+        for (int seam = 0; seam < coverings.size(); ++seam)
+            table[size_t(seam)] = coverings.at(seam);
+        const bool wider = *std::max_element(coverings.cbegin(), coverings.cend()) > length;
+        const Blend blend = BlendOf(curve, 3.0, 2.2, 0, false);
+        const Covering::SeamTable sums = Covering::CoveringSums(table);
+        QMap<int, double> total;  // by screen pixel
+        QMap<int, int> lighting;  // outputs lighting it
+        QVector<QVector<double>> weights;
+        for (int index = 0; index < outputs; ++index) {
+            weights.append(Covering::BlendedAxisWeights(blend, index, outputs, length, table));
+            QCOMPARE(weights.last().size(), length);
+            const int start = Covering::OutputStart(index, length, sums);
+            for (int x = 0; x < length; ++x) {
+                total[start + x] += weights.last().at(x);
+                ++lighting[start + x];
+            }
+        }
+        for (auto it = total.cbegin(); it != total.cend(); ++it) {
+            QVERIFY2(std::abs(it.value() - 1.0) < 1e-12,
+                     qPrintable(QStringLiteral("screen pixel %1, lit by %2: %3")
+                                    .arg(it.key()).arg(lighting.value(it.key())).arg(it.value(), 0, 'g', 17)));
+        }
+        QCOMPARE(*std::max_element(lighting.cbegin(), lighting.cend()), most);
+        for (int index = 0; index < outputs && !wider; ++index) {
+            const QVector<double> ramps = Covering::AxisWeights(blend, index, outputs, length, table);
+            const int start = Covering::OutputStart(index, length, sums);
+            for (int x = 0; x < length; ++x) {
+                if (lighting.value(start + x) <= 2)
+                    QVERIFY2(weights.at(index).at(x) == ramps.at(x), qPrintable(QStringLiteral("output %1, pixel %2")
+                                                                                    .arg(index).arg(x)));
+            }
+        }
+    }
+
     // The outputs, decoded to linear light and added up where they sit on
     // the screen, give the picture again.
     void simulatedWall_data()
@@ -216,11 +279,16 @@ private slots:
                       {"smooth", BlendCurve::Smooth, 2.0, 1.8},
                       {"power 2", BlendCurve::Power, 2.0, 2.6},
                       {"power 3.5", BlendCurve::Power, 3.5, 2.2}};
+        // Coverings wider than half an output: three outputs light one pixel.
+        const Wall threeAtOnce{3, 1, QSize(40, 20), {30, 30}, {}};
+        const Wall threeAtOnceBothWays{3, 3, QSize(40, 30), {30, 25}, {20, 20}};
         for (const auto& curve : curves) {
             const Blend blend = BlendOf(curve.curve, curve.exponent, curve.gamma, 0, false);
             QTest::addRow("2 x 1, %s", curve.name) << sideBySide << blend << false;
             QTest::addRow("1 x 2, %s", curve.name) << stacked << blend << false;
             QTest::addRow("3 x 3, %s", curve.name) << grid << blend << true;
+            QTest::addRow("3 x 1, three at once, %s", curve.name) << threeAtOnce << blend << false;
+            QTest::addRow("3 x 3, three at once both ways, %s", curve.name) << threeAtOnceBothWays << blend << true;
         }
     }
 
@@ -406,6 +474,130 @@ private slots:
         // Pixel 17 of 20 is the second of the overlap: weight 1 - 1.5 / 4, gamma 2.
         const int ramped = int(std::lround(value * std::sqrt(1 - 1.5 / 4)));
         QCOMPARE(output.pixel(17, 3), qRgb(ramped, ramped, ramped));
+    }
+
+    // However many outputs overlap, the preview shows the files, each file
+    // times its mask gives it, and the manifest's zones hold every pixel a
+    // mask fades.
+    void manyOverlapsEverywhere_data()
+    {
+        QTest::addColumn<Wall>("wall");
+        QTest::addColumn<QList<QRect>>("firstZones");  // of output (0, 0)
+        QTest::addColumn<QList<QRect>>("secondZones"); // of output (1, 0)
+        QTest::newRow("three at once across, two down")
+            << Wall{3, 2, QSize(40, 30), {30, 30}, {20}}
+            << QList<QRect>{QRect(10, 0, 30, 30), QRect(0, 10, 40, 20)}
+            << QList<QRect>{QRect(10, 0, 30, 30), QRect(20, 0, 30, 30), QRect(10, 10, 40, 20)};
+        // The second output starts 5 pixels left of the first: they share 35 columns.
+        QTest::newRow("a covering wider than the output")
+            << Wall{2, 1, QSize(40, 20), {45}, {}} << QList<QRect>{QRect(0, 0, 35, 20)}
+            << QList<QRect>{QRect(0, 0, 35, 20)};
+    }
+
+    void manyOverlapsEverywhere()
+    {
+        QFETCH(Wall, wall);
+        QFETCH(QList<QRect>, firstZones);
+        QFETCH(QList<QRect>, secondZones);
+        Setup setup = WallSetup(wall);
+        setup.blend = BlendOf(BlendCurve::Smooth, 2.0, 2.2, 0, false);
+        const QImage picture = NoisePicture(QSize(120, 60));
+        QTemporaryDir blendedDir;
+        const QMap<QString, QImage> blended = Export(setup, picture, blendedDir.path());
+        QCOMPARE(blended.size(), wall.columns * wall.rows);
+        setup.blend.masks = true;
+        const Covering::Rendering shown(setup, picture);
+        const Covering::Previews previews = Covering::RenderPreviews(shown, setup.outputSize, nullptr);
+        QVERIFY(previews.complete);
+        QTemporaryDir maskedDir;
+        const QMap<QString, QImage> masked = Export(setup, picture, maskedDir.path());
+        QCOMPARE(masked.size(), 2 * blended.size());
+
+        QMap<QString, QList<QRect>> zones;
+        for (const QJsonValue& entry : ReadManifest(maskedDir.path()).value("files").toArray()) {
+            const QJsonObject file = entry.toObject();
+            for (const QJsonValue& zone : file.value("blend").toObject().value("zones").toArray()) {
+                const QJsonObject rect = zone.toObject();
+                zones[file.value("name").toString()].append(QRect(rect.value("x").toInt(), rect.value("y").toInt(),
+                                                                  rect.value("width").toInt(),
+                                                                  rect.value("height").toInt()));
+            }
+        }
+        QCOMPARE(zones.value(QStringLiteral("wall_0_0.png")), firstZones);
+        QCOMPARE(zones.value(QStringLiteral("wall_1_0.png")), secondZones);
+
+        for (int index = 0; index < shown.count(); ++index) {
+            const Covering::PlannedOutput& output = shown.plan().outputs.at(index);
+            const QString name = Covering::OutputFileName(setup.prefix, output.column, output.row);
+            QCOMPARE(previews.cells.at(index), blended.value(name));
+            const QImage file = masked.value(name);
+            const QImage mask = masked.value(Covering::BlendMaskFileName(name));
+            const QPoint origin = Covering::OutputOrigin(setup, output.column, output.row);
+            for (int y = 0; y < file.height(); ++y) {
+                for (int x = 0; x < file.width(); ++x) {
+                    const int m = qGray(mask.pixel(x, y));
+                    bool inZone = false;
+                    for (const QRect& zone : zones.value(name))
+                        inZone = inZone || zone.contains(origin + QPoint(x, y));
+                    if (!inZone && m != 255) {
+                        QFAIL(qPrintable(QStringLiteral("%1 (%2, %3): mask %4 outside its zones")
+                                             .arg(name).arg(x).arg(y).arg(m)));
+                    }
+                    for (int channel = 0; channel < 3; ++channel) {
+                        const double applied = Channel(file.pixel(x, y), channel) * m / 255.0;
+                        if (std::abs(applied - Channel(blended.value(name).pixel(x, y), channel)) > 1.0)
+                            QFAIL(qPrintable(QStringLiteral("%1 (%2, %3): file times mask is not the blended file")
+                                                 .arg(name).arg(x).arg(y)));
+                    }
+                }
+            }
+        }
+    }
+
+    // Over a transparent background the black level lifts what shows, never
+    // the pixels nothing shows in: in the files, with masks and in the preview.
+    void blackLevelLeavesTransparentPixels_data()
+    {
+        QTest::addColumn<bool>("masks");
+        QTest::newRow("ramps in the files") << false;
+        QTest::newRow("ramps in the masks") << true;
+    }
+
+    void blackLevelLeavesTransparentPixels()
+    {
+        QFETCH(bool, masks);
+        Setup setup = WallSetup({2, 1, QSize(40, 20), {8}, {}});
+        setup.blend = BlendOf(BlendCurve::Linear, 2.0, 2.2, 20, masks);
+        setup.transparent = true;
+        setup.sizeMode = Covering::SizeMode::Original;
+        // 30 of the screen's 72 columns, from column 21; its first column
+        // fully transparent though it holds a colour, its second half so.
+        QImage picture(30, 20, QImage::Format_ARGB32);
+        picture.fill(qRgba(0, 0, 0, 255));
+        for (int y = 0; y < picture.height(); ++y) {
+            picture.setPixel(0, y, qRgba(90, 60, 30, 0));
+            picture.setPixel(1, y, qRgba(0, 0, 0, 128));
+        }
+        QTemporaryDir dir;
+        const QMap<QString, QImage> files = Export(setup, picture, dir.path());
+        QCOMPARE(files.size(), masks ? 4 : 2);
+        const Covering::Rendering rendering(setup, picture);
+        const Covering::Previews previews = Covering::RenderPreviews(rendering, setup.outputSize, nullptr);
+        QVERIFY(previews.complete);
+        const QImage file = files.value(QStringLiteral("wall_0_0.png"));
+        const QImage preview = previews.cells.at(0);
+        for (const QImage& image : {file, preview}) {
+            QCOMPARE(image.size(), setup.outputSize);
+            for (int y = 0; y < image.height(); ++y) {
+                // Columns 0 to 21 show nothing; 22 half shows black, lifted,
+                // 23 to 31 black lifted to 20, 32 to 39 the overlap, unlifted.
+                for (int x = 0; x <= 21; ++x)
+                    QCOMPARE(image.pixel(x, y), qRgba(0, 0, 0, 0));
+                QCOMPARE(image.pixel(22, y), qRgba(20, 20, 20, 128));
+                QCOMPARE(image.pixel(31, y), qRgba(20, 20, 20, 255));
+                QCOMPARE(image.pixel(32, y), qRgba(0, 0, 0, 255));
+            }
+        }
     }
 
     // What the preview shows is the wall: with masks, the files with their

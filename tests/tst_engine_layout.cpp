@@ -36,6 +36,22 @@ QImage OpaquePicture(const QSize& i_Size)
     return TestSupport::MakePatternImage(i_Size.width(), i_Size.height()).convertToFormat(QImage::Format_ARGB32);
 }
 
+// A panel of the active size in millimetres whose bezels are i_Bezels
+// (left, top, right, bottom) in i_PerMillimetre parts of a millimetre, as
+// typed: 36 hundredths is the 0.36 a box holds.
+Covering::PanelBezels Panel(double i_ActiveWidth, double i_ActiveHeight, const QMargins& i_Bezels,
+                            double i_PerMillimetre)
+{
+    Covering::PanelBezels panel;
+    panel.activeWidth = i_ActiveWidth;
+    panel.activeHeight = i_ActiveHeight;
+    panel.left = i_Bezels.left() / i_PerMillimetre;
+    panel.top = i_Bezels.top() / i_PerMillimetre;
+    panel.right = i_Bezels.right() / i_PerMillimetre;
+    panel.bottom = i_Bezels.bottom() / i_PerMillimetre;
+    return panel;
+}
+
 struct Written
 {
     QStringList names;       // in writing order
@@ -427,13 +443,7 @@ private Q_SLOTS:
         QFETCH(bool, valid);
         QFETCH(int, horizontal);
         QFETCH(int, vertical);
-        Covering::PanelBezels panel;
-        panel.activeWidth = activeWidth;
-        panel.activeHeight = activeHeight;
-        panel.left = bezelsTenths.left() / 10.0;
-        panel.top = bezelsTenths.top() / 10.0;
-        panel.right = bezelsTenths.right() / 10.0;
-        panel.bottom = bezelsTenths.bottom() / 10.0;
+        const Covering::PanelBezels panel = Panel(activeWidth, activeHeight, bezelsTenths, 10.0);
         const std::optional<Covering::BezelCoverings> coverings = Covering::CoveringsForBezels(panel, output);
         QCOMPARE(coverings.has_value(), valid);
         if (!valid)
@@ -461,6 +471,72 @@ private Q_SLOTS:
         panel.activeHeight = 100.0;
         panel.bottom = std::numeric_limits<double>::infinity();
         QVERIFY(!Covering::CoveringsForBezels(panel, QSize(100, 100)));
+    }
+
+    // Exact halves of a pixel, which binary fractions put a shade below the
+    // half, round away from zero as every half does.
+    void bezelHalves_data()
+    {
+        QTest::addColumn<double>("activeWidth");
+        QTest::addColumn<double>("activeHeight");
+        QTest::addColumn<QMargins>("bezelsHundredths"); // left, top, right, bottom in hundredths of a millimetre
+        QTest::addColumn<QSize>("output");
+        QTest::addColumn<int>("horizontal");
+        QTest::addColumn<int>("vertical");
+        QTest::addRow("1.5 across and down, full HD") << 921.6 << 518.4 << QMargins(36, 36, 36, 36)
+                                                      << QSize(1920, 1080) << -2 << -2;
+        QTest::addRow("0.5 across, one bezel") << 1382.4 << 777.6 << QMargins(0, 0, 36, 0) << QSize(1920, 1080)
+                                               << -1 << 0;
+        QTest::addRow("7.5 across, 4K") << 737.28 << 414.72 << QMargins(72, 0, 72, 0) << QSize(3840, 2160) << -8
+                                        << 0;
+        QTest::addRow("2.5 down") << 737.28 << 414.72 << QMargins(0, 48, 0, 48) << QSize(1920, 1080) << 0 << -3;
+        QTest::addRow("10.5 down, bezels that differ") << 840.0 << 475.2 << QMargins(0, 115, 0, 116)
+                                                       << QSize(3840, 2160) << 0 << -11;
+        QTest::addRow("just below a half") << 921.6 << 518.4 << QMargins(35, 0, 36, 0) << QSize(1920, 1080) << -1
+                                           << 0;
+    }
+    void bezelHalves()
+    {
+        QFETCH(double, activeWidth);
+        QFETCH(double, activeHeight);
+        QFETCH(QMargins, bezelsHundredths);
+        QFETCH(QSize, output);
+        QFETCH(int, horizontal);
+        QFETCH(int, vertical);
+        const Covering::PanelBezels panel = Panel(activeWidth, activeHeight, bezelsHundredths, 100.0);
+        const std::optional<Covering::BezelCoverings> coverings = Covering::CoveringsForBezels(panel, output);
+        QVERIFY(coverings);
+        QCOMPARE(coverings->horizontal, horizontal);
+        QCOMPARE(coverings->vertical, vertical);
+    }
+
+    // A data sheet prints the panel upright; turned on the wall, its sides
+    // and its active area turn with it.
+    void mountedPanel_data()
+    {
+        QTest::addColumn<int>("degrees");
+        QTest::addColumn<QVector<double>>("mounted"); // active width, height; left, top, right, bottom bezels
+        // The sheet: 1209.6 x 680.4 active; bezels left 1, top 3, right 2, bottom 4.5.
+        QTest::addRow("upright") << 0 << QVector<double>{1209.6, 680.4, 1, 3, 2, 4.5};
+        QTest::addRow("90 clockwise") << 90 << QVector<double>{680.4, 1209.6, 4.5, 1, 3, 2};
+        QTest::addRow("180") << 180 << QVector<double>{1209.6, 680.4, 2, 4.5, 1, 3};
+        QTest::addRow("270 clockwise") << 270 << QVector<double>{680.4, 1209.6, 3, 2, 4.5, 1};
+        QTest::addRow("not a turn") << 45 << QVector<double>{1209.6, 680.4, 1, 3, 2, 4.5};
+    }
+    void mountedPanel()
+    {
+        QFETCH(int, degrees);
+        QFETCH(QVector<double>, mounted);
+        Covering::PanelBezels sheet;
+        sheet.activeWidth = 1209.6;
+        sheet.activeHeight = 680.4;
+        sheet.left = 1;
+        sheet.top = 3;
+        sheet.right = 2;
+        sheet.bottom = 4.5;
+        const Covering::PanelBezels wall = Covering::MountedPanel(sheet, degrees);
+        QCOMPARE((QVector<double>{wall.activeWidth, wall.activeHeight, wall.left, wall.top, wall.right, wall.bottom}),
+                 mounted);
     }
 
     // Saved and read back, each new value stays; read into a page that has

@@ -21,6 +21,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sched.h>
 #include <memory>
 #include <sys/stat.h>
 #include <vector>
@@ -450,8 +451,18 @@ private Q_SLOTS:
             dir.filePath("set-up.dat"),
             TestSupport::CoveringRoot(picture, {{"ScreenW", "6"}, {"ScreenH", "6"}, {"OutputW", "1024"},
                                                 {"OutputH", "1024"}}));
+        // On one processor and at the slowest quality the export lasts
+        // seconds however loaded the machine is, so the stop lands while
+        // files are being written.
+        cpu_set_t allowed;
+        CPU_ZERO(&allowed);
+        QVERIFY(sched_getaffinity(0, sizeof(allowed), &allowed) == 0);
+        int cpu = 0;
+        while (!CPU_ISSET(cpu, &allowed))
+            ++cpu;
         ExporterProcess run;
-        run.start({config, out});
+        run.startWrapped(QStringLiteral("taskset"), {QStringLiteral("-c"), QString::number(cpu)},
+                         {QStringLiteral("--quality"), QStringLiteral("50"), config, out});
         while (Temporaries(out).isEmpty() && run.state() == QProcess::Running)
             QTest::qWait(1);
         QVERIFY2(run.signalRunning(SIGTERM), "the export ended before it could be stopped");

@@ -37,9 +37,10 @@ QString tooLarge(int i_Width, int i_Height)
         .arg(i_Height);
 }
 
-QString withReason(const QString& i_PageText, const QString& i_Reason)
+// What a box shows under the page's sentence for a refusal of i_Path.
+QString refused(const QString& i_Path, const QString& i_Reason)
 {
-    return i_Reason.isEmpty() ? i_PageText : i_PageText + QLatin1Char('\n') + i_Reason;
+    return QStringLiteral("The file %1 was not loaded.\n").arg(i_Path) + i_Reason;
 }
 
 // The hostile thing of a row in i_Dir; empty when it cannot be made here.
@@ -99,35 +100,51 @@ private Q_SLOTS:
     {
         QTest::addColumn<Kind>("kind");
         QTest::addColumn<QByteArray>("content");
-        QTest::addColumn<QString>("reason"); // added to the pages' own sentence
+        // Under the pages' own sentence, %1 standing for the path; a decoder's
+        // words in the libraries' own wording follow where they complain.
+        QTest::addColumn<QString>("detail");
+        QTest::addColumn<bool>("decoderSays");
         const QImage picture = TestSupport::MakePatternImage(64, 48);
         const QByteArray png = HostilePictures::Encoded(picture, "PNG");
         const QByteArray jpeg = HostilePictures::Encoded(picture, "JPEG");
-        QTest::addRow("empty file") << Kind::File << QByteArray() << QString();
-        QTest::addRow("words, not a picture") << Kind::File << QByteArray("just some words\n") << QString();
-        QTest::addRow("png cut short") << Kind::File << png.left(png.size() / 2) << QString();
-        QTest::addRow("png with damaged pixel data") << Kind::File << HostilePictures::DamagedPng() << QString();
-        QTest::addRow("jpeg cut short") << Kind::File << jpeg.left(jpeg.size() / 2) << QString();
-        QTest::addRow("jpeg with damaged tables") << Kind::File << HostilePictures::DamagedJpeg() << QString();
+        const QString damaged = QStringLiteral("The file %1 is damaged or cut short.");
+        const QString notAPicture = QStringLiteral("The file %1 is not a picture that NV Slicora can read.");
+        QTest::addRow("empty file") << Kind::File << QByteArray() << "The file %1 is empty." << false;
+        QTest::addRow("words, not a picture") << Kind::File << QByteArray("just some words\n") << notAPicture
+                                              << false;
+        QTest::addRow("png cut short") << Kind::File << png.left(png.size() / 2) << damaged << true;
+        QTest::addRow("png with damaged pixel data") << Kind::File << HostilePictures::DamagedPng() << damaged << true;
+        QTest::addRow("jpeg cut short") << Kind::File << jpeg.left(jpeg.size() / 2) << damaged << true;
+        QTest::addRow("jpeg with damaged tables") << Kind::File << HostilePictures::DamagedJpeg() << notAPicture
+                                                  << true;
         QTest::addRow("png claiming 100000 x 100000")
-            << Kind::File << HostilePictures::PngClaiming(100000, 100000) << tooLarge(100000, 100000);
+            << Kind::File << HostilePictures::PngClaiming(100000, 100000) << refused("%1", tooLarge(100000, 100000))
+            << false;
         QTest::addRow("jpeg claiming 60000 x 60000")
-            << Kind::File << HostilePictures::JpegClaiming(60000, 60000) << tooLarge(60000, 60000);
+            << Kind::File << HostilePictures::JpegClaiming(60000, 60000) << refused("%1", tooLarge(60000, 60000))
+            << false;
         QTest::addRow("gif screen of 30000 x 30000 around one pixel")
             << Kind::File << HostilePictures::GifClaiming(QSize(30000, 30000), QSize(1, 1))
-            << tooLarge(30000, 30000);
+            << refused("%1", tooLarge(30000, 30000)) << false;
         QTest::addRow("jpeg of 101 scans")
             << Kind::File << TestPictures::JpegWithScans(TestSupport::MakePatternImage(16, 16), 101)
-            << QStringLiteral("The picture is a JPEG of more than 100 scans, which no camera or program writes; "
-                              "decoding it could take minutes.");
+            << refused("%1", QStringLiteral("The picture is a JPEG of more than 100 scans, which no camera or "
+                                            "program writes; decoding it could take minutes."))
+            << false;
         QTest::addRow("16-bit png of 16000 x 16000")
             << Kind::File << HostilePictures::PngClaiming(16000, 16000, 16, 6)
-            << QStringLiteral("Decoding this picture of 16000 x 16000 pixels needs 2930 MiB at once (it has 16 bits "
-                              "per channel), more than the 1280 MiB NV Slicora allows for loading a picture.");
-        QTest::addRow("directory") << Kind::Directory << QByteArray() << QString();
-        QTest::addRow("pipe") << Kind::Pipe << QByteArray() << QString();
-        QTest::addRow("device") << Kind::Device << QByteArray() << QString();
-        QTest::addRow("no read permission") << Kind::Unreadable << png << QString();
+            << refused("%1", QStringLiteral("Decoding this picture of 16000 x 16000 pixels needs 2930 MiB at once "
+                                            "(it has 16 bits per channel), more than the 1280 MiB NV Slicora allows "
+                                            "for loading a picture."))
+            << false;
+        QTest::addRow("directory") << Kind::Directory << QByteArray() << "%1 is a folder, not a picture file."
+                                   << false;
+        const QString special = QStringLiteral("%1 is not a regular file but a pipe, a device or a socket, which is "
+                                               "not read.");
+        QTest::addRow("pipe") << Kind::Pipe << QByteArray() << special << false;
+        QTest::addRow("device") << Kind::Device << QByteArray() << special << false;
+        QTest::addRow("no read permission")
+            << Kind::Unreadable << png << "The file %1 could not be opened: Permission denied." << false;
     }
 
     // Each page shows its message and is left without a picture; the canvas
@@ -136,7 +153,8 @@ private Q_SLOTS:
     {
         QFETCH(Kind, kind);
         QFETCH(QByteArray, content);
-        QFETCH(QString, reason);
+        QFETCH(QString, detail);
+        QFETCH(bool, decoderSays);
         QTemporaryDir dir;
         const QString hostile = makeHostile(dir, kind, content);
         if (hostile.isEmpty())
@@ -156,10 +174,21 @@ private Q_SLOTS:
 
         TestSupport::MessageBoxCatcher boxes;
         QVERIFY(window.LoadConfigurationFile(configurationFile(dir, hostile)));
-        QCOMPARE(boxes.texts(), QStringList({withReason(kCoveringError, reason), withReason(kCanvasError, reason)}));
+        QCOMPARE(boxes.texts(), QStringList({kCoveringError, kCanvasError}));
+        const QString expected = detail.arg(hostile);
         for (const TestSupport::SeenMessageBox& box : boxes.seen()) {
             QCOMPARE(box.title, QStringLiteral("NV Slicora"));
-            QCOMPARE(box.icon, QMessageBox::Information);
+            QCOMPARE(box.icon, QMessageBox::Warning);
+            // A file name is shown as it is, never as markup.
+            QCOMPARE(box.informativeTextFormat, Qt::PlainText);
+            if (decoderSays) {
+                QVERIFY2(box.informativeText.startsWith(expected + QStringLiteral(" The decoder reports \"")),
+                         qPrintable(box.informativeText));
+                QVERIFY2(box.informativeText.endsWith(QStringLiteral("\".")), qPrintable(box.informativeText));
+                QVERIFY2(!box.informativeText.contains(QLatin1String("libpng")), qPrintable(box.informativeText));
+            } else {
+                QCOMPARE(box.informativeText, expected);
+            }
         }
 
         QCOMPARE(Control<QLabel>(covering, "labelImageSize")->text(), QStringLiteral("0 x 0"));
@@ -189,8 +218,9 @@ private Q_SLOTS:
         TestSupport::MessageBoxCatcher boxes;
         pickInFileDialog(Control<QPushButton>(covering, "pushButtonLoadImg"), huge);
         pickInFileDialog(Control<QPushButton>(canvas, "pushButtonLoadSource"), huge);
-        QCOMPARE(boxes.texts(), QStringList({withReason(kCoveringError, tooLarge(100000, 100000)),
-                                             withReason(kCanvasError, tooLarge(100000, 100000))}));
+        QCOMPARE(boxes.texts(), QStringList({kCoveringError, kCanvasError}));
+        for (const TestSupport::SeenMessageBox& box : boxes.seen())
+            QCOMPARE(box.informativeText, refused(huge, tooLarge(100000, 100000)));
     }
 };
 

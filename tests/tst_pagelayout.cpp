@@ -183,6 +183,78 @@ private Q_SLOTS:
                  accept ? QStringLiteral("5786 x 2172") : QStringLiteral("5751 x 2160"));
     }
 
+    // With the panels turned, the data sheet's values are taken as the
+    // panels are mounted, and the dialog says so.
+    void panelSizeTurned_data()
+    {
+        QTest::addColumn<int>("degrees");
+        QTest::addColumn<QString>("introduction");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("rows");
+        // Portrait cells of 1080 x 1920 on landscape panels: 1209.6 x 680.4
+        // active, bezels left 1, right 2, top 3, bottom 4.5.
+        QTest::addRow("upright") << 0 << QStringLiteral("Panels of outputs of 1080 x 1920 pixels:") << -3 << -21;
+        // 7.5 mm of 680.4 across 1080 pixels; 3 mm of 1209.6 down 1920.
+        QTest::addRow("90 clockwise")
+            << 90
+            << QStringLiteral("Panels turned 90\u00b0 clockwise, each showing 1080 x 1920 pixels of the wall "
+                              "(a file of 1920 x 1080).\n"
+                              "Give the data sheet's values, as printed with the panel upright.\n"
+                              "On the wall its bottom bezel is on the left and its left bezel at the top;\n"
+                              "its active height runs across.")
+            << -12 << -5;
+        QTest::addRow("180")
+            << 180
+            << QStringLiteral("Panels turned 180\u00b0 clockwise, each showing 1080 x 1920 pixels of the wall "
+                              "(a file of 1080 x 1920).\n"
+                              "Give the data sheet's values, as printed with the panel upright.\n"
+                              "On the wall its right bezel is on the left and its bottom bezel at the top.")
+            << -3 << -21;
+        QTest::addRow("270 clockwise")
+            << 270
+            << QStringLiteral("Panels turned 270\u00b0 clockwise, each showing 1080 x 1920 pixels of the wall "
+                              "(a file of 1920 x 1080).\n"
+                              "Give the data sheet's values, as printed with the panel upright.\n"
+                              "On the wall its top bezel is on the left and its right bezel at the top;\n"
+                              "its active height runs across.")
+            << -12 << -5;
+    }
+    void panelSizeTurned()
+    {
+        QFETCH(int, degrees);
+        QFETCH(QString, introduction);
+        QFETCH(int, columns);
+        QFETCH(int, rows);
+        Page p(QSize(300, 100));
+        p.setValue("spinBoxScreenW", 3);
+        p.setValue("spinBoxScreenH", 2);
+        p.setValue("spinBoxOutputWidth", 1080);
+        p.setValue("spinBoxOutputHeight", 1920);
+        ChooseRotation(p.control<QComboBox>("comboBoxOutputRotation"), degrees);
+        QString shownIntroduction;
+        QString shownResult;
+        TestSupport::DialogDriver<PanelSizeDialog> driver([&](PanelSizeDialog* i_Dialog) {
+            Type(Box(i_Dialog, "activeWidth"), QStringLiteral("1209.6"));
+            Type(Box(i_Dialog, "activeHeight"), QStringLiteral("680.4"));
+            Type(Box(i_Dialog, "bezelLeft"), QStringLiteral("1"));
+            Type(Box(i_Dialog, "bezelRight"), QStringLiteral("2"));
+            Type(Box(i_Dialog, "bezelTop"), QStringLiteral("3"));
+            Type(Box(i_Dialog, "bezelBottom"), QStringLiteral("4.5"));
+            shownIntroduction = i_Dialog->findChild<QLabel*>(QStringLiteral("introduction"))->text();
+            shownResult = i_Dialog->findChild<QLabel*>(QStringLiteral("result"))->text();
+            QTest::mouseClick(i_Dialog->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok), Qt::LeftButton);
+        });
+        p.click("pushButtonPanelSize");
+        QCOMPARE(driver.count(), 1);
+        QCOMPARE(shownIntroduction, introduction);
+        QCOMPARE(shownResult,
+                 QStringLiteral("Every seam between columns: %1 pixels.\nEvery seam between rows: %2 pixels.")
+                     .arg(columns)
+                     .arg(rows));
+        QCOMPARE(p.value("spinBoxCoveringHorizontal2"), columns);
+        QCOMPARE(p.value("spinBoxCoveringVertical1"), rows);
+    }
+
     void canvasSizeModes_data()
     {
         QTest::addColumn<QByteArray>("button");

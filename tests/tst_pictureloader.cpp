@@ -1,3 +1,4 @@
+#include "engine/picture/DecoderMessages.h"
 #include "engine/picture/PictureLoader.h"
 #include "support/HostilePictures.h"
 #include "support/TestPictures.h"
@@ -8,6 +9,8 @@
 #include <QtTest>
 
 #include <cmath>
+#include <cstdio>
+#include <thread>
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -67,6 +70,7 @@ QRgb ToSRgb(QRgb i_Colour, const double (&i_Matrix)[3][3], double i_Gamma)
     return qRgb(out[0], out[1], out[2]);
 }
 
+constexpr double kSRgbToSRgb[3][3] = {{1.0, 0.0, 0.0}, {0.0, 1.0, 0.0}, {0.0, 0.0, 1.0}};
 constexpr double kDisplayP3ToSRgb[3][3] = {
     {1.2249401, -0.2249404, 0.0}, {-0.0420569, 1.0420571, 0.0}, {-0.0196376, -0.0786361, 1.0982735}};
 constexpr double kAdobeRgbToSRgb[3][3] = {{1.3982832, -0.3982831, 0.0}, {0.0, 1.0, 0.0}, {0.0, -0.0429383, 1.0429383}};
@@ -358,6 +362,232 @@ private Q_SLOTS:
         QCOMPARE(result.problem, Problem::None);
         QCOMPARE(result.image.format(), QImage::Format_ARGB32);
         QCOMPARE(result.image.pixel(20, 15), colour.toArgb32());
+    }
+
+    // A 16-bit picture's colour key makes exactly its colour transparent,
+    // as an 8-bit one's does.
+    void colourKeys_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QVector<QRgb>>("expected"); // the row's pixels; only the alpha of transparent ones counts
+        using TestPictures::Png;
+        using TestPictures::PngKeyChunk;
+        const QVector<quint16> rgb16{1000, 2000, 3000, 1000, 2000, 3001, 65535, 0, 0, 1000, 2000, 3000};
+        const QVector<QRgb> keyedFirstAndLast{qRgba(4, 8, 12, 0), qRgb(4, 8, 12), qRgb(255, 0, 0), qRgba(4, 8, 12, 0)};
+        QTest::addRow("16-bit RGB") << Png(4, 1, 16, 2, rgb16, PngKeyChunk({1000, 2000, 3000})) << keyedFirstAndLast;
+        QTest::addRow("16-bit RGB of two rows")
+            << Png(2, 2, 16, 2, rgb16, PngKeyChunk({1000, 2000, 3000})) << keyedFirstAndLast;
+        QTest::addRow("16-bit RGB, key of no pixel's colour")
+            << Png(4, 1, 16, 2, rgb16, PngKeyChunk({1000, 2000, 2999}))
+            << QVector<QRgb>{qRgb(4, 8, 12), qRgb(4, 8, 12), qRgb(255, 0, 0), qRgb(4, 8, 12)};
+        QTest::addRow("16-bit RGB with a gamma of 1/2.2")
+            << Png(4, 1, 16, 2, rgb16, TestPictures::PngGammaChunk(45455) + PngKeyChunk({1000, 2000, 3000}))
+            << keyedFirstAndLast;
+        QTest::addRow("16-bit grey") << Png(3, 1, 16, 0, {500, 501, 65535}, PngKeyChunk({500}))
+                                     << QVector<QRgb>{qRgba(2, 2, 2, 0), qRgb(2, 2, 2), qRgb(255, 255, 255)};
+        QTest::addRow("8-bit RGB") << Png(2, 1, 8, 2, {10, 20, 30, 10, 20, 31}, PngKeyChunk({10, 20, 30}))
+                                   << QVector<QRgb>{qRgba(10, 20, 30, 0), qRgb(10, 20, 31)};
+    }
+    void colourKeys()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QVector<QRgb>, expected);
+        const PictureLoader::Result result = LoadBytes(content);
+        QCOMPARE(result.problem, Problem::None);
+        QCOMPARE(result.image.format(), QImage::Format_ARGB32);
+        QVector<QRgb> pixels;
+        for (int y = 0; y < result.image.height(); ++y) {
+            for (int x = 0; x < result.image.width(); ++x) {
+                const QRgb pixel = result.image.pixel(x, y);
+                pixels.append(qAlpha(pixel) == 0 ? qRgba(qRed(pixel), qGreen(pixel), qBlue(pixel), 0) : pixel);
+            }
+        }
+        for (int i = 0; i < pixels.size(); ++i) {
+            const QRgb want = expected.at(i % expected.size());
+            const QRgb have = pixels.at(i);
+            const bool same = qAlpha(want) == 0 ? qAlpha(have) == 0 : have == want;
+            QVERIFY2(same, qPrintable(QStringLiteral("pixel %1: %2 instead of %3").arg(i).arg(have, 8, 16).arg(want, 8, 16)));
+        }
+    }
+
+    // Every 16-bit alpha is reduced to 8 bits by rounding, whichever way the
+    // picture goes: as it is, converted from a gamma value or a profile.
+    void sixteenBitAlphaRounds_data()
+    {
+        QTest::addColumn<int>("colourType");
+        QTest::addColumn<QByteArray>("chunks");
+        QTest::addRow("RGBA") << 6 << QByteArray();
+        QTest::addRow("grey and alpha") << 4 << QByteArray();
+        QTest::addRow("RGBA with a gamma of 1/1.8") << 6 << TestPictures::PngGammaChunk(55556);
+        QImage adobe(1, 1, QImage::Format_RGB32);
+        adobe.setColorSpace(QColorSpace::AdobeRgb);
+        const QByteArray adobePng = Encoded(adobe, "PNG");
+        const int profileAt = adobePng.indexOf("iCCP") - 4;
+        const int profileLength = int(qFromBigEndian<quint32>(adobePng.constData() + profileAt)) + 12;
+        QTest::addRow("RGBA in Adobe RGB") << 6 << adobePng.mid(profileAt, profileLength);
+    }
+    void sixteenBitAlphaRounds()
+    {
+        QFETCH(int, colourType);
+        QFETCH(QByteArray, chunks);
+        const int channels = colourType == 6 ? 4 : 2;
+        QVector<quint16> samples;
+        for (int alpha = 0; alpha <= 65535; ++alpha) {
+            for (int c = 1; c < channels; ++c)
+                samples.append(40000);
+            samples.append(quint16(alpha));
+        }
+        const PictureLoader::Result result = LoadBytes(TestPictures::Png(256, 256, 16, colourType, samples, chunks));
+        QCOMPARE(result.problem, Problem::None);
+        for (int alpha = 0; alpha <= 65535; ++alpha) {
+            const int have = qAlpha(result.image.pixel(alpha % 256, alpha / 256));
+            const int want = (alpha * 255 + 32767) / 65535;
+            if (have != want)
+                QFAIL(qPrintable(QStringLiteral("alpha %1 gave %2 instead of %3").arg(alpha).arg(have).arg(want)));
+        }
+    }
+
+    // A PNG that gives its colours by a gamma value alone is shown as a
+    // browser shows it, its chromaticities honoured; one of 1/2.2 on sRGB's
+    // primaries keeps its numbers.
+    void pngGamma_data()
+    {
+        using TestPictures::PngChromaticitiesChunk;
+        using TestPictures::PngGammaChunk;
+        QTest::addColumn<QByteArray>("chunks");
+        QTest::addColumn<bool>("kept"); // the pixels as without the chunks
+        QTest::addColumn<double>("gamma"); // else: the colour's decoding exponent
+        QTest::addColumn<int>("primaries"); // 0 sRGB, 1 Display P3, 2 Adobe RGB
+        const QPointF d65(0.3127, 0.3290);
+        const QByteArray sRgbChromaticities =
+            PngChromaticitiesChunk(d65, QPointF(0.64, 0.33), QPointF(0.30, 0.60), QPointF(0.15, 0.06));
+        const QByteArray p3Chromaticities =
+            PngChromaticitiesChunk(d65, QPointF(0.680, 0.320), QPointF(0.265, 0.690), QPointF(0.150, 0.060));
+        const QByteArray adobeChromaticities =
+            PngChromaticitiesChunk(d65, QPointF(0.64, 0.33), QPointF(0.21, 0.71), QPointF(0.15, 0.06));
+        QTest::addRow("1/1.8") << PngGammaChunk(55556) << false << 100000.0 / 55556 << 0;
+        QTest::addRow("1.0, linear") << PngGammaChunk(100000) << false << 1.0 << 0;
+        QTest::addRow("1/2.5") << PngGammaChunk(40000) << false << 2.5 << 0;
+        QTest::addRow("1/2.2") << PngGammaChunk(45455) << true << 0.0 << 0;
+        QTest::addRow("1/2.2 less 1 %%") << PngGammaChunk(45001) << true << 0.0 << 0;
+        QTest::addRow("1/2.2 plus 1 %%") << PngGammaChunk(45909) << true << 0.0 << 0;
+        QTest::addRow("1/2.2 less 2 %%") << PngGammaChunk(44546) << false << 100000.0 / 44546 << 0;
+        QTest::addRow("1/2.2 on sRGB's chromaticities") << PngGammaChunk(45455) + sRgbChromaticities << true << 0.0
+                                                        << 0;
+        QTest::addRow("1/1.8 on sRGB's chromaticities")
+            << PngGammaChunk(55556) + sRgbChromaticities << false << 100000.0 / 55556 << 0;
+        QTest::addRow("1/2.2 on Display P3's chromaticities")
+            << PngGammaChunk(45455) + p3Chromaticities << false << 100000.0 / 45455 << 1;
+        QTest::addRow("1/1.8 on Adobe RGB's chromaticities")
+            << adobeChromaticities + PngGammaChunk(55556) << false << 100000.0 / 55556 << 2;
+        // An sRGB chunk says it all; a gamma of 0 or a damaged chunk says
+        // nothing, as libpng takes them.
+        QTest::addRow("1/1.8 with an sRGB chunk") << TestPictures::PngSRgbChunk() + PngGammaChunk(55556) << true << 0.0
+                                                  << 0;
+        QTest::addRow("gamma 0") << PngGammaChunk(0) << true << 0.0 << 0;
+        QByteArray damaged = PngGammaChunk(55556);
+        damaged[damaged.size() - 1] = char(damaged.at(damaged.size() - 1) ^ 0x01);
+        QTest::addRow("1/1.8 with a wrong checksum") << damaged << true << 0.0 << 0;
+        QTest::addRow("chromaticities alone") << p3Chromaticities << true << 0.0 << 0;
+    }
+    void pngGamma()
+    {
+        QFETCH(QByteArray, chunks);
+        QFETCH(bool, kept);
+        QFETCH(double, gamma);
+        QFETCH(int, primaries);
+        const QVector<QRgb> colours{qRgb(200, 100, 50), qRgb(10, 128, 250), qRgb(0, 0, 0), qRgb(255, 255, 255)};
+        QVector<quint16> samples;
+        for (const QRgb colour : colours)
+            samples << quint16(qRed(colour)) << quint16(qGreen(colour)) << quint16(qBlue(colour));
+        const PictureLoader::Result untagged = LoadBytes(TestPictures::Png(4, 1, 8, 2, samples));
+        const PictureLoader::Result result = LoadBytes(TestPictures::Png(4, 1, 8, 2, samples, chunks));
+        QCOMPARE(result.problem, Problem::None);
+        if (kept) {
+            QCOMPARE(result.image, untagged.image);
+            return;
+        }
+        const double(&matrix)[3][3] = primaries == 1 ? kDisplayP3ToSRgb : primaries == 2 ? kAdobeRgbToSRgb : kSRgbToSRgb;
+        for (int x = 0; x < colours.size(); ++x) {
+            const QRgb pixel = result.image.pixel(x, 0);
+            const QRgb expected = ToSRgb(colours.at(x), matrix, gamma);
+            QVERIFY2(Distance(pixel, expected) <= 1,
+                     qPrintable(QStringLiteral("%1 instead of %2").arg(pixel, 8, 16).arg(expected, 8, 16)));
+        }
+        // 16-bit samples are converted at their own depth.
+        QVector<quint16> deep;
+        for (const quint16 sample : qAsConst(samples))
+            deep.append(quint16(sample * 257));
+        const PictureLoader::Result deepResult = LoadBytes(TestPictures::Png(4, 1, 16, 2, deep, chunks));
+        QCOMPARE(deepResult.problem, Problem::None);
+        for (int x = 0; x < colours.size(); ++x)
+            QVERIFY(Distance(deepResult.image.pixel(x, 0), ToSRgb(colours.at(x), matrix, gamma)) <= 1);
+    }
+
+    // What a decoder says while a picture loads is the reason of a failed
+    // load; none of it reaches the error stream, which works as before
+    // around the load, and in other threads during it.
+    void decoderMessagesBecomeTheReason_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<QString>("cause");
+        const QImage picture = TestSupport::MakePatternImage(400, 300);
+        const QByteArray png = Encoded(picture, "PNG");
+        const QByteArray jpeg = Encoded(picture, "JPEG");
+        // libpng prints its errors itself, Qt passes on libjpeg's words.
+        QTest::addRow("png cut short") << png.left(png.size() / 2) << "\"Read Error\"";
+        QTest::addRow("jpeg cut short") << jpeg.left(jpeg.size() / 2)
+                                        << "\"Corrupt JPEG data: premature end of data segment\"";
+        // zlib's words on the stream of the damaged chunk.
+        QTest::addRow("png with damaged pixel data") << HostilePictures::DamagedPng() << "\"IDAT: ";
+    }
+    void decoderMessagesBecomeTheReason()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, cause);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("picture"));
+        QVERIFY(HostilePictures::WriteFile(path, content));
+        const QString errors = dir.filePath(QStringLiteral("errors.txt"));
+        TestSupport::StandardErrorTo redirected(errors);
+        std::fputs("before\n", stderr);
+        const PictureLoader::Result result = PictureLoader::Load(path);
+        std::fputs("after\n", stderr);
+        PictureLoader::Result other;
+        std::thread([&] { other = PictureLoader::Load(path); }).join();
+        redirected.restore();
+        QCOMPARE(result.problem, Problem::Damaged);
+        QVERIFY2(result.cause.startsWith(cause) && result.cause.endsWith('"'), qPrintable(result.cause));
+        QCOMPARE(other.cause, result.cause);
+        QFile written(errors);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(written.readAll()), QStringLiteral("before\nafter\n"));
+    }
+
+    // While a load keeps what decoders say, only libpng's lines of its own
+    // thread are kept; what else it writes on the error stream passes.
+    void onlyDecoderLinesAreKept()
+    {
+#if !defined(__GLIBC__)
+        QSKIP("libpng's own lines are kept with glibc only");
+#endif
+        QTemporaryDir dir;
+        const QString errors = dir.filePath(QStringLiteral("errors.txt"));
+        QString cause;
+        {
+            TestSupport::StandardErrorTo redirected(errors);
+            const DecoderMessages kept;
+            std::fputs("libpng error: ", stderr);
+            std::fputs("bad chunk\n", stderr);
+            std::fputs("a note, ", stderr);
+            std::fputs("in two parts\nlibpng\n", stderr);
+            std::fprintf(stderr, "%s", "libpng warning: kept too\nno line end");
+            cause = kept.cause();
+        }
+        QCOMPARE(cause, QStringLiteral("\"bad chunk\""));
+        QFile written(errors);
+        QVERIFY(written.open(QIODevice::ReadOnly));
+        QCOMPARE(QString::fromLocal8Bit(written.readAll()), QStringLiteral("a note, in two parts\nlibpng\nno line end"));
     }
 
     // A cropped part shares the picture's pixels and outlives it.

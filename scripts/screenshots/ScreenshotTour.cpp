@@ -65,6 +65,16 @@ public:
         if (!shoot(window, QStringLiteral("covering-gap.png")))
             return false;
 
+        // The README's first picture: a wall of eight displays, four across
+        // and two down, whose bezels hide 20 pixels at each seam.
+        setSpin(window, "spinBoxScreenW", 4);
+        setSpin(window, "spinBoxScreenH", 2);
+        setSpin(window, "spinBoxCoveringHorizontal_X", -20);
+        setSpin(window, "spinBoxCoveringVertical_X", -20);
+        covering->RefreshResult();
+        if (!shoot(window, QStringLiteral("covering-wall.png")))
+            return false;
+
         // The canvas page: named outputs anywhere on the screen.
         click(window, "pushButtonCanvasMode");
         setSpin(window, "spinBoxScreenSizeH", 3840);

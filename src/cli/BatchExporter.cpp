@@ -60,10 +60,10 @@ void BatchExporter::filesWritten(const QStringList& i_Images, const QString& i_M
     }
 }
 
-void BatchExporter::problem(const QString& i_Text)
+void BatchExporter::problem(const QString& i_Text, const QString& i_Detail)
 {
     ++m_Problems;
-    QString text = i_Text;
+    QString text = PictureLoader::PageError{i_Text, i_Detail}.whole();
     text.replace(QLatin1Char('\n'), QStringLiteral("\n  "));
     const QString context = m_Context.isEmpty() ? QString() : QDir::toNativeSeparators(m_Context) + QStringLiteral(": ");
     print(m_Err, QLatin1String(kProgramName) + QStringLiteral(": ") + context + text);
@@ -174,8 +174,8 @@ int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, 
     // still written, as the window would write them.
     for (const QString& text : read.warnings)
         problem(text);
-    for (const QString& text : read.messages)
-        problem(text);
+    for (int i = 0; i < read.messages.size(); ++i)
+        problem(read.messages.at(i), Covering::MessageDetail(read, i));
     if (!read.messages.isEmpty())
         return ExitPicture;
 
@@ -207,7 +207,7 @@ int BatchExporter::exportCanvas(QJsonObject i_Root, const QString& i_Picture, co
     // Outputs refused for their labels are told and left out; the others are
     // still written.
     for (const Canvas::Message& message : read.messages)
-        problem(message.text);
+        problem(message.text, message.detail);
     if (read.setup.picturePath.isEmpty())
         return ExitPicture;
     if (read.setup.outputs.isEmpty()) {

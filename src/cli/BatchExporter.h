@@ -41,7 +41,9 @@ private:
     // prints what it wrote and its problems.
     ExportReport writeFiles(const std::function<ExportReport(ProgressToken*)>& i_Export);
     void filesWritten(const QStringList& i_Images, const QString& i_Manifest);
-    void problem(const QString& i_Text);
+    // One problem on the error stream: its text, then its detail, each line
+    // after the first indented.
+    void problem(const QString& i_Text, const QString& i_Detail = QString());
     void print(std::FILE* i_Stream, const QString& i_Text);
 
     std::FILE* m_Out;

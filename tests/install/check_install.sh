@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs the build into a temporary prefix and checks what lands there.
+# Usage: check_install.sh BUILD_DIR VERSION
 set -euo pipefail
 build_dir="$1"
+version="$2" # the project's, which the changelog's latest entry must have
 prefix="$(mktemp -d)"
 scratch="$(mktemp -d)"
 trap 'rm -rf "$prefix" "$scratch"' EXIT
@@ -64,19 +66,28 @@ if command -v ldd >/dev/null; then
         || fail "slicora-export links the window's libraries: $(grep -oE 'libQt5(Widgets|Network|Concurrent)[^ ]*' <<<"$libraries" | tr '\n' ' ')"
 fi
 
-# The manual page: renders without a warning, and names every option that
-# --help lists.
-page="$prefix/share/man/man1/slicora-export.1.gz"
-[ -f "$page" ] || fail "manual page missing"
-warnings="$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)" || fail "man cannot render the page"
-[ -z "$warnings" ] || fail "man warns: $warnings"
-rendered="$(MANWIDTH=80 man -l "$page" 2>/dev/null)"
-options="$("$prefix/bin/slicora-export" --help 2>/dev/null | grep -oE '^ +(-[a-z], )?--[a-z][a-z-]*' | grep -oE -- '--[a-z-]+')"
-[ -n "$options" ] || fail "no options read from slicora-export --help"
-for option in $options; do
-    grep -qF -- "$option" <<<"$rendered" || fail "manual page does not describe $option"
+# The manual pages: each renders without a warning and names every option
+# that its program's --help lists.
+for program in slicora slicora-export; do
+    page="$prefix/share/man/man1/$program.1.gz"
+    [ -f "$page" ] || fail "manual page of $program missing"
+    warnings="$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)" || fail "man cannot render $page"
+    [ -z "$warnings" ] || fail "man warns about $program.1: $warnings"
+    rendered="$(MANWIDTH=80 man -l "$page" 2>/dev/null)"
+    options="$(QT_QPA_PLATFORM=offscreen "$prefix/bin/$program" --help 2>/dev/null \
+        | grep -oE '^ +(-[a-z], )?--[a-z][a-z-]*' | grep -oE -- '--[a-z-]+')"
+    [ -n "$options" ] || fail "no options read from $program --help"
+    for option in $options; do
+        grep -qF -- "$option" <<<"$rendered" || fail "manual page of $program does not describe $option"
+    done
 done
 
-unexpected="$(cd "$prefix" && find . -type f | grep -vE '^\./(bin/slicora(-export)?|share/applications/slicora\.desktop|share/mime/packages/slicora\.xml|share/man/man1/slicora-export\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/slicora\.png)$' || true)"
+# The package's documentation, as Debian keeps it: the README, the reference
+# pages and the changelog compressed, the copyright file plain.
+source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
+doc="$prefix/share/doc/slicora"
+"$(dirname "$0")/check_documentation.sh" "$doc" "$source_dir" "$version"
+
+unexpected="$(cd "$prefix" && find . -type f | grep -vE '^\./(bin/slicora(-export)?|share/applications/slicora\.desktop|share/mime/packages/slicora\.xml|share/man/man1/slicora(-export)?\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/slicora\.png|share/doc/slicora/(copyright|changelog\.gz|README\.md\.gz|docs/[a-z-]+\.md\.gz))$' || true)"
 [ -z "$unexpected" ] || fail "unexpected installed files: $unexpected"
 echo "install layout ok"

@@ -6,6 +6,8 @@
 #include <QImageWriter>
 #include <QtEndian>
 
+#include <zlib.h>
+
 #include <cmath>
 
 namespace TestPictures {
@@ -144,7 +146,59 @@ QByteArray WithIccProfile(const QByteArray& i_Jpeg, const QByteArray& i_Profile)
 QByteArray WithPngGamma(const QByteArray& i_Png)
 {
     // Signature (8) and header chunk (25), then the gamma times 100000.
-    return i_Png.left(33) + HostilePictures::PngChunk(QByteArray("gAMA") + bigEndian32(45455)) + i_Png.mid(33);
+    return i_Png.left(33) + PngGammaChunk(45455) + i_Png.mid(33);
+}
+
+QByteArray Png(int i_Width, int i_Height, int i_BitDepth, int i_ColourType, const QVector<quint16>& i_Samples,
+               const QByteArray& i_Chunks)
+{
+    const int channels = i_ColourType == 0 ? 1 : i_ColourType == 2 ? 3 : i_ColourType == 4 ? 2 : 4;
+    QByteArray rows;
+    for (int y = 0; y < i_Height; ++y) {
+        rows.append('\0'); // no filter
+        for (int i = 0; i < i_Width * channels; ++i) {
+            const quint16 sample = i_Samples.value(y * i_Width * channels + i);
+            rows += i_BitDepth == 16 ? bigEndian16(sample) : QByteArray(1, char(sample));
+        }
+    }
+    QByteArray compressed(int(compressBound(uLong(rows.size()))), '\0');
+    uLongf length = uLongf(compressed.size());
+    compress(reinterpret_cast<Bytef*>(compressed.data()), &length, reinterpret_cast<const Bytef*>(rows.constData()),
+             uLong(rows.size()));
+    compressed.truncate(int(length));
+    const QByteArray header = bigEndian32(quint32(i_Width)) + bigEndian32(quint32(i_Height))
+        + QByteArray(1, char(i_BitDepth)) + QByteArray(1, char(i_ColourType)) + QByteArray(3, '\0');
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + HostilePictures::PngChunk("IHDR" + header) + i_Chunks
+        + HostilePictures::PngChunk("IDAT" + compressed) + HostilePictures::PngChunk("IEND");
+}
+
+QByteArray PngGammaChunk(quint32 i_Gamma)
+{
+    return HostilePictures::PngChunk(QByteArray("gAMA") + bigEndian32(i_Gamma));
+}
+
+QByteArray PngChromaticitiesChunk(const QPointF& i_White, const QPointF& i_Red, const QPointF& i_Green,
+                                  const QPointF& i_Blue)
+{
+    QByteArray chunk("cHRM");
+    for (const QPointF& point : {i_White, i_Red, i_Green, i_Blue}) {
+        chunk += bigEndian32(quint32(std::lround(point.x() * 100000)));
+        chunk += bigEndian32(quint32(std::lround(point.y() * 100000)));
+    }
+    return HostilePictures::PngChunk(chunk);
+}
+
+QByteArray PngKeyChunk(const QVector<quint16>& i_Key)
+{
+    QByteArray chunk("tRNS");
+    for (const quint16 sample : i_Key)
+        chunk += bigEndian16(sample);
+    return HostilePictures::PngChunk(chunk);
+}
+
+QByteArray PngSRgbChunk()
+{
+    return HostilePictures::PngChunk(QByteArray("sRGB\0", 5)); // perceptual rendering intent
 }
 
 } // namespace TestPictures

@@ -2,6 +2,8 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPointF>
+#include <QVector>
 
 // Picture files as cameras, phones and editors write them, made from Qt's own
 // encoders: motion photos, EXIF orientations, colour profiles and progressive
@@ -31,5 +33,21 @@ QByteArray WithIccProfile(const QByteArray& i_Jpeg, const QByteArray& i_Profile)
 
 // i_Png with a gAMA chunk of 1/2.2 and nothing else about its colours.
 QByteArray WithPngGamma(const QByteArray& i_Png);
+
+// A PNG of i_Width x i_Height written byte by byte, as no encoder of Qt's
+// writes it: i_BitDepth bits per sample (8 or 16) of i_ColourType (0 grey,
+// 2 RGB, 4 grey and alpha, 6 RGBA), i_Samples row by row, and i_Chunks
+// (whole chunks, see HostilePictures::PngChunk) before the pixel data.
+QByteArray Png(int i_Width, int i_Height, int i_BitDepth, int i_ColourType, const QVector<quint16>& i_Samples,
+               const QByteArray& i_Chunks = QByteArray());
+
+// Chunks for it: a gamma value times 100000 (gAMA); chromaticities of the
+// white point, red, green and blue (cHRM); a colour key of 16-bit samples
+// (tRNS, one for grey, three for RGB); an sRGB chunk.
+QByteArray PngGammaChunk(quint32 i_Gamma);
+QByteArray PngChromaticitiesChunk(const QPointF& i_White, const QPointF& i_Red, const QPointF& i_Green,
+                                  const QPointF& i_Blue);
+QByteArray PngKeyChunk(const QVector<quint16>& i_Key);
+QByteArray PngSRgbChunk();
 
 } // namespace TestPictures

@@ -17,7 +17,10 @@
 #include <QWidget>
 
 #include <csignal>
+#include <cstdio>
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 namespace TestSupport {
 
@@ -117,12 +120,15 @@ void MessageBoxCatcher::poll()
     SeenMessageBox seen;
     seen.title = box->windowTitle();
     seen.text = box->text();
+    seen.informativeText = box->informativeText();
     seen.icon = box->icon();
     seen.textFormat = box->textFormat();
     seen.styleSheet = box->styleSheet();
     seen.buttons = box->standardButtons();
     const auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
     seen.opensLinks = label && label->openExternalLinks();
+    if (const auto* informative = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_informativelabel")))
+        seen.informativeTextFormat = informative->textFormat();
     m_Seen.append(seen);
     box->done(QMessageBox::Ok);
 }
@@ -167,6 +173,32 @@ FileSizeLimit::~FileSizeLimit()
         setrlimit(RLIMIT_FSIZE, &limit);
     }
     std::signal(SIGXFSZ, m_PreviousHandler);
+}
+
+StandardErrorTo::StandardErrorTo(const QString& i_Path)
+{
+    std::fflush(stderr);
+    const int file = ::open(QFile::encodeName(i_Path).constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    if (file < 0)
+        return;
+    m_Saved = ::dup(STDERR_FILENO);
+    ::dup2(file, STDERR_FILENO);
+    ::close(file);
+}
+
+StandardErrorTo::~StandardErrorTo()
+{
+    restore();
+}
+
+void StandardErrorTo::restore()
+{
+    if (m_Saved < 0)
+        return;
+    std::fflush(stderr);
+    ::dup2(m_Saved, STDERR_FILENO);
+    ::close(m_Saved);
+    m_Saved = -1;
 }
 
 QStringList FailedPaths(const ExportReport& i_Report)

@@ -46,8 +46,10 @@ struct SeenMessageBox
 {
     QString title;
     QString text;
+    QString informativeText; // under the text
     QMessageBox::Icon icon = QMessageBox::NoIcon;
     Qt::TextFormat textFormat = Qt::AutoText;
+    Qt::TextFormat informativeTextFormat = Qt::AutoText;
     QString styleSheet;
     QMessageBox::StandardButtons buttons;
     bool opensLinks = false; // its text's links go to the desktop's browser
@@ -110,6 +112,22 @@ private:
     bool m_Active = false;
     unsigned long long m_PreviousCurrent = 0;
     void (*m_PreviousHandler)(int) = nullptr;
+};
+
+// The process's standard error (its file descriptor, whatever writes to it)
+// goes to the file i_Path from now until restore() or the end of the object.
+class StandardErrorTo
+{
+public:
+    explicit StandardErrorTo(const QString& i_Path);
+    ~StandardErrorTo();
+    StandardErrorTo(const StandardErrorTo&) = delete;
+    StandardErrorTo& operator=(const StandardErrorTo&) = delete;
+
+    void restore();
+
+private:
+    int m_Saved = -1;
 };
 
 // The paths of the files an export could not write, in its order.

@@ -88,14 +88,14 @@ void ReadOutputs(const QJsonObject& i_Page, Setup& io_Setup, QVector<Message>& i
     else if (!io_Setup.outputs.isEmpty())
         io_Setup.selectedOutput = 0;
     if (!refused.isEmpty())
-        io_Messages.append({Message::Kind::Warning, refused.join(QStringLiteral("\n\n"))});
+        io_Messages.append({Message::Kind::Warning, refused.join(QStringLiteral("\n\n")), QString()});
 }
 
 } // namespace
 
-QString PictureLoadError(const PictureLoader::Result& i_Loaded)
+PictureLoader::PageError PictureLoadError(const QString& i_Path, const PictureLoader::Result& i_Loaded)
 {
-    return PictureLoader::PageErrorText(Tr("Error while loading image file in Canvas menu."), i_Loaded);
+    return PictureLoader::PageErrorText(Tr("Error while loading image file in Canvas menu."), i_Path, i_Loaded);
 }
 
 void WriteConfiguration(const Setup& i_Setup, QJsonObject& io_Root)
@@ -224,14 +224,14 @@ ReadOutcome ReadConfiguration(const QJsonObject& i_Root, const Setup& i_Current,
     // A cancelled load keeps the picture and its outputs.
     if (loaded.problem == PictureLoader::Problem::Cancelled)
         return outcome;
-    const QString loadError = PictureLoadError(loaded);
+    const PictureLoader::PageError loadError = PictureLoadError(path, loaded);
     outcome.image = TakePicture(setup, std::move(loaded), path);
     const QSize picture = outcome.image.size();
     if (outcome.image.isNull()) {
         outcome.picture = ReadOutcome::Picture::Dropped;
         if (path.isEmpty() || loadError.isEmpty())
             return outcome;
-        outcome.messages.append({Message::Kind::Information, loadError});
+        outcome.messages.append({Message::Kind::Warning, loadError.text, loadError.detail});
         setup.outputs.clear();
         setup.selectedOutput = -1;
         for (int side : {0, 1, 2, 3})

@@ -22,15 +22,16 @@ void WriteConfiguration(const Setup& i_Setup, QJsonObject& io_Root);
 // progress dialog, slicora-export directly.
 using PictureLoading = std::function<PictureLoader::Result(const QString& i_Path)>;
 
-// What the canvas tells when its picture did not load, with the reason when
-// there is one; empty for a cancelled load.
-QString PictureLoadError(const PictureLoader::Result& i_Loaded);
+// What the canvas tells when its picture i_Path did not load, and under it
+// which file and why; empty for a cancelled load.
+PictureLoader::PageError PictureLoadError(const QString& i_Path, const PictureLoader::Result& i_Loaded);
 
 struct Message
 {
     enum class Kind { Information, Warning };
     Kind kind = Kind::Information;
     QString text;
+    QString detail; // shown under the text, when there is one
 };
 
 struct ReadOutcome

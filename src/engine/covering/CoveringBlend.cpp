@@ -57,6 +57,9 @@ QRgb Scaled(QRgb i_Pixel, double i_Factor)
 
 QRgb Lifted(QRgb i_Pixel, const std::array<uchar, 256>& i_Table)
 {
+    // Nothing shows there, and a player that ignores alpha would show the lift.
+    if (qAlpha(i_Pixel) == 0)
+        return i_Pixel;
     return qRgba(i_Table[size_t(qRed(i_Pixel))], i_Table[size_t(qGreen(i_Pixel))], i_Table[size_t(qBlue(i_Pixel))],
                  qAlpha(i_Pixel));
 }
@@ -151,6 +154,35 @@ QVector<double> AxisWeights(const Blend& i_Blend, int i_Index, int i_Outputs, in
     return weights;
 }
 
+QVector<double> BlendedAxisWeights(const Blend& i_Blend, int i_Index, int i_Outputs, int i_Length,
+                                   const SeamTable& i_Coverings)
+{
+    QVector<double> weights = AxisWeights(i_Blend, i_Index, i_Outputs, i_Length, i_Coverings);
+    if (!i_Blend.enabled || i_Index < 0 || i_Index >= kMaxOutputsPerSide)
+        return weights;
+    const SeamTable sums = CoveringSums(i_Coverings);
+    const int start = OutputStart(i_Index, i_Length, sums);
+    QVector<double> total(weights.size(), 0.0);
+    for (int other = 0; other < i_Outputs && other < kMaxOutputsPerSide; ++other) {
+        // Where output `other` starts, in this output's pixels.
+        const int offset = OutputStart(other, i_Length, sums) - start;
+        if (offset >= weights.size() || offset + i_Length <= 0)
+            continue;
+        const QVector<double> theirs =
+            other == i_Index ? weights : AxisWeights(i_Blend, other, i_Outputs, i_Length, i_Coverings);
+        for (int x = qMax(0, offset); x < qMin(weights.size(), offset + i_Length); ++x)
+            total[x] += theirs.at(x - offset);
+    }
+    // Two ramps of one seam add up to one but for rounding; dividing by
+    // their sum would only move their last bit.
+    constexpr double kTolerance = 1e-9;
+    for (int x = 0; x < weights.size(); ++x) {
+        if (total.at(x) > 0.0 && std::abs(total.at(x) - 1.0) > kTolerance)
+            weights[x] /= total.at(x);
+    }
+    return weights;
+}
+
 double OutputBlend::factor(int i_X, int i_Y) const
 {
     return std::pow(columns.at(i_X) * rows.at(i_Y), 1.0 / gamma);
@@ -160,10 +192,10 @@ OutputBlend MakeOutputBlend(const Setup& i_Setup, int i_Column, int i_Row)
 {
     const Blend& blend = i_Setup.blend;
     OutputBlend output;
-    output.columns = AxisWeights(blend, i_Column, i_Setup.columns, i_Setup.outputSize.width(),
-                                 SeamCoverings(i_Setup.horizontal, i_Setup.columns));
-    output.rows = AxisWeights(blend, i_Row, i_Setup.rows, i_Setup.outputSize.height(),
-                              SeamCoverings(i_Setup.vertical, i_Setup.rows));
+    output.columns = BlendedAxisWeights(blend, i_Column, i_Setup.columns, i_Setup.outputSize.width(),
+                                        SeamCoverings(i_Setup.horizontal, i_Setup.columns));
+    output.rows = BlendedAxisWeights(blend, i_Row, i_Setup.rows, i_Setup.outputSize.height(),
+                                     SeamCoverings(i_Setup.vertical, i_Setup.rows));
     output.gamma = blend.gamma;
     output.blackLevel = blend.enabled ? blend.blackLevel : 0;
     return output;
@@ -253,25 +285,20 @@ QList<QRect> BlendZones(const Setup& i_Setup, int i_Column, int i_Row)
     if (!i_Setup.blend.enabled)
         return zones;
     const QRect output(OutputOrigin(i_Setup, i_Column, i_Row), i_Setup.outputSize);
-    const SeamTable horizontal = SeamCoverings(i_Setup.horizontal, i_Setup.columns);
-    const SeamTable vertical = SeamCoverings(i_Setup.vertical, i_Setup.rows);
-    const auto add = [&](const QRect& i_Strip) {
-        const QRect zone = i_Strip.intersected(output);
+    // The output fades where a neighbour lights the screen too: the strip
+    // of a seam's covering, or less of it where the covering exceeds the output.
+    const auto add = [&](int i_OtherColumn, int i_OtherRow) {
+        if (i_OtherColumn < 0 || i_OtherColumn >= i_Setup.columns || i_OtherRow < 0 || i_OtherRow >= i_Setup.rows)
+            return;
+        const QRect zone =
+            output.intersected(QRect(OutputOrigin(i_Setup, i_OtherColumn, i_OtherRow), i_Setup.outputSize));
         if (!zone.isEmpty())
             zones.append(zone);
     };
-    const int left = i_Column > 0 ? horizontal[size_t(i_Column - 1)] : 0;
-    const int right = i_Column < i_Setup.columns - 1 ? horizontal[size_t(i_Column)] : 0;
-    const int top = i_Row > 0 ? vertical[size_t(i_Row - 1)] : 0;
-    const int bottom = i_Row < i_Setup.rows - 1 ? vertical[size_t(i_Row)] : 0;
-    if (left > 0)
-        add(QRect(output.left(), output.top(), left, output.height()));
-    if (right > 0)
-        add(QRect(output.right() + 1 - right, output.top(), right, output.height()));
-    if (top > 0)
-        add(QRect(output.left(), output.top(), output.width(), top));
-    if (bottom > 0)
-        add(QRect(output.left(), output.bottom() + 1 - bottom, output.width(), bottom));
+    add(i_Column - 1, i_Row);
+    add(i_Column + 1, i_Row);
+    add(i_Column, i_Row - 1);
+    add(i_Column, i_Row + 1);
     return zones;
 }
 

@@ -63,6 +63,14 @@ double BlendRamp(BlendCurve i_Curve, double i_Exponent, double i_T);
 QVector<double> AxisWeights(const Blend& i_Blend, int i_Index, int i_Outputs, int i_Length,
                             const SeamTable& i_Coverings);
 
+// The weights an output is blended with: AxisWeights divided, at each pixel,
+// by the sum of the AxisWeights of every output lighting that column (row)
+// of the screen, so that they add up to one however many outputs overlap
+// there. Where they add up to one already (two outputs meeting at a seam)
+// they are kept as they are.
+QVector<double> BlendedAxisWeights(const Blend& i_Blend, int i_Index, int i_Outputs, int i_Length,
+                                   const SeamTable& i_Coverings);
+
 // The blend of one output: its weight at (x, y) is columns[x] * rows[y].
 struct OutputBlend
 {
@@ -76,13 +84,14 @@ struct OutputBlend
     bool overlapped(int i_X, int i_Y) const { return columns.at(i_X) < 1.0 || rows.at(i_Y) < 1.0; }
 };
 
-// The blend of output (i_Column, i_Row) of i_Setup; every weight 1 while
-// blending is off.
+// The blend of output (i_Column, i_Row) of i_Setup, of its BlendedAxisWeights;
+// every weight 1 while blending is off.
 OutputBlend MakeOutputBlend(const Setup& i_Setup, int i_Column, int i_Row);
 
 // Blends io_Image, whose row i is row i_Rows[i] of the output (a row of -1 is
 // left alone): red, green and blue scaled by the factor where outputs
-// overlap, when i_Ramps, and lifted by the black level elsewhere; alpha kept.
+// overlap, when i_Ramps, and lifted by the black level elsewhere; alpha kept,
+// and fully transparent pixels left as they are.
 // The image must be Format_ARGB32 or Format_RGB32.
 void ApplyBlend(QImage& io_Image, const OutputBlend& i_Blend, const QVector<int>& i_Rows, bool i_Ramps);
 // The same over the whole output.

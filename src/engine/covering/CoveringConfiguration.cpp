@@ -139,9 +139,15 @@ void WriteConfiguration(const Setup& i_Setup, QJsonObject& io_Root)
     WriteTruth(io_Root, "IsBlendMaskWritten", i_Setup.blend.masks);
 }
 
-QString PictureLoadMessage(const PictureLoader::Result& i_Loaded)
+PictureLoader::PageError PictureLoadMessage(const QString& i_Path, const PictureLoader::Result& i_Loaded)
 {
-    return PictureLoader::PageErrorText(QStringLiteral("Error while loading image file in Covering menu."), i_Loaded);
+    return PictureLoader::PageErrorText(QStringLiteral("Error while loading image file in Covering menu."), i_Path,
+                                        i_Loaded);
+}
+
+QString MessageDetail(const ReadOutcome& i_Outcome, int i_Index)
+{
+    return i_Index == i_Outcome.messages.size() - 1 ? i_Outcome.pictureDetail : QString();
 }
 
 PictureChange ApplyLoadedPicture(Setup& io_Setup, const QString& i_Path, const PictureLoader::Result& i_Loaded)
@@ -226,9 +232,12 @@ ReadOutcome ReadConfiguration(const QJsonObject& i_Root, const Setup& i_Current,
     outcome.problem = loaded.problem;
     outcome.pictureChange = ApplyLoadedPicture(setup, path, loaded);
     if (!loaded.ok()) {
-        const QString message = path.isEmpty() ? QString() : PictureLoadMessage(loaded);
-        if (!message.isEmpty())
-            outcome.messages.append(message);
+        const PictureLoader::PageError message = path.isEmpty() ? PictureLoader::PageError()
+                                                                : PictureLoadMessage(path, loaded);
+        if (!message.isEmpty()) {
+            outcome.messages.append(message.text);
+            outcome.pictureDetail = message.detail;
+        }
         return outcome;
     }
     outcome.picture = loaded.image;

@@ -29,9 +29,9 @@ enum class PictureChange {
     Cleared, // it could not be loaded and the set-up names no picture
 };
 
-// The message a failed load shows: the page's sentence and the reason when
-// there is one; empty for a cancelled load, which needs none.
-QString PictureLoadMessage(const PictureLoader::Result& i_Loaded);
+// The message a failed load of i_Path shows: the page's sentence, and under
+// it which file and why; empty for a cancelled load, which needs none.
+PictureLoader::PageError PictureLoadMessage(const QString& i_Path, const PictureLoader::Result& i_Loaded);
 
 // What loading i_Path with the result i_Loaded does to io_Setup: its picture
 // path and the crop boxes' limits.
@@ -51,8 +51,13 @@ struct ReadOutcome
     // prints them and lists them in the manifest.
     QStringList warnings;
     QStringList messages; // to show, one text each, in order
+    // Under the picture's message, the last one when the picture did not
+    // load: which file and why (see MessageDetail).
+    QString pictureDetail;
 };
 
+// What is shown under message i_Index of i_Outcome, or an empty string.
+QString MessageDetail(const ReadOutcome& i_Outcome, int i_Index);
 
 // Reads the members of i_Root into i_Current as the page's controls take
 // them, one after the other in a fixed order: each value is clamped to its

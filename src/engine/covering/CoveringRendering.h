@@ -64,6 +64,8 @@ private:
     QImage m_Working;
     PlacedPicture m_Placed;
     QRgb m_Background;
+    // Made once while blending, as every band of an output asks for its blend.
+    QVector<OutputBlend> m_Blends;
 };
 
 // What the window says when the output images do not fit in memory.

@@ -1,18 +1,25 @@
 #include "engine/picture/PictureLoader.h"
 
+#include "engine/picture/DecoderMessages.h"
 #include "engine/shared/ProgressToken.h"
 
 #include <QColorSpace>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
+#include <QPointF>
 #include <QStringList>
 #include <QVector>
+#include <QtEndian>
+
+#include <zlib.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <memory>
 
 namespace PictureLoader {
 
@@ -84,6 +91,47 @@ private:
     // Where the file itself is, whatever the device has buffered: a seek
     // moves it, and so does every read from it.
     qint64 m_FileOffset = 0;
+};
+
+// A device that reads as another one, with the bytes from an offset on
+// replaced by others of the same length.
+class ReplacedBytes : public QIODevice
+{
+public:
+    ReplacedBytes(QIODevice& io_Device, qint64 i_Offset, const QByteArray& i_Bytes)
+        : m_Device(io_Device)
+        , m_Offset(i_Offset)
+        , m_Bytes(i_Bytes)
+    {
+        // The device below buffers already.
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_Device.size(); }
+    bool seek(qint64 i_Offset) override { return QIODevice::seek(i_Offset) && m_Device.seek(i_Offset); }
+
+protected:
+    qint64 readData(char* o_Data, qint64 i_MaxSize) override
+    {
+        const qint64 at = m_Device.pos();
+        const qint64 read = m_Device.read(o_Data, i_MaxSize);
+        if (read <= 0) {
+            setErrorString(m_Device.errorString());
+            return read;
+        }
+        const qint64 from = qMax(at, m_Offset);
+        const qint64 to = qMin(at + read, m_Offset + m_Bytes.size());
+        if (from < to)
+            std::memcpy(o_Data + (from - at), m_Bytes.constData() + (from - m_Offset), size_t(to - from));
+        return read;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    QIODevice& m_Device;
+    const qint64 m_Offset;
+    const QByteArray m_Bytes;
 };
 
 // A GIF is decoded onto its logical screen, whose size comes before the first
@@ -313,35 +361,161 @@ JpegLayout walkJpeg(QFile& io_File, const ProgressToken* i_Progress)
     }
 }
 
-// Whether a PNG embeds an ICC profile: its iCCP chunk comes before the
-// pixel data, normally right after the header. Qt also makes a colour space
-// of a bare gamma value, which viewers disagree about, so that alone does not
-// count.
-bool pngHasProfile(const QByteArray& i_Head)
+// What a PNG's chunks before its pixel data say about its colours, as far
+// as they stand in i_Head (normally right after the header).
+struct PngHead
 {
-    qint64 at = 8;
-    while (at + 8 <= i_Head.size()) {
-        const QByteArray type = i_Head.mid(int(at) + 4, 4);
-        if (type == "iCCP")
-            return true;
-        if (type == "IDAT")
-            return false;
-        const quint32 length = quint32(quint8(i_Head.at(int(at)))) << 24 | quint32(quint8(i_Head.at(int(at) + 1))) << 16
-            | quint32(quint8(i_Head.at(int(at) + 2))) << 8 | quint32(quint8(i_Head.at(int(at) + 3)));
-        at += 12 + qint64(length);
-    }
-    return false;
+    bool profile = false; // an ICC profile (iCCP)
+    bool sRgb = false;    // an sRGB chunk
+    // The gamma value (gAMA) times 100000; 0 without one, or with one that
+    // libpng would not take.
+    quint32 gamma = 0;
+    // The chromaticities (cHRM) of the white point, red, green and blue,
+    // when there are some.
+    bool hasChromaticities = false;
+    QPointF white, red, green, blue;
+    // A 16-bit RGB picture's colour key (tRNS), where it is and its colour.
+    qint64 keyAt = -1;
+    QByteArray keyChunk;
+    QRgba64 key = QRgba64::fromRgba64(0, 0, 0, 0);
+};
+
+quint32 bigEndian32(const char* i_Bytes)
+{
+    return qFromBigEndian<quint32>(reinterpret_cast<const uchar*>(i_Bytes));
 }
 
-// A picture with an ICC profile of its own is shown in its colours on the
-// screen: converted to sRGB, in place. Pictures without one are taken as
-// sRGB already. Qt recognises the sRGB profiles that cameras embed (also
-// those with curve tables), which leave the picture as it was.
-void convertToSRgb(QImage& io_Image)
+quint32 pngChunkCrc(const QByteArray& i_TypeAndData)
 {
-    const QColorSpace space = io_Image.colorSpace();
-    if (!space.isValid() || space == QColorSpace(QColorSpace::SRgb))
+    return quint32(crc32(0, reinterpret_cast<const Bytef*>(i_TypeAndData.constData()), uInt(i_TypeAndData.size())));
+}
+
+PngHead readPngHead(const QByteArray& i_Head)
+{
+    PngHead head;
+    if (!i_Head.startsWith(QByteArray("\x89PNG\r\n\x1a\n", 8)))
+        return head;
+    int bitDepth = 0;
+    int colourType = -1;
+    bool palette = false;
+    qint64 at = 8;
+    while (at + 8 <= i_Head.size()) {
+        const quint32 length = bigEndian32(i_Head.constData() + at);
+        const QByteArray type = i_Head.mid(int(at) + 4, 4);
+        if (type == "IDAT")
+            break;
+        if (type == "iCCP")
+            head.profile = true;
+        // The other chunks count only as libpng takes them: whole, with
+        // their checksum right, the first of their kind and, for the
+        // colours, before the palette.
+        const bool whole = qint64(length) + 12 <= i_Head.size() - at;
+        const QByteArray typeAndData = whole ? i_Head.mid(int(at) + 4, int(length) + 4) : QByteArray();
+        const bool sound = whole && bigEndian32(i_Head.constData() + at + 8 + length) == pngChunkCrc(typeAndData);
+        at += 12 + qint64(length);
+        if (!sound)
+            continue;
+        const char* data = typeAndData.constData() + 4;
+        if (type == "PLTE")
+            palette = true;
+        if (type == "IHDR" && length == 13) {
+            bitDepth = quint8(data[8]);
+            colourType = quint8(data[9]);
+        } else if (type == "sRGB" && length == 1 && !palette) {
+            head.sRgb = true;
+        } else if (type == "gAMA" && length == 4 && head.gamma == 0 && !palette) {
+            const quint32 gamma = bigEndian32(data);
+            if (gamma >= 16 && gamma <= 625000000)
+                head.gamma = gamma;
+        } else if (type == "cHRM" && length == 32 && !head.hasChromaticities && !palette) {
+            const auto point = [data](int i_Index) {
+                return QPointF(bigEndian32(data + 8 * i_Index) / 100000.0, bigEndian32(data + 8 * i_Index + 4) / 100000.0);
+            };
+            head.hasChromaticities = true;
+            head.white = point(0);
+            head.red = point(1);
+            head.green = point(2);
+            head.blue = point(3);
+        } else if (type == "tRNS" && bitDepth == 16 && colourType == 2 && length == 6 && head.keyAt < 0) {
+            const auto sample = [data](int i_Index) {
+                return qFromBigEndian<quint16>(reinterpret_cast<const uchar*>(data + 2 * i_Index));
+            };
+            head.keyAt = at - 12 - qint64(length);
+            head.keyChunk = i_Head.mid(int(head.keyAt), int(length) + 12);
+            head.key = QRgba64::fromRgba64(sample(0), sample(1), sample(2), 0xffff);
+        }
+    }
+    return head;
+}
+
+// The colour key's chunk renamed to a private chunk of no meaning, which
+// libpng skips. Qt takes the key of a 16-bit RGB picture for an alpha channel
+// that the pixels lack and shifts every pixel after the first; without it,
+// Qt decodes the colours as they are and the key is applied to them.
+QByteArray hiddenKeyChunk(const QByteArray& i_Chunk)
+{
+    QByteArray chunk = i_Chunk;
+    chunk.replace(4, 4, "trNS");
+    const quint32 crc = pngChunkCrc(chunk.mid(4, chunk.size() - 8));
+    qToBigEndian(crc, reinterpret_cast<uchar*>(chunk.data() + chunk.size() - 4));
+    return chunk;
+}
+
+// Pixels of i_Key's colour made fully transparent, as libpng does for a key
+// of 8 bits, on a 16-bit picture decoded without its key.
+void applyColourKey(QImage& io_Image, QRgba64 i_Key)
+{
+    if (io_Image.format() != QImage::Format_RGBX64 && io_Image.format() != QImage::Format_RGBA64)
         return;
+    for (int y = 0; y < io_Image.height(); ++y) {
+        auto* line = reinterpret_cast<QRgba64*>(io_Image.scanLine(y));
+        for (int x = 0; x < io_Image.width(); ++x) {
+            if (line[x].red() == i_Key.red() && line[x].green() == i_Key.green() && line[x].blue() == i_Key.blue())
+                line[x].setAlpha(0);
+        }
+    }
+    io_Image.reinterpretAsFormat(QImage::Format_RGBA64);
+}
+
+// The colour space of a PNG that gives its colours by a gamma value alone
+// (with its chromaticities, where it has them) and no ICC profile or sRGB
+// chunk, as the common browsers show it; invalid when it is sRGB already.
+// Encoders write a gamma of 1/2.2 for sRGB, so one within 1 % of it, on
+// sRGB's primaries, leaves the pixels as they are.
+QColorSpace pngGammaSpace(const PngHead& i_Head)
+{
+    if (i_Head.profile || i_Head.sRgb || i_Head.gamma == 0)
+        return QColorSpace();
+    const float gamma = float(100000.0 / i_Head.gamma);
+    QColorSpace chromaticities;
+    if (i_Head.hasChromaticities) {
+        chromaticities = QColorSpace(i_Head.white, i_Head.red, i_Head.green, i_Head.blue,
+                                     QColorSpace::TransferFunction::Gamma, gamma);
+    }
+    // The chromaticities of sRGB as PNG files round them.
+    const auto near = [](const QPointF& i_A, double i_X, double i_Y) {
+        return std::abs(i_A.x() - i_X) <= 0.001 && std::abs(i_A.y() - i_Y) <= 0.001;
+    };
+    const bool sRgbPrimaries = !chromaticities.isValid()
+        || (near(i_Head.white, 0.3127, 0.3290) && near(i_Head.red, 0.64, 0.33) && near(i_Head.green, 0.30, 0.60)
+            && near(i_Head.blue, 0.15, 0.06));
+    if (sRgbPrimaries && std::abs(i_Head.gamma - 45455.0) <= 0.01 * 45455.0)
+        return QColorSpace();
+    if (chromaticities.isValid())
+        return chromaticities;
+    return QColorSpace(QColorSpace::Primaries::SRgb, gamma);
+}
+
+// A picture in a colour space of its own (an ICC profile, or a PNG's gamma
+// value) is shown in its colours on the screen: converted from i_Space to
+// sRGB, in place. Pictures without one are taken as sRGB already. Qt
+// recognises the sRGB profiles that cameras embed (also those with curve
+// tables), which leave the picture as it was.
+void convertToSRgb(QImage& io_Image, const QColorSpace& i_Space)
+{
+    if (!i_Space.isValid() || i_Space == QColorSpace(QColorSpace::SRgb))
+        return;
+    io_Image.setColorSpace(i_Space);
     io_Image.convertToColorSpace(QColorSpace::SRgb);
 }
 
@@ -374,6 +548,7 @@ void SetMaximumPixels(qint64 i_Pixels)
 Result Load(const QString& i_FileName, ProgressToken* io_Progress)
 {
     Result result;
+    const DecoderMessages decoderMessages;
     const QFileInfo info(i_FileName);
     if (i_FileName.isEmpty() || !info.exists()) {
         result.problem = Problem::Missing;
@@ -386,10 +561,13 @@ Result Load(const QString& i_FileName, ProgressToken* io_Progress)
     LoadingFile file(i_FileName, io_Progress);
     if (!file.open(QIODevice::ReadOnly)) {
         result.problem = cancelled(io_Progress) ? Problem::Cancelled : Problem::Unreadable;
+        if (result.problem == Problem::Unreadable)
+            result.cause = file.errorString();
         return result;
     }
-    const auto stop = [&result](Problem i_Problem) {
+    const auto stop = [&result](Problem i_Problem, const QString& i_Cause = QString()) {
         result.problem = i_Problem;
+        result.cause = i_Cause;
         result.image = QImage();
         return result;
     };
@@ -408,12 +586,19 @@ Result Load(const QString& i_FileName, ProgressToken* io_Progress)
         file.setReadBoundaries(jpeg.scanStarts);
     }
 
-    QImageReader reader(&file);
+    const PngHead png = readPngHead(header);
+    std::unique_ptr<ReplacedBytes> withoutKey;
+    if (png.keyAt >= 0)
+        withoutKey = std::make_unique<ReplacedBytes>(file, png.keyAt, hiddenKeyChunk(png.keyChunk));
+    QImageReader reader(withoutKey ? static_cast<QIODevice*>(withoutKey.get()) : &file);
     reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
-    if (format.isEmpty())
-        return stop(cancelled(io_Progress) ? Problem::Cancelled : Problem::NotAPicture);
+    if (format.isEmpty()) {
+        if (cancelled(io_Progress))
+            return stop(Problem::Cancelled);
+        return stop(Problem::NotAPicture, decoderMessages.cause());
+    }
     QSize stored = reader.size();
     if (format == "gif" && stored.isValid()) {
         const QSize decoded = gifDecodedSize(header);
@@ -458,7 +643,7 @@ Result Load(const QString& i_FileName, ProgressToken* io_Progress)
     if (cancelled(io_Progress))
         return stop(Problem::Cancelled);
     if (!read)
-        return stop(stored.isValid() ? Problem::Damaged : Problem::NotAPicture);
+        return stop(stored.isValid() ? Problem::Damaged : Problem::NotAPicture, decoderMessages.cause());
     if (pixelsOf(image.size()) > s_MaximumPixels) {
         result.declaredSize = image.size();
         return stop(Problem::TooLarge);
@@ -469,21 +654,23 @@ Result Load(const QString& i_FileName, ProgressToken* io_Progress)
         // cut one runs out of data first and is filled in with grey.
         const qint64 end = file.pos();
         if (end < 2 || !file.seek(end - 2) || file.read(2) != QByteArray("\xFF\xD9", 2))
-            return stop(Problem::Damaged);
+            return stop(Problem::Damaged, decoderMessages.cause());
     }
 
+    if (png.keyAt >= 0)
+        applyColourKey(image, png.key);
     // Deep pictures are converted at their own depth, which keeps more of
     // their precision, then reduced; others are converted in the working
     // format, where the conversion needs no copy.
-    const bool hasProfile = isJpeg ? jpeg.hasProfile : format == "png" && pngHasProfile(header);
+    const bool isPng = format == "png";
+    const bool hasProfile = isJpeg ? jpeg.hasProfile : isPng && png.profile;
+    const QColorSpace space = hasProfile ? image.colorSpace() : isPng ? pngGammaSpace(png) : QColorSpace();
     if (image.depth() > 32) {
-        if (hasProfile)
-            convertToSRgb(image);
+        convertToSRgb(image, space);
         convertToWorkingFormat(image);
     } else {
         convertToWorkingFormat(image);
-        if (hasProfile)
-            convertToSRgb(image);
+        convertToSRgb(image, space);
     }
     if (image.isNull()) {
         result.decodingBytes = imageBytes(result.declaredSize, 32);
@@ -522,12 +709,50 @@ QString RefusalReason(const Result& i_Result)
     }
 }
 
-QString PageErrorText(const QString& i_PageText, const Result& i_Result)
+QString PageError::whole() const
 {
-    if (i_Result.problem == Problem::Cancelled)
-        return QString();
-    const QString reason = RefusalReason(i_Result);
-    return reason.isEmpty() ? i_PageText : i_PageText + QLatin1Char('\n') + reason;
+    return detail.isEmpty() ? text : text + QLatin1Char('\n') + detail;
+}
+
+PageError PageErrorText(const QString& i_PageText, const QString& i_FileName, const Result& i_Result)
+{
+    const auto tr = [](const char* i_Text) { return QCoreApplication::translate("PictureLoader", i_Text); };
+    const QString file = QDir::toNativeSeparators(i_FileName);
+    const QString decoder = i_Result.cause.isEmpty()
+        ? QString()
+        : QLatin1Char(' ') + tr("The decoder reports %1.").arg(i_Result.cause);
+    QString detail;
+    switch (i_Result.problem) {
+    case Problem::None:
+    case Problem::Cancelled:
+        return PageError();
+    case Problem::Missing:
+        detail = tr("The file %1 does not exist.").arg(file);
+        break;
+    case Problem::NotAFile:
+        detail = QFileInfo(i_FileName).isDir()
+            ? tr("%1 is a folder, not a picture file.").arg(file)
+            : tr("%1 is not a regular file but a pipe, a device or a socket, which is not read.").arg(file);
+        break;
+    case Problem::Unreadable:
+        detail = i_Result.cause.isEmpty() ? tr("The file %1 could not be opened.").arg(file)
+                                          : tr("The file %1 could not be opened: %2.").arg(file, i_Result.cause);
+        break;
+    case Problem::NotAPicture:
+        detail = QFileInfo(i_FileName).size() == 0
+            ? tr("The file %1 is empty.").arg(file)
+            : tr("The file %1 is not a picture that NV Slicora can read.").arg(file) + decoder;
+        break;
+    case Problem::Damaged:
+        detail = tr("The file %1 is damaged or cut short.").arg(file) + decoder;
+        break;
+    case Problem::TooLarge:
+    case Problem::TooMuchMemory:
+    case Problem::TooManyScans:
+        detail = tr("The file %1 was not loaded.").arg(file) + QLatin1Char('\n') + RefusalReason(i_Result);
+        break;
+    }
+    return PageError{i_PageText, detail};
 }
 
 QImage CroppedPart(const QImage& i_Picture, const QRect& i_Rect)

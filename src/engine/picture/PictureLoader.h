@@ -14,8 +14,11 @@ struct ProgressToken;
 // JPEG cut short is refused instead of being shown with a grey bottom.
 //
 // A loaded picture is what a viewer shows: turned upright as its EXIF
-// orientation asks, in sRGB when it carries a colour profile, and held at
-// 8 bits per channel in one of the 32-bit formats the pages work with.
+// orientation asks, in sRGB when it carries a colour profile or a PNG gamma
+// value of its own, with the colour key of a PNG transparent, and held at
+// 8 bits per channel in one of the 32-bit formats the pages work with. What
+// the decoders complain about while a picture loads becomes the reason of a
+// failed load and never reaches the terminal.
 namespace PictureLoader {
 
 enum class Problem {
@@ -65,6 +68,9 @@ struct Result
     QSize declaredSize;       // what the file says, turned upright, when it says something
     qint64 decodingBytes = 0; // TooMuchMemory: what decoding would hold at once
     QString memoryCause;      // TooMuchMemory: what makes it need that much
+    // Unreadable, NotAPicture, Damaged: what the system or the decoder said,
+    // in its own words, when it said anything.
+    QString cause;
 
     bool ok() const { return problem == Problem::None; }
 };
@@ -79,10 +85,21 @@ Result Load(const QString& i_FileName, ProgressToken* io_Progress = nullptr);
 // pages have their own words for those).
 QString RefusalReason(const Result& i_Result);
 
-// What a page shows when a load failed: its own sentence, followed by the
-// reason when there is one (a user would otherwise retry a file that can
-// never load). Empty for a cancelled load, which needs no message.
-QString PageErrorText(const QString& i_PageText, const Result& i_Result);
+// What a page shows when a load failed: its own sentence, and under it which
+// file and why (a user would otherwise retry a file that can never load).
+struct PageError
+{
+    QString text;
+    QString detail;
+
+    bool isEmpty() const { return text.isEmpty(); }
+    // For a stream of lines: the sentence, the detail on the lines after it.
+    QString whole() const;
+};
+
+// i_PageText with the detail of loading i_FileName as i_Result; empty for a
+// load that succeeded or was cancelled, which needs no message.
+PageError PageErrorText(const QString& i_PageText, const QString& i_FileName, const Result& i_Result);
 
 // i_Rect of a loaded picture, sharing its pixels instead of copying them: a
 // page keeps the picture and its cropped part, and a copy would hold up to a

@@ -7,6 +7,7 @@
 #include "engine/export/Manifest.h"
 #include "engine/export/ParallelExport.h"
 #include "engine/picture/FrameSequence.h"
+#include "engine/picture/PictureLoader.h"
 #include "engine/shared/Types.h"
 #include "ui_PageCanvasOption.h"
 
@@ -206,7 +207,7 @@ private:
     QImage m_Picture;
     // The sequence whose first frame m_Picture is; the export writes its frames.
     std::shared_ptr<FrameSequence> m_Sequence;
-    QString m_PictureLoadError; // the message for the last load, if it failed
+    PictureLoader::PageError m_PictureLoadError; // the message for the last load, if it failed
     // Set while an export or a sequence's load runs behind a progress
     // dialog, whose event loop could otherwise start another one.
     bool m_Busy = false;

@@ -50,7 +50,7 @@ bool PAGE_CANVAS_OPTION::OpenPicture(const QString& i_FileName)
         return true;
     // A cancelled load has nothing to say.
     if (!m_PictureLoadError.isEmpty())
-        ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
+        ShowPageMessageBox(this, QMessageBox::Warning, m_PictureLoadError.text, m_PictureLoadError.detail);
     return false;
 }
 
@@ -74,7 +74,7 @@ bool PAGE_CANVAS_OPTION::OpenSequence(const QString& i_Source)
     }
     if (!TakeLoaded(sequence->path(0), std::move(loaded))) {
         if (!m_PictureLoadError.isEmpty())
-            ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
+            ShowPageMessageBox(this, QMessageBox::Warning, m_PictureLoadError.text, m_PictureLoadError.detail);
         return false;
     }
     m_Sequence = sequence;
@@ -92,7 +92,7 @@ bool PAGE_CANVAS_OPTION::LoadSourceImage(const QString& i_FileName)
 
 bool PAGE_CANVAS_OPTION::TakeLoaded(const QString& i_FileName, PictureLoader::Result loaded)
 {
-    m_PictureLoadError = Canvas::PictureLoadError(loaded);
+    m_PictureLoadError = Canvas::PictureLoadError(i_FileName, loaded);
     // A cancelled load leaves the page as it was.
     if (loaded.problem == PictureLoader::Problem::Cancelled)
         return false;

@@ -41,7 +41,7 @@ void PAGE_CANVAS_OPTION::ReadConfiguration(const QJsonObject& i_Config)
         ShowPageMessageBox(this,
                            message.kind == Canvas::Message::Kind::Warning ? QMessageBox::Warning
                                                                           : QMessageBox::Information,
-                           message.text);
+                           message.text, message.detail);
     }
 }
 

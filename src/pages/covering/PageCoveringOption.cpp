@@ -107,7 +107,7 @@ bool PAGE_COVERING_OPTION::OpenPicture(const QString& i_FileName)
         return true;
     // A cancelled load has nothing to say.
     if (!m_PictureLoadError.isEmpty())
-        ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
+        ShowPageMessageBox(this, QMessageBox::Warning, m_PictureLoadError.text, m_PictureLoadError.detail);
     return false;
 }
 
@@ -154,7 +154,7 @@ bool PAGE_COVERING_OPTION::OpenSequence(const QString& i_Source)
     }
     if (!takeLoaded(sequence->path(0), loaded)) {
         if (!m_PictureLoadError.isEmpty())
-            ShowPageMessageBox(this, QMessageBox::Information, m_PictureLoadError);
+            ShowPageMessageBox(this, QMessageBox::Warning, m_PictureLoadError.text, m_PictureLoadError.detail);
         return false;
     }
     m_Sequence = sequence;
@@ -164,7 +164,7 @@ bool PAGE_COVERING_OPTION::OpenSequence(const QString& i_Source)
 
 bool PAGE_COVERING_OPTION::takeLoaded(const QString& fileName, const PictureLoader::Result& loaded)
 {
-    m_PictureLoadError = Covering::PictureLoadMessage(loaded);
+    m_PictureLoadError = Covering::PictureLoadMessage(fileName, loaded);
     // A cancelled load leaves the page as it was, as a missing file does.
     const Covering::PictureChange change = Covering::ApplyLoadedPicture(m_Setup, fileName, loaded);
     if (change == Covering::PictureChange::Kept)
@@ -395,7 +395,7 @@ void PAGE_COVERING_OPTION::on_comboBoxOutputRotation_activated(int index)
 
 std::optional<Covering::BezelCoverings> PAGE_COVERING_OPTION::askBezelCoverings()
 {
-    PanelSizeDialog dialog(m_Setup.outputSize, this);
+    PanelSizeDialog dialog(m_Setup.outputSize, m_Setup.outputRotation, this);
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     return dialog.coverings();

@@ -251,7 +251,7 @@ private:
     // The picture as loaded, and its part the crop keeps.
     QImage m_SourceImage;
     QImage m_WorkingImage;
-    QString m_PictureLoadError; // the message for the last load, if it failed
+    PictureLoader::PageError m_PictureLoadError; // the message for the last load, if it failed
     // The sequence whose first frame m_SourceImage is; the export writes its frames.
     std::shared_ptr<FrameSequence> m_Sequence;
     QGraphicsScene* m_SourceScene = nullptr;

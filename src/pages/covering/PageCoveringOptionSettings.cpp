@@ -24,6 +24,7 @@ void PAGE_COVERING_OPTION::ReadConfiguration(const QJsonObject& i_Config)
     setRefreshNeeded(true);
     for (const QString& warning : read.warnings)
         ShowPageMessageBox(this, QMessageBox::Warning, warning);
-    for (const QString& message : read.messages)
-        ShowPageMessageBox(this, QMessageBox::Information, message);
+    // Reading tells only of what went wrong.
+    for (int i = 0; i < read.messages.size(); ++i)
+        ShowPageMessageBox(this, QMessageBox::Warning, read.messages.at(i), Covering::MessageDetail(read, i));
 }

@@ -13,17 +13,50 @@ QDoubleSpinBox* MillimetreBox(QWidget* i_Parent, const QString& i_Name)
 {
     auto* box = new QDoubleSpinBox(i_Parent);
     box->setObjectName(i_Name);
-    box->setDecimals(2);
-    box->setRange(0.0, 10000.0);
+    box->setDecimals(Covering::kPanelDecimals);
+    box->setRange(0.0, Covering::kMaxPanelLength);
     box->setSuffix(QStringLiteral(" mm"));
     return box;
 }
 
+// What the dialog says above the values: the outputs as the wall shows
+// them and, with the panels turned, where the data sheet's sides end up.
+QString Introduction(const QSize& i_Output, int i_Rotation)
+{
+    QString mounted;
+    switch (i_Rotation) {
+    case 90:
+        mounted = PanelSizeDialog::tr("On the wall its bottom bezel is on the left and its left bezel at the top;\n"
+                                      "its active height runs across.");
+        break;
+    case 180:
+        mounted = PanelSizeDialog::tr("On the wall its right bezel is on the left and its bottom bezel at the top.");
+        break;
+    case 270:
+        mounted = PanelSizeDialog::tr("On the wall its top bezel is on the left and its right bezel at the top;\n"
+                                      "its active height runs across.");
+        break;
+    default:
+        return PanelSizeDialog::tr("Panels of outputs of %1 x %2 pixels:").arg(i_Output.width()).arg(i_Output.height());
+    }
+    const QSize file = i_Rotation == 180 ? i_Output : i_Output.transposed();
+    return PanelSizeDialog::tr("Panels turned %1\u00b0 clockwise, each showing %2 x %3 pixels of the wall "
+                               "(a file of %4 x %5).\n"
+                               "Give the data sheet's values, as printed with the panel upright.\n%6")
+        .arg(i_Rotation)
+        .arg(i_Output.width())
+        .arg(i_Output.height())
+        .arg(file.width())
+        .arg(file.height())
+        .arg(mounted);
+}
+
 } // namespace
 
-PanelSizeDialog::PanelSizeDialog(const QSize& i_Output, QWidget* i_Parent)
+PanelSizeDialog::PanelSizeDialog(const QSize& i_Output, int i_Rotation, QWidget* i_Parent)
     : QDialog(i_Parent)
     , m_Output(i_Output)
+    , m_Rotation(i_Rotation)
 {
     setWindowTitle(tr("From panel size"));
     m_ActiveWidth = MillimetreBox(this, QStringLiteral("activeWidth"));
@@ -48,8 +81,9 @@ PanelSizeDialog::PanelSizeDialog(const QSize& i_Output, QWidget* i_Parent)
     connect(m_Buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(new QLabel(tr("Panels of outputs of %1 x %2 pixels:").arg(i_Output.width()).arg(i_Output.height()),
-                                 this));
+    auto* introduction = new QLabel(Introduction(i_Output, i_Rotation), this);
+    introduction->setObjectName(QStringLiteral("introduction"));
+    layout->addWidget(introduction);
     layout->addLayout(form);
     layout->addWidget(m_Result);
     layout->addWidget(m_Buttons);
@@ -75,7 +109,7 @@ Covering::PanelBezels PanelSizeDialog::panel() const
 
 std::optional<Covering::BezelCoverings> PanelSizeDialog::coverings() const
 {
-    return Covering::CoveringsForBezels(panel(), m_Output);
+    return Covering::CoveringsForBezels(Covering::MountedPanel(panel(), m_Rotation), m_Output);
 }
 
 void PanelSizeDialog::showResult()
