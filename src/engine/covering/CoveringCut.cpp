@@ -49,7 +49,6 @@ PictureCut::PictureCut(const Setup& i_Setup, const QSize& i_Loaded)
     const bool masks = i_Setup.blend.enabled && i_Setup.blend.masks;
     for (int index = 0; index < m_Plan.outputs.size(); ++index) {
         const PlannedOutput& planned = m_Plan.outputs.at(index);
-        m_Blends.append(MakeOutputBlend(i_Setup, planned.column, planned.row));
         Output output;
         output.fileName = planned.fileName;
         output.name = WithoutSuffix(planned.fileName);
@@ -92,7 +91,7 @@ QImage PictureCut::renderRect(const Frame& i_Frame, int i_Output, const QRect& i
     if (part.isNull() || !m_Setup.blend.enabled)
         return part;
     // The output's blend over the part's columns and rows, as over the whole.
-    OutputBlend blend = m_Blends.at(index);
+    OutputBlend blend = m_Plan.outputs.at(index).blend;
     blend.columns = blend.columns.mid(i_Rect.left(), i_Rect.width());
     QVector<int> rows(i_Rect.height());
     for (int i = 0; i < rows.size(); ++i)
@@ -103,7 +102,7 @@ QImage PictureCut::renderRect(const Frame& i_Frame, int i_Output, const QRect& i
 
 QImage PictureCut::renderStill(const Frame&, int i_Output) const
 {
-    return BlendMask(m_Blends.at(m_Outputs.at(i_Output).planIndex));
+    return BlendMask(m_Plan.outputs.at(m_Outputs.at(i_Output).planIndex).blend);
 }
 
 } // namespace Covering

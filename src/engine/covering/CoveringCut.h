@@ -40,7 +40,6 @@ private:
     QSize m_WorkingSize;
     PlacedPicture m_Resampling;
     QRgb m_Background;
-    QVector<OutputBlend> m_Blends; // per output of the plan
 };
 
 } // namespace Covering

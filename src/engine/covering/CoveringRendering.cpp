@@ -13,11 +13,6 @@ Rendering::Rendering(const Setup& i_Setup, const QImage& i_Loaded)
     , m_Placed(m_Working, m_Plan.placedSize)
     , m_Background(BackgroundPixel(i_Setup))
 {
-    if (!m_Setup.blend.enabled)
-        return;
-    m_Blends.reserve(m_Plan.outputs.size());
-    for (const PlannedOutput& output : qAsConst(m_Plan.outputs))
-        m_Blends.append(MakeOutputBlend(m_Setup, output.column, output.row));
 }
 
 bool Rendering::outOfMemory() const
@@ -48,12 +43,9 @@ QImage Rendering::renderMask(int i_Index) const
     return BlendMask(outputBlend(i_Index));
 }
 
-OutputBlend Rendering::outputBlend(int i_Index) const
+const OutputBlend& Rendering::outputBlend(int i_Index) const
 {
-    if (i_Index < m_Blends.size())
-        return m_Blends.at(i_Index);
-    const PlannedOutput& output = m_Plan.outputs.at(i_Index);
-    return MakeOutputBlend(m_Setup, output.column, output.row);
+    return m_Plan.outputs.at(i_Index).blend;
 }
 
 namespace {

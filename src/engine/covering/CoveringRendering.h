@@ -57,15 +57,13 @@ public:
 
 private:
     QImage unblended(int i_Index) const;
-    OutputBlend outputBlend(int i_Index) const;
+    const OutputBlend& outputBlend(int i_Index) const;
 
     Setup m_Setup;
     Plan m_Plan;
     QImage m_Working;
     PlacedPicture m_Placed;
     QRgb m_Background;
-    // Made once while blending, as every band of an output asks for its blend.
-    QVector<OutputBlend> m_Blends;
 };
 
 // What the window says when the output images do not fit in memory.
