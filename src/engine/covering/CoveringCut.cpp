@@ -77,18 +77,30 @@ PictureCut::PictureCut(const Setup& i_Setup, const QSize& i_Loaded)
 
 QImage PictureCut::renderRect(const Frame& i_Frame, int i_Output, const QRect& i_Rect) const
 {
-    const int index = m_Outputs.at(i_Output).planIndex;
+    return renderPart(i_Frame, m_Outputs.at(i_Output).planIndex, i_Rect,
+                      m_Setup.blend.masks ? PartBlend::BlackLevel : PartBlend::Whole);
+}
+
+bool PictureCut::rendersParts(int i_Index) const
+{
+    const s_imgSizePosOnScreen& record = m_Plan.outputs.at(i_Index).placement;
+    return PicturePart(record).size() == CoveredSize(record);
+}
+
+QImage PictureCut::renderPart(const Frame& i_Frame, int i_Index, const QRect& i_Rect, PartBlend i_Blend) const
+{
+    const int index = i_Index;
     const PlacedPicture& placed = *static_cast<const PlacedPicture*>(i_Frame.get());
     const s_imgSizePosOnScreen& record = m_Plan.outputs.at(index).placement;
     QImage part;
-    if (PicturePart(record).size() == CoveredSize(record)) {
+    if (rendersParts(index)) {
         part = RenderOutputImage(RectPlacement(record, i_Rect), placed, m_Background);
     } else {
         const QImage whole = RenderOutputImage(record, placed, m_Background);
         if (!whole.isNull())
             part = whole.copy(i_Rect);
     }
-    if (part.isNull() || !m_Setup.blend.enabled)
+    if (part.isNull() || !m_Setup.blend.enabled || i_Blend == PartBlend::None)
         return part;
     // The output's blend over the part's columns and rows, as over the whole.
     OutputBlend blend = m_Plan.outputs.at(index).blend;
@@ -96,7 +108,7 @@ QImage PictureCut::renderRect(const Frame& i_Frame, int i_Output, const QRect& i
     QVector<int> rows(i_Rect.height());
     for (int i = 0; i < rows.size(); ++i)
         rows[i] = i_Rect.top() + i;
-    ApplyBlend(part, blend, rows, !m_Setup.blend.masks);
+    ApplyBlend(part, blend, rows, i_Blend == PartBlend::Whole);
     return part;
 }
 

@@ -31,6 +31,22 @@ public:
     Frame prepare(const QImage& i_Loaded, ExportError* o_Error) const override;
     QImage renderStill(const Frame& i_Frame, int i_Output) const override;
 
+    // How much of its blend a part is given.
+    enum class PartBlend {
+        None,
+        BlackLevel, // the ramps left to the mask
+        Whole,
+    };
+    // i_Rect of plan output i_Index's frame: the background with the part of
+    // the placed picture it shows drawn over it, then blended as i_Blend
+    // says. The same pixels as that part of the whole frame. Null where it
+    // cannot be allocated.
+    QImage renderPart(const Frame& i_Frame, int i_Index, const QRect& i_Rect, PartBlend i_Blend) const;
+    // Whether renderPart() makes only the part's pixels: otherwise it makes
+    // the whole frame each time (a picture part not the size it covers,
+    // which the page never plans).
+    bool rendersParts(int i_Index) const;
+
 protected:
     QImage renderRect(const Frame& i_Frame, int i_Output, const QRect& i_Rect) const override;
 
