@@ -539,8 +539,9 @@ private Q_SLOTS:
             QCOMPARE(ParallelExport::OutputBytes(output, 60), ParallelExport::StripJobBytes(output.frameSize));
         }
         QVERIFY(ParallelExport::StripJobBytes(QSize(1920, 1080)) < ParallelExport::JobBytes(QSize(1920, 1080), 50) / 2);
+        for (int degrees : {90, 180, 270}) {
         Setup turned = setup;
-        turned.outputRotation = 90;
+        turned.outputRotation = degrees;
         const ParallelExport::Request turnedRequest = Covering::ExportRequest(turned, picture, dir.path());
         ExportError error;
         const Cut::Frame frame = turnedRequest.cut->prepare(picture, &error);
@@ -548,9 +549,10 @@ private Q_SLOTS:
         for (int i = 0; i < turnedRequest.cut->outputs().size(); ++i) {
             const Cut::Output& output = turnedRequest.cut->outputs().at(i);
             QVERIFY(!output.still());
-            QCOMPARE(output.size(), QSize(30, 40));
-            QCOMPARE(ParallelExport::OutputBytes(output, 60), ParallelExport::StripJobBytes(QSize(30, 40)));
-            const QImage whole = OutputRotation::Turned(rendering.render(i), 90);
+            const QSize size = degrees == 180 ? QSize(40, 30) : QSize(30, 40);
+            QCOMPARE(output.size(), size);
+            QCOMPARE(ParallelExport::OutputBytes(output, 60), ParallelExport::StripJobBytes(size));
+            const QImage whole = OutputRotation::Turned(rendering.render(i), degrees);
             for (int height : {1, 7, 40}) {
                 QImage joined(whole.size(), whole.format());
                 for (int first = 0; first < whole.height(); first += height) {
@@ -562,6 +564,7 @@ private Q_SLOTS:
                 }
                 QCOMPARE(joined, whole);
             }
+        }
         }
         Setup masked = setup;
         masked.blend.enabled = true;

@@ -2,6 +2,8 @@
 
 #include "engine/layout/OutputRotation.h"
 
+#include <QRgb>
+
 
 Cut::~Cut() = default;
 
@@ -40,11 +42,77 @@ QImage TurnedBand(const QImage& i_Part, int i_Degrees)
     return OutputRotation::Turned(i_Part, i_Degrees);
 }
 
+namespace {
+
+// A turned band is made this many of its rows at a time, each from its own
+// part of the frame, so that beside the band only a slice of it is held.
+constexpr int kTurnedSliceRows = 32;
+
+// i_Slice (of the frame, ARGB32 or RGB32) turned by i_Degrees into rows
+// i_First onward of io_Band. Quarter turns go a few of the slice's rows at
+// a time, which stay in the cache while every band row takes its pixels.
+void TurnInto(const QImage& i_Slice, int i_Degrees, QImage& io_Band, int i_First)
+{
+    const int width = i_Slice.width();
+    const int height = i_Slice.height();
+    const QRgb* pixels = reinterpret_cast<const QRgb*>(i_Slice.constBits());
+    const qsizetype stride = i_Slice.bytesPerLine() / 4;
+    QRgb* band = reinterpret_cast<QRgb*>(io_Band.bits());
+    const qsizetype bandStride = io_Band.bytesPerLine() / 4;
+    if (i_Degrees == 180) {
+        for (int y = 0; y < height; ++y) {
+            const QRgb* from = pixels + (height - 1 - y) * stride;
+            QRgb* to = band + (i_First + y) * bandStride;
+            for (int x = 0; x < width; ++x)
+                to[x] = from[width - 1 - x];
+        }
+        return;
+    }
+    constexpr int kBlock = 16;
+    for (int top = 0; top < height; top += kBlock) {
+        const int end = qMin(top + kBlock, height);
+        for (int y = 0; y < width; ++y) {
+            QRgb* to = band + (i_First + y) * bandStride;
+            if (i_Degrees == 90) {
+                // Band row y is slice column width - 1 - y, read from the top.
+                const QRgb* from = pixels + (width - 1 - y);
+                for (int x = top; x < end; ++x)
+                    to[x] = from[x * stride];
+            } else {
+                // Band row y is slice column y, read from the bottom.
+                const QRgb* from = pixels + (height - 1) * stride + y;
+                for (int x = top; x < end; ++x)
+                    to[x] = from[-x * stride];
+            }
+        }
+    }
+}
+
+} // namespace
+
 ExportError Cut::renderBand(const Frame& i_Frame, int i_Output, int i_First, int i_Count, QImage* o_Band,
                             const QString& i_Path) const
 {
     const Output& output = m_Outputs.at(i_Output);
-    const QRect part = TurnedBandRect(output.frameSize, output.rotation, i_First, i_Count);
-    *o_Band = TurnedBand(renderRect(i_Frame, i_Output, part), output.rotation);
-    return o_Band->isNull() ? ExportError::Memory(i_Path) : ExportError();
+    const int degrees = OutputRotation::IsValid(output.rotation) ? output.rotation : 0;
+    if (degrees == 0) {
+        *o_Band = renderRect(i_Frame, i_Output, TurnedBandRect(output.frameSize, 0, i_First, i_Count));
+        return o_Band->isNull() ? ExportError::Memory(i_Path) : ExportError();
+    }
+    QImage band;
+    for (int first = 0; first < i_Count; first += kTurnedSliceRows) {
+        const int count = qMin(kTurnedSliceRows, i_Count - first);
+        const QImage slice =
+            renderRect(i_Frame, i_Output, TurnedBandRect(output.frameSize, degrees, i_First + first, count));
+        if (slice.isNull() || slice.depth() != 32)
+            return ExportError::Memory(i_Path);
+        if (band.isNull()) {
+            band = QImage(output.size().width(), i_Count, slice.format());
+            if (band.isNull())
+                return ExportError::Memory(i_Path);
+        }
+        TurnInto(slice, degrees, band, first);
+    }
+    *o_Band = band;
+    return ExportError();
 }
