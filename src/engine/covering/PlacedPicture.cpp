@@ -16,16 +16,8 @@ namespace {
 // Weights of a shrinking side add up to this.
 constexpr int kWeightBits = 14;
 constexpr int kWeightOne = 1 << kWeightBits;
-// Rows blended at a time over a colour background: 64 of an output 1920
-// wide, more of a narrower part (the columns a turned output's band is made
-// of), so that each strip's fixed cost is spread over as many pixels.
+// Rows blended at a time over a colour background.
 constexpr int kStripRows = 64;
-constexpr int kStripPixels = kStripRows * 1920;
-
-int StripRows(int i_Width)
-{
-    return qMax(kStripRows, kStripPixels / qMax(1, i_Width));
-}
 constexpr int kShifts[4] = {0, 8, 16, 24}; // blue, green, red, alpha of a QRgb
 
 // Each channel of i_X * i_A + i_Y * (256 - i_A), divided by 256 and
@@ -145,8 +137,7 @@ public:
         , m_Size(i_Size)
     {
         if (i_Premultiplied)
-            m_Strip = QImage(i_Size.width(), qMin(StripRows(i_Size.width()), i_Size.height()),
-                             QImage::Format_ARGB32_Premultiplied);
+            m_Strip = QImage(i_Size.width(), qMin(kStripRows, i_Size.height()), QImage::Format_ARGB32_Premultiplied);
         m_Failed = i_Premultiplied && m_Strip.isNull();
     }
     bool failed() const { return m_Failed; }
@@ -501,7 +492,7 @@ QImage RenderOutputImage(const s_imgSizePosOnScreen& i_Record, const PlacedPictu
     }
     // Less than opaque pixels over a colour are blended by the painter, a
     // strip at a time, so only a strip is held beside the output.
-    QImage strip(source.width(), qMin(StripRows(source.width()), source.height()), QImage::Format_ARGB32);
+    QImage strip(source.width(), qMin(kStripRows, source.height()), QImage::Format_ARGB32);
     if (strip.isNull())
         return QImage();
     QPainter painter(&output);
