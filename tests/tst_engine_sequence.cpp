@@ -3,6 +3,7 @@
 // would be exported.
 #include "engine/canvas/CanvasOutputImages.h"
 #include "engine/covering/CoveringExport.h"
+#include "engine/export/ExportFolder.h"
 #include "engine/export/ParallelExport.h"
 #include "engine/picture/FrameSequence.h"
 #include "support/EngineTestSupport.h"
@@ -63,6 +64,61 @@ QByteArray Bytes(const QString& i_Path)
     QFile file(i_Path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
+
+// A sink of one file for all frames, as a clip's is: written through the
+// folder's open file, its frame count filled in at the start once known, in
+// place only at commit. Fails its frame i_FailAt (a number), if given.
+class ClipSink : public OutputSink
+{
+public:
+    ClipSink(const ExportFolder& i_Folder, int i_FailAt)
+        : m_Folder(i_Folder)
+        , m_FailAt(i_FailAt)
+    {
+    }
+
+    ExportError open(const SinkFormat& i_Format) override
+    {
+        ExportError error;
+        m_File = m_Folder.open(i_Format.name + QStringLiteral(".clip"), &error);
+        if (m_File)
+            m_File->device().write(QByteArray(4, '\0'));
+        return error;
+    }
+    ExportError append(const OutputFrame& i_Frame, QString* o_Written) override
+    {
+        o_Written->clear();
+        if (i_Frame.number == m_FailAt)
+            return ExportError::Write(m_File->path(), QStringLiteral("No space left on device"));
+        for (int first = 0; first < i_Frame.size.height(); first += 16) {
+            QImage band;
+            const ExportError error = i_Frame.bands(first, qMin(16, i_Frame.size.height() - first), &band);
+            if (error.failed())
+                return error;
+            for (int y = 0; y < band.height(); ++y)
+                m_File->device().write(reinterpret_cast<const char*>(band.constScanLine(y)), band.width() * 4);
+        }
+        ++m_Frames;
+        return ExportError();
+    }
+    ExportError commit(QString* o_Written) override
+    {
+        QIODevice& device = m_File->device();
+        const qint64 end = device.size();
+        device.seek(0);
+        device.write(QByteArray::number(m_Frames).rightJustified(4, '0'));
+        device.seek(end);
+        *o_Written = m_File->path();
+        return m_File->commit();
+    }
+    void abort() override { m_File->abort(); }
+
+private:
+    const ExportFolder& m_Folder;
+    int m_FailAt;
+    std::unique_ptr<ExportFolder::File> m_File;
+    int m_Frames = 0;
+};
 
 } // namespace
 
@@ -346,6 +402,50 @@ private slots:
         QCOMPARE(report.failedFiles.first().path, out.filePath("wall_1_0"));
         QVERIFY(QDir(elsewhere.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden).isEmpty());
         QVERIFY(!QFile::exists(out.filePath("manifest.json")));
+    }
+    // Sinks that bring their files into place only at their commit (a clip
+    // per output) are all committed once every output succeeded, or all
+    // aborted when one fails: then no file of the export is at a final name.
+    void sinksCommitTogetherOrNotAtAll_data()
+    {
+        QTest::addColumn<int>("failAt"); // frame number output 1 fails at; 0: none
+        QTest::newRow("all succeed") << 0;
+        QTest::newRow("one output fails a frame") << 2;
+    }
+
+    void sinksCommitTogetherOrNotAtAll()
+    {
+        QFETCH(int, failAt);
+        QTemporaryDir in;
+        QTemporaryDir out;
+        for (int number = 1; number <= 3; ++number)
+            TestSupport::SaveImage(in.path(), QStringLiteral("f_%1.png").arg(number), Frame(number));
+        const std::shared_ptr<FrameSequence> sequence = Sequence(in.path());
+        Covering::Setup setup = Wall();
+        setup.outputRotation = 90;
+        setup.picturePath = sequence->path(0);
+        ParallelExport::Request request = Covering::ExportRequest(setup, sequence, out.path());
+        request.sinks = [failAt](const ExportFolder& i_Folder, int i_Output) {
+            return std::make_unique<ClipSink>(i_Folder, i_Output == 1 ? failAt : 0);
+        };
+        const ExportReport report = ParallelExport::Export(request);
+        const QStringList left = QDir(out.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        if (failAt == 0) {
+            QVERIFY2(report.succeeded(), qPrintable(report.problems().join('\n')));
+            QCOMPARE(report.writtenFiles, (QStringList{out.filePath("wall_0_0.clip"), out.filePath("wall_1_0.clip")}));
+            QCOMPARE(left, (QStringList{"manifest.json", "wall_0_0.clip", "wall_1_0.clip"}));
+            // Each frame's bands as the cut makes them, turned: 40 x 32.
+            const QByteArray clip = Bytes(out.filePath("wall_1_0.clip"));
+            QCOMPARE(clip.left(4), QByteArray("0003"));
+            QCOMPARE(clip.size(), 4 + 3 * 40 * 32 * 4);
+            return;
+        }
+        QVERIFY(!report.succeeded());
+        QCOMPARE(report.failedFiles.size(), 1);
+        QCOMPARE(report.failedFiles.first().path, out.filePath("wall_1_0.clip"));
+        QCOMPARE(report.failedFiles.first().reason, QStringLiteral("No space left on device"));
+        QVERIFY(report.writtenFiles.isEmpty());
+        QCOMPARE(left, QStringList());
     }
 };
 

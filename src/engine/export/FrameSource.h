@@ -6,6 +6,8 @@
 #include <QSize>
 #include <QString>
 
+#include <optional>
+
 // The frames an export cuts, in order: a still is a source of one frame, a
 // sequence of numbered pictures a source of many. decode() may be called from
 // several threads at once, for different frames.
@@ -28,6 +30,9 @@ public:
     // Whether the outputs get a folder each, holding a file per frame, or a
     // file each (a still).
     virtual bool sequence() const = 0;
+    // Frames per second of a moving source; none for stills and sequences
+    // of pictures.
+    virtual std::optional<double> frameRate() const { return std::nullopt; }
     // Frame i_Index's pixels as the picture loader gives them; null, with a
     // Source error, where it cannot be read or is not of size().
     virtual QImage decode(int i_Index, ExportError* o_Error) const = 0;

@@ -11,7 +11,9 @@
 #include <QDir>
 #include <QColorSpace>
 #include <QFile>
+#include <QFileInfo>
 #include <QImageWriter>
+#include <QMap>
 #include <QMutex>
 #include <QThread>
 #include <QSemaphore>
@@ -27,7 +29,8 @@ namespace ParallelExport {
 
 namespace {
 
-enum class State { Pending, Written, Unmade, Failed, Kept };
+// Appended: taken by a sink whose file comes into place at its commit.
+enum class State { Pending, Written, Appended, Unmade, Failed, Kept };
 
 // The longest file name, in bytes, that the common file systems take.
 constexpr int kMaxFileNameBytes = 255;
@@ -187,6 +190,9 @@ public:
     }
 
     ExportReport run(ExportReport io_Report);
+    // The file each output's sink brought into place at its commit, by the
+    // output's still file name.
+    const QMap<QString, QString>& committed() const { return m_Committed; }
 
 private:
     enum class Stage { Pending, Decoding, Ready, Failed, Released };
@@ -234,6 +240,7 @@ private:
     QVector<QString> m_Reasons;
     QVector<QString> m_Paths;
     ExportError m_SourceError;
+    QMap<QString, QString> m_Committed;
 
     std::mutex m_Mutex;
     std::condition_variable m_Changed;
@@ -413,7 +420,7 @@ void Driver::write(int i_Frame, int i_Output, int i_Ticket)
     const int slot = at(i_Frame, i_Output);
     m_Paths[slot] = written.isEmpty() ? path : written;
     switch (error.kind) {
-    case ExportError::Kind::None: m_States[slot] = State::Written; break;
+    case ExportError::Kind::None: m_States[slot] = written.isEmpty() ? State::Appended : State::Written; break;
     case ExportError::Kind::Memory: m_States[slot] = State::Unmade; break;
     default:
         m_States[slot] = State::Failed;
@@ -495,10 +502,17 @@ ExportReport Driver::run(ExportReport io_Report)
     m_SinkErrors = QVector<ExportError>(outputs);
     for (int o = 0; o < outputs; ++o) {
         const Planned& planned = m_Outputs.at(o);
-        m_Sinks.push_back(std::make_unique<PngSink>(m_Folder, encoders, m_Request.quality,
-                                                    stillOutput(o) ? planned.fileName : QString(),
-                                                    planned.cost <= m_Budget));
-        m_SinkErrors[o] = m_Sinks.back()->open(planned.format);
+        SinkFormat format = planned.format;
+        if (m_Request.sinks && !stillOutput(o)) {
+            if (m_Request.frames)
+                format.frameRate = m_Request.frames->frameRate();
+            m_Sinks.push_back(m_Request.sinks(m_Folder, planned.cut));
+        } else {
+            m_Sinks.push_back(std::make_unique<PngSink>(m_Folder, encoders, m_Request.quality,
+                                                        stillOutput(o) ? planned.fileName : QString(),
+                                                        planned.cost <= m_Budget));
+        }
+        m_SinkErrors[o] = m_Sinks.back()->open(format);
     }
 
     QThreadPool* pool = QThreadPool::globalInstance();
@@ -516,7 +530,7 @@ ExportReport Driver::run(ExportReport io_Report)
         bool complete = true;
         for (int o = 0; o < outputs; ++o)
             complete = complete && (!makes(k, o) || m_States.at(at(k, o)) == State::Written
-                                    || m_States.at(at(k, o)) == State::Kept);
+                                    || m_States.at(at(k, o)) == State::Appended || m_States.at(at(k, o)) == State::Kept);
         report.framesComplete += complete ? 1 : 0;
         for (int o = 0; o < outputs; ++o) {
             const int slot = at(k, o);
@@ -525,6 +539,7 @@ ExportReport Driver::run(ExportReport io_Report)
             const QString path = m_Paths.at(slot).isEmpty() ? filePath(k, o) : m_Paths.at(slot);
             switch (m_States.at(slot)) {
             case State::Written: report.writtenFiles.append(path); break;
+            case State::Appended: break;
             case State::Kept: report.keptFiles.append(path); break;
             case State::Unmade: report.unmadeFiles.append(path); failed = true; break;
             case State::Failed: report.failedFiles.append({path, m_Reasons.at(slot)}); failed = true; break;
@@ -551,10 +566,12 @@ ExportReport Driver::run(ExportReport io_Report)
         }
         QString written;
         const ExportError error = sink.commit(&written);
-        if (error.failed())
+        if (error.failed()) {
             report.failedFiles.append({error.path, error.reason});
-        else if (!written.isEmpty())
+        } else if (!written.isEmpty()) {
             report.writtenFiles.append(written);
+            m_Committed.insert(m_Outputs.at(o).fileName, QFileInfo(written).fileName());
+        }
     }
     return io_Report;
 }
@@ -716,8 +733,16 @@ ExportReport Export(const Request& i_Request, Progress* io_Progress)
     Manifest::Document document = *i_Request.manifest;
     if (i_Request.frames && i_Request.frames->sequence()) {
         const FrameSource& frames = *i_Request.frames;
-        document = Manifest::SequenceManifest(
-            document, {frames.number(0), frames.number(frames.count() - 1), frames.count()}, frames.sourcePath());
+        const Manifest::Frames numbers{frames.number(0), frames.number(frames.count() - 1), frames.count()};
+        if (i_Request.sinks) {
+            // One file per output, as its sink named it.
+            for (Manifest::Entry& entry : document.files)
+                entry.fileName = driver.committed().value(entry.fileName, entry.fileName);
+            document.picturePath = frames.sourcePath();
+            document.frames = numbers;
+        } else {
+            document = Manifest::SequenceManifest(document, numbers, frames.sourcePath());
+        }
     }
     const QByteArray manifest = Manifest::TextForWrittenFiles(document, report.writtenFiles + report.keptFiles);
     if (manifest.isEmpty())

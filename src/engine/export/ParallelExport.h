@@ -4,6 +4,7 @@
 #include "engine/export/ExportReport.h"
 #include "engine/export/FrameSource.h"
 #include "engine/export/Manifest.h"
+#include "engine/export/OutputSink.h"
 #include "engine/export/PngEncoder.h"
 #include "engine/shared/ProgressToken.h"
 
@@ -15,7 +16,10 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
+
+class ExportFolder;
 
 // The export's frame driver: every frame of a source, in order, cut into its
 // outputs, each output's bands made and encoded on all cores and handed to
@@ -77,6 +81,12 @@ struct Request
     bool resume = false;
     // Called in the worker thread as output i of the cut starts a frame.
     std::function<void(int i_Output)> outputStarts;
+    // The sink of each output of the cut that is not a still, in the
+    // export's folder; none: PNG files. A sink that brings its files into
+    // place only at commit() (a clip) leaves nothing at a final name unless
+    // every output succeeded: every sink is committed then, or else every
+    // one aborted.
+    std::function<std::unique_ptr<OutputSink>(const ExportFolder& i_Folder, int i_Output)> sinks;
     int quality = 100;   // PNG compression effort; the pixels are the same
     QString picturePath; // the picture being sliced, which no file may replace
     std::optional<Manifest::Document> manifest; // written beside the files unless cancelled
