@@ -10,7 +10,11 @@
 // the child shares of this small parent as it starts).
 //
 // bench_sequence [--frames N] [--repeat R] [--frames-folder DIR] [--out DIR]
-//                [--disk] [--program PATH] [--sides a,b,c] [--quality Q]
+//                [--disk] [--program PATH] [--per-frame-program PATH]
+//                [--sides a,b,c] [--quality Q]
+//
+// --per-frame-program runs another build's slicora-export for the per-frame
+// side (the one before a change, say) while --sequence runs this build's.
 //
 // The outputs of a 120-frame run at quality 100 are 32 GB: more than the
 // page cache holds, so on a disk every side waits for it. By default the
@@ -73,6 +77,7 @@ struct Options
     QString out = QStringLiteral("/dev/shm/slicora-bench-sequence");
     bool disk = false;
     QString program = QStringLiteral(SLICORA_EXPORT_PROGRAM);
+    QString perFrameProgram; // empty: program
     QStringList sides{QStringLiteral("per-frame"), QStringLiteral("vips"), QStringLiteral("sequence")};
 };
 
@@ -204,7 +209,8 @@ Measure RunSide(const QString& i_Side, const Options& i_Options, const QString& 
         for (int number = 1; number <= i_Options.frames && measure.ok; ++number) {
             const QString folder = QStringLiteral("%1/%2").arg(i_Out).arg(number, 5, 10, QLatin1Char('0'));
             QDir().mkpath(folder);
-            const Child child = Run({i_Options.program, QStringLiteral("--image"),
+            const Child child = Run({i_Options.perFrameProgram.isEmpty() ? i_Options.program : i_Options.perFrameProgram,
+                                     QStringLiteral("--image"),
                                      FramePath(i_Options.framesFolder, number), i_Config, folder});
             measure.ok = child.ok;
             measure.peakKiB = std::max(measure.peakKiB, child.peakKiB);
@@ -303,6 +309,8 @@ int main(int argc, char** argv)
             options.disk = true;
         else if (arg == QLatin1String("--program"))
             options.program = args.value(++i);
+        else if (arg == QLatin1String("--per-frame-program"))
+            options.perFrameProgram = args.value(++i);
         else if (arg == QLatin1String("--sides"))
             options.sides = args.value(++i).split(QLatin1Char(','));
     }

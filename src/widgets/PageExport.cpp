@@ -82,20 +82,34 @@ QString AskSequence(QWidget* i_Page)
                                              RememberedFolders::StartFolder(RememberedFolders::Kind::Pictures));
 }
 
-std::shared_ptr<FrameSequence> LoadSequence(QWidget* i_Page, bool& io_Busy, const QString& i_Source,
-                                            PictureLoader::Result* o_Loaded, QString* o_Problem)
+std::shared_ptr<FrameSequence> OpenSequence(QWidget* i_Page, bool& io_Busy, const QString& i_Source,
+                                            const std::function<bool(const QString&, PictureLoader::Result)>& i_Take,
+                                            const PictureLoader::PageError& i_Error)
 {
-    std::optional<FrameSequence> found = FrameSequence::Find(i_Source, std::nullopt, std::nullopt, o_Problem);
-    if (!found)
+    if (io_Busy)
         return nullptr;
+    QString problem;
+    std::optional<FrameSequence> found = FrameSequence::Find(i_Source, std::nullopt, std::nullopt, &problem);
+    if (!found) {
+        ShowPageMessageBox(i_Page, QMessageBox::Information, problem);
+        return nullptr;
+    }
     RememberedFolders::RememberFileFolder(RememberedFolders::Kind::Pictures, found->path(0));
     auto sequence = std::make_shared<FrameSequence>(std::move(*found));
-    const BusyFlag busy(io_Busy);
-    const BusyInputGuard guard;
-    ProgressToken progress;
-    ProgressDialog::ShowWhile(i_Page, QCoreApplication::translate("PictureLoader", "Loading the picture..."), 1000,
-                              progress, [&] { *o_Loaded = sequence->loadFirst(&progress); });
-    return sequence;
+    PictureLoader::Result loaded;
+    {
+        const BusyFlag busy(io_Busy);
+        const BusyInputGuard guard;
+        ProgressToken progress;
+        ProgressDialog::ShowWhile(i_Page, QCoreApplication::translate("PictureLoader", "Loading the picture..."),
+                                  1000, progress, [&] { loaded = sequence->loadFirst(&progress); });
+    }
+    if (i_Take(sequence->path(0), std::move(loaded)))
+        return sequence;
+    // A cancelled load has nothing to say.
+    if (!i_Error.isEmpty())
+        ShowPageMessageBox(i_Page, QMessageBox::Warning, i_Error.text, i_Error.detail);
+    return nullptr;
 }
 
 } // namespace PageExport

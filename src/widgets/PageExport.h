@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -38,11 +39,14 @@ std::optional<ExportReport> Write(QWidget* i_Page, bool& io_Busy, const Parallel
 // "Load image sequence...": asks for the folder of a sequence's numbered pictures.
 QString AskSequence(QWidget* i_Page);
 
-// The sequence i_Source names with its first frame loaded behind the
-// progress dialog, io_Busy set meanwhile. Null, with o_Problem as the
-// page's message, where it names no frames (o_Loaded then untouched);
-// otherwise o_Loaded is the first frame's load, which may have failed.
-std::shared_ptr<FrameSequence> LoadSequence(QWidget* i_Page, bool& io_Busy, const QString& i_Source,
-                                            PictureLoader::Result* o_Loaded, QString* o_Problem);
+// The sequence i_Source names, its first frame loaded behind the progress
+// dialog (io_Busy set meanwhile) and handed to i_Take as the page takes a
+// loaded picture, under the first frame's path; i_Take says whether the page
+// took it, and i_Error is then the page's message. Null, after telling the
+// user why in the page's message box, where i_Source names no frames or the
+// first frame was not taken; nothing while io_Busy is set already.
+std::shared_ptr<FrameSequence> OpenSequence(QWidget* i_Page, bool& io_Busy, const QString& i_Source,
+                                            const std::function<bool(const QString&, PictureLoader::Result)>& i_Take,
+                                            const PictureLoader::PageError& i_Error);
 
 } // namespace PageExport

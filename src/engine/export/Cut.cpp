@@ -36,12 +36,6 @@ QRect TurnedBandRect(const QSize& i_FrameSize, int i_Degrees, int i_First, int i
     }
 }
 
-QImage TurnedBand(const QImage& i_Part, int i_Degrees)
-{
-    // The part turned as the whole frame would be: its band of the file.
-    return OutputRotation::Turned(i_Part, i_Degrees);
-}
-
 namespace {
 
 // A turned band is made this many of its rows at a time, each from its own

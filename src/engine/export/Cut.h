@@ -19,14 +19,13 @@
 //
 // Each output is cut a band of rows at a time, in the output's final
 // orientation: a turned output's band is made from the matching columns of
-// its unturned frame, so no output is ever held whole twice.
+// its unturned frame, a slice at a time, so no output is ever held whole.
 class Cut
 {
 public:
     enum class Content {
         Picture, // cut from each source frame, a band at a time
         Mask,    // a still made whole once (a blend mask)
-        Pattern, // a still made whole once (a test pattern)
     };
 
     struct Output
@@ -76,5 +75,3 @@ protected:
 // The part of an output's unturned frame of i_FrameSize that rows i_First
 // to i_First + i_Count - 1 of its file turned by i_Degrees show.
 QRect TurnedBandRect(const QSize& i_FrameSize, int i_Degrees, int i_First, int i_Count);
-// i_Part (that part of the frame) turned into the band of the file.
-QImage TurnedBand(const QImage& i_Part, int i_Degrees);

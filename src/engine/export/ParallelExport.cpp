@@ -35,6 +35,21 @@ enum class State { Pending, Written, Appended, Unmade, Failed, Kept };
 // The longest file name, in bytes, that the common file systems take.
 constexpr int kMaxFileNameBytes = 255;
 
+// Runs i_Worker on as many threads of the global pool as it allows, at most
+// i_Most (one at least), and waits for every one to return.
+void RunOnPool(int i_Most, const std::function<void()>& i_Worker)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int workers = qMax(1, qMin(pool->maxThreadCount(), i_Most));
+    QSemaphore finished;
+    for (int i = 0; i < workers; ++i)
+        pool->start([&] {
+            i_Worker();
+            finished.release();
+        });
+    finished.acquire(workers);
+}
+
 // One output as the driver writes it: from a job or from the cut.
 struct Planned
 {
@@ -515,15 +530,7 @@ ExportReport Driver::run(ExportReport io_Report)
         m_SinkErrors[o] = m_Sinks.back()->open(format);
     }
 
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int workers = qMax(1, qMin(pool->maxThreadCount(), m_Frames * outputs + m_Frames));
-    QSemaphore finished;
-    for (int i = 0; i < workers; ++i)
-        pool->start([&] {
-            worker();
-            finished.release();
-        });
-    finished.acquire(workers);
+    RunOnPool(m_Frames * outputs + m_Frames, [this] { worker(); });
 
     bool failed = m_SourceError.failed();
     for (int k = 0; k < m_Frames; ++k) {
@@ -577,22 +584,6 @@ ExportReport Driver::run(ExportReport io_Report)
 }
 
 } // namespace
-
-void CallFirst(Job& io_Job, const std::function<void()>& i_First)
-{
-    if (io_Job.image) {
-        io_Job.image = [i_First, image = std::move(io_Job.image)] {
-            i_First();
-            return image();
-        };
-    }
-    if (io_Job.strips) {
-        io_Job.strips = [i_First, strips = std::move(io_Job.strips)] {
-            i_First();
-            return strips();
-        };
-    }
-}
 
 qint64 JobBytes(const QSize& i_Size, int i_Quality)
 {
@@ -668,15 +659,7 @@ void ForEachIndex(int i_Count, Progress& io_Progress, const std::function<void(i
             released.notify_all();
         }
     };
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int workers = qMax(1, qMin(pool->maxThreadCount(), i_Count));
-    QSemaphore finished;
-    for (int i = 0; i < workers; ++i)
-        pool->start([&] {
-            worker();
-            finished.release();
-        });
-    finished.acquire(workers);
+    RunOnPool(i_Count, worker);
 }
 
 int FileCount(const Request& i_Request)

@@ -32,6 +32,8 @@ namespace ParallelExport {
 // desktop's, in dots per meter as Qt rounds it.
 constexpr int kDotsPerMeter = 3780;
 
+// A still made by a function of its own (a test pattern, or any image):
+// written as the one frame of its output by a PNG sink.
 struct Job
 {
     QString fileName;              // in the request's folder
@@ -44,9 +46,6 @@ struct Job
     QSize frameSize = QSize();
 };
 
-// Makes io_Job call i_First in the worker thread as it starts making its
-// output, whole or a strip at a time.
-void CallFirst(Job& io_Job, const std::function<void()>& i_First);
 
 // The memory a job holds while it renders, encodes and writes an output of
 // i_Size at i_Quality: its image, and the rows and stream the encoder holds

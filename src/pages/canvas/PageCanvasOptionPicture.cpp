@@ -63,20 +63,12 @@ void PAGE_CANVAS_OPTION::on_pushButtonLoadSequence_clicked()
 
 bool PAGE_CANVAS_OPTION::OpenSequence(const QString& i_Source)
 {
-    if (m_Busy)
+    const std::shared_ptr<FrameSequence> sequence = PageExport::OpenSequence(
+        this, m_Busy, i_Source,
+        [this](const QString& i_Path, PictureLoader::Result i_Loaded) { return TakeLoaded(i_Path, std::move(i_Loaded)); },
+        m_PictureLoadError);
+    if (!sequence)
         return false;
-    PictureLoader::Result loaded;
-    QString problem;
-    const std::shared_ptr<FrameSequence> sequence = PageExport::LoadSequence(this, m_Busy, i_Source, &loaded, &problem);
-    if (!sequence) {
-        ShowPageMessageBox(this, QMessageBox::Information, problem);
-        return false;
-    }
-    if (!TakeLoaded(sequence->path(0), std::move(loaded))) {
-        if (!m_PictureLoadError.isEmpty())
-            ShowPageMessageBox(this, QMessageBox::Warning, m_PictureLoadError.text, m_PictureLoadError.detail);
-        return false;
-    }
     m_Sequence = sequence;
     labelImageSizeSource->setText(PageExport::SizeText(m_Picture.size(), m_Sequence.get()));
     return true;

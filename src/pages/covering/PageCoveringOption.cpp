@@ -143,20 +143,12 @@ void PAGE_COVERING_OPTION::on_pushButtonLoadSequence_clicked()
 
 bool PAGE_COVERING_OPTION::OpenSequence(const QString& i_Source)
 {
-    if (m_Busy)
+    const std::shared_ptr<FrameSequence> sequence = PageExport::OpenSequence(
+        this, m_Busy, i_Source,
+        [this](const QString& i_Path, const PictureLoader::Result& i_Loaded) { return takeLoaded(i_Path, i_Loaded); },
+        m_PictureLoadError);
+    if (!sequence)
         return false;
-    PictureLoader::Result loaded;
-    QString problem;
-    const std::shared_ptr<FrameSequence> sequence = PageExport::LoadSequence(this, m_Busy, i_Source, &loaded, &problem);
-    if (!sequence) {
-        ShowPageMessageBox(this, QMessageBox::Information, problem);
-        return false;
-    }
-    if (!takeLoaded(sequence->path(0), loaded)) {
-        if (!m_PictureLoadError.isEmpty())
-            ShowPageMessageBox(this, QMessageBox::Warning, m_PictureLoadError.text, m_PictureLoadError.detail);
-        return false;
-    }
     m_Sequence = sequence;
     labelImageSize->setText(PageExport::SizeText(pictureSize(), m_Sequence.get()));
     return true;
