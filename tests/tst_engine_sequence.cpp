@@ -14,7 +14,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QtTest>
+
+#include <atomic>
 
 namespace {
 
@@ -446,6 +449,44 @@ private slots:
         QCOMPARE(report.failedFiles.first().reason, QStringLiteral("No space left on device"));
         QVERIFY(report.writtenFiles.isEmpty());
         QCOMPARE(left, QStringList());
+    }
+    // A cancel stops a sequence between files: the files made stay, the
+    // rest are listed as not attempted, and no manifest is written.
+    void cancelStopsBetweenFiles()
+    {
+        QTemporaryDir in;
+        QTemporaryDir out;
+        for (int number = 1; number <= 6; ++number)
+            TestSupport::SaveImage(in.path(), QStringLiteral("f_%1.png").arg(number), Frame(number));
+        const std::shared_ptr<FrameSequence> sequence = Sequence(in.path());
+        Covering::Setup setup = Wall();
+        setup.picturePath = sequence->path(0);
+        ParallelExport::Request request = Covering::ExportRequest(setup, sequence, out.path());
+        ProgressToken progress;
+        std::atomic<int> started{0};
+        // The third file to start asks for the cancel.
+        request.outputStarts = [&](int) {
+            if (++started == 3)
+                progress.cancel.store(true);
+        };
+        // On one thread the files start one after the other, so what the
+        // cancel leaves is known.
+        const int threads = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        const ExportReport report = ParallelExport::Export(request, &progress);
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+        QVERIFY(report.cancelled);
+        QVERIFY(!report.succeeded());
+        QCOMPARE(report.writtenFiles, (QStringList{out.filePath("wall_0_0/wall_0_0_00001.png"),
+                                                   out.filePath("wall_1_0/wall_1_0_00001.png"),
+                                                   out.filePath("wall_0_0/wall_0_0_00002.png")}));
+        QCOMPARE(report.skippedFiles.size(), 9);
+        for (const QString& path : report.writtenFiles)
+            QVERIFY2(QFile::exists(path), qPrintable(path));
+        for (const QString& path : report.skippedFiles)
+            QVERIFY2(!QFile::exists(path), qPrintable(path));
+        QVERIFY(!QFile::exists(out.filePath("manifest.json")));
+        QVERIFY(report.problems().last().startsWith(QStringLiteral("The export was cancelled. These files were written:")));
     }
 };
 
