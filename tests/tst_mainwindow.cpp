@@ -9,6 +9,7 @@
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
@@ -165,15 +166,21 @@ private Q_SLOTS:
     {
         MainWindow window;
         auto* file = window.findChild<QMenu*>("menuFile");
+        auto* edit = window.findChild<QMenu*>("menuEdit");
         auto* about = window.findChild<QMenu*>("menuAbout");
-        QVERIFY(file && about);
-        QStringList fileTexts, aboutTexts;
+        QVERIFY(file && edit && about);
+        QStringList fileTexts, editTexts, aboutTexts;
         for (QAction* a : file->actions())
             fileTexts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        for (QAction* a : edit->actions())
+            editTexts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         for (QAction* a : about->actions())
             aboutTexts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(fileTexts, (QStringList{"Load configuration...", "Save configuration...", "Save configuration as...",
                                          "-", "Save image(s) as PNG...", "Refresh", "-", "Exit"}));
+        QCOMPARE(editTexts, (QStringList{"Undo", "Redo"}));
+        QCOMPARE(window.findChild<QMenuBar*>()->actions(),
+                 (QList<QAction*>{file->menuAction(), edit->menuAction(), about->menuAction()}));
         QCOMPARE(aboutTexts, (QStringList{"Check for Updates...", "-", "About NV Slicora..."}));
     }
 
@@ -187,6 +194,8 @@ private Q_SLOTS:
         QTest::addRow("save images") << "actionSaveImages" << "Ctrl+E";
         QTest::addRow("refresh") << "actionRefresh" << "F5";
         QTest::addRow("exit") << "actionQuitter" << "Ctrl+Q";
+        QTest::addRow("undo") << "actionUndo" << "Ctrl+Z";
+        QTest::addRow("redo") << "actionRedo" << "Ctrl+Shift+Z";
     }
 
     // The menu draws an entry's shortcut as its native text, beside the entry.
@@ -197,7 +206,8 @@ private Q_SLOTS:
         MainWindow window;
         auto* entry = window.findChild<QAction*>(action);
         QVERIFY(entry);
-        QVERIFY(window.findChild<QMenu*>("menuFile")->actions().contains(entry));
+        QVERIFY(window.findChild<QMenu*>("menuFile")->actions().contains(entry)
+                || window.findChild<QMenu*>("menuEdit")->actions().contains(entry));
         QCOMPARE(entry->shortcut(), QKeySequence(shortcut));
         QCOMPARE(entry->shortcut().toString(QKeySequence::NativeText), shortcut);
     }

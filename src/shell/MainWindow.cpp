@@ -9,6 +9,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -77,6 +78,8 @@ MainWindow::~MainWindow()
     disconnect(stackedWidgetGeneral, nullptr, this, nullptr);
     m_CoveringPage.disconnect(this);
     m_CanvasPage.disconnect(this);
+    m_CoveringPage.History().disconnect(this);
+    m_CanvasPage.History().disconnect(this);
 }
 
 void MainWindow::SLOT_ChangeMode(SDWord i_PageMode)
@@ -174,12 +177,18 @@ void MainWindow::SetUpShortcuts()
     actionQuitter->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Q));
     actionSaveImages->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_E));
     actionRefresh->setShortcuts(QKeySequence::Refresh);
+    actionUndo->setShortcuts(QKeySequence::Undo);
+    // Both keys people bring from other programs, on every system.
+    actionRedo->setShortcuts({QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z), QKeySequence(Qt::CTRL + Qt::Key_Y)});
+    qApp->installEventFilter(this);
 
     connect(stackedWidgetGeneral, &QStackedWidget::currentChanged, this, &MainWindow::UpdatePageActions);
     connect(&m_CoveringPage, &PAGE_COVERING_OPTION::RefreshEnabledChanged, this, &MainWindow::UpdatePageActions);
     connect(&m_CoveringPage, &PAGE_COVERING_OPTION::SaveImagesEnabledChanged, this,
             &MainWindow::UpdatePageActions);
     connect(&m_CanvasPage, &PAGE_CANVAS_OPTION::SaveImagesEnabledChanged, this, &MainWindow::UpdatePageActions);
+    connect(&m_CoveringPage.History(), &EditHistory::Changed, this, &MainWindow::UpdateEditActions);
+    connect(&m_CanvasPage.History(), &EditHistory::Changed, this, &MainWindow::UpdateEditActions);
     UpdatePageActions();
 }
 
@@ -188,6 +197,56 @@ void MainWindow::UpdatePageActions()
     const bool covering = stackedWidgetGeneral->currentWidget() == &m_CoveringPage;
     actionSaveImages->setEnabled(covering ? m_CoveringPage.CanSaveImages() : m_CanvasPage.CanSaveImages());
     actionRefresh->setEnabled(covering && m_CoveringPage.CanRefresh());
+    UpdateEditActions();
+}
+
+EditHistory& MainWindow::ShownHistory()
+{
+    if (stackedWidgetGeneral->currentWidget() == &m_CanvasPage)
+        return m_CanvasPage.History();
+    return m_CoveringPage.History();
+}
+
+void MainWindow::UpdateEditActions()
+{
+    const EditHistory& history = ShownHistory();
+    actionUndo->setEnabled(history.CanUndo());
+    actionRedo->setEnabled(history.CanRedo());
+    actionUndo->setText(history.CanUndo() ? tr("Undo %1").arg(history.UndoName()) : tr("Undo"));
+    actionRedo->setText(history.CanRedo() ? tr("Redo %1").arg(history.RedoName()) : tr("Redo"));
+}
+
+void MainWindow::on_actionUndo_triggered()
+{
+    if (stackedWidgetGeneral->currentWidget() == &m_CanvasPage)
+        m_CanvasPage.Undo();
+    else
+        m_CoveringPage.Undo();
+}
+
+void MainWindow::on_actionRedo_triggered()
+{
+    if (stackedWidgetGeneral->currentWidget() == &m_CanvasPage)
+        m_CanvasPage.Redo();
+    else
+        m_CoveringPage.Redo();
+}
+
+bool MainWindow::eventFilter(QObject* i_Watched, QEvent* i_Event)
+{
+    if (i_Event->type() == QEvent::ShortcutOverride && i_Watched->isWidgetType()
+        && static_cast<QWidget*>(i_Watched)->window() == this) {
+        auto* key = static_cast<QKeyEvent*>(i_Event);
+        const QKeySequence pressed(key->key() | int(key->modifiers()));
+        for (const QAction* action : {actionUndo, actionRedo}) {
+            if (action->shortcuts().contains(pressed)) {
+                // Not taken by the box: the window's entry answers the key.
+                key->ignore();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(i_Watched, i_Event);
 }
 
 void MainWindow::on_actionSaveImages_triggered()

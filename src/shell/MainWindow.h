@@ -68,10 +68,15 @@ private Q_SLOTS:
     void on_actionSaveConfigurationAs_triggered();
     void on_actionSaveImages_triggered();
     void on_actionRefresh_triggered();
+    void on_actionUndo_triggered();
+    void on_actionRedo_triggered();
     void fileIsReady(QNetworkReply* reply);
     void on_actionQuitter_triggered();
 
 protected:
+    // Undo and redo keys reach the window's entries also from a box being
+    // typed in, whose own undo would only take back its text.
+    bool eventFilter(QObject* i_Watched, QEvent* i_Event) override;
     // With unsaved changes, asks whether to save them first; the window
     // stays open when the user cancels or the save fails.
     void closeEvent(QCloseEvent* i_Event) override;
@@ -98,6 +103,9 @@ private:
     void SetUpShortcuts();
     // The menu entries that stand for buttons of the page shown follow them.
     void UpdatePageActions();
+    // Edit > Undo and Redo name the steps of the page shown.
+    void UpdateEditActions();
+    EditHistory& ShownHistory();
 
     QNetworkAccessManager* m_Manager;
     QSettings m_Settings;

@@ -8,6 +8,7 @@
 #include "engine/canvas/CanvasTrace.h"
 #include "engine/export/FileNames.h"
 #include "engine/trace/Trace.h"
+#include "pages/canvas/CanvasSteps.h"
 #include "widgets/EnabledWatch.h"
 
 #include <QIcon>
@@ -19,6 +20,7 @@
 
 PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
     : QWidget(parent, Qt::WindowFlags())
+    , m_History(Canvas::Setup(), CanvasSteps::Name)
     , m_ScreenItem(QColor("#A8A7A6"))
 {
     setupUi(this);
@@ -74,6 +76,7 @@ PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
 
     connect(new EnabledWatch(pushButtonSave), &EnabledWatch::EnabledChanged, this,
             &PAGE_CANVAS_OPTION::SaveImagesEnabledChanged);
+    m_History.Start(m_Setup, m_Picture);
 }
 
 PAGE_CANVAS_OPTION::~PAGE_CANVAS_OPTION() = default;
@@ -186,10 +189,37 @@ void PAGE_CANVAS_OPTION::TraceCanvasError(const char* i_Function, int i_Line, co
 
 void PAGE_CANVAS_OPTION::NoteSetupChange()
 {
+    if (!m_ShowingHistory)
+        m_History.Record(m_Setup, m_Picture, IsDraggingOutput() || EditHistory::IsEditing(this));
     if (m_Setup == m_AnnouncedSetup)
         return;
     m_AnnouncedSetup = m_Setup;
     emit SetupChanged();
+}
+
+bool PAGE_CANVAS_OPTION::IsDraggingOutput() const
+{
+    for (const CLASS_SOURCE_ITEM* item : m_OutputItems) {
+        if (item->IsMoving() || item->IsResizing())
+            return true;
+    }
+    return false;
+}
+
+void PAGE_CANVAS_OPTION::Undo()
+{
+    if (!m_History.CanUndo())
+        return;
+    m_History.Undo();
+    ShowHistoryState();
+}
+
+void PAGE_CANVAS_OPTION::Redo()
+{
+    if (!m_History.CanRedo())
+        return;
+    m_History.Redo();
+    ShowHistoryState();
 }
 
 void PAGE_CANVAS_OPTION::FitScreenView()

@@ -8,6 +8,7 @@
 #include "engine/export/ParallelExport.h"
 #include "engine/shared/Types.h"
 #include "ui_PageCanvasOption.h"
+#include "widgets/SetupHistory.h"
 
 #include <QButtonGroup>
 #include <QColor>
@@ -86,6 +87,13 @@ public:
     QColor GetOutputColor(int i_Index) const;
     QString GetPicturePath() const { return m_Setup.picturePath; }
 
+    // The page's undo history: every change of GetSetup() but the selection
+    // is a step of it.
+    EditHistory& History() { return m_History; }
+    // Edit > Undo and Redo while the page is shown.
+    void Undo();
+    void Redo();
+
 signals:
     void SaveImagesEnabledChanged(bool i_Enabled);
     // GetSetup() differs from what it was at the signal before.
@@ -149,6 +157,10 @@ private:
     // Edits end here through RefreshScreenImage(), UpdateButtonsState(),
     // SelectOutput() or SetOutputRect(), or call it themselves.
     void NoteSetupChange();
+    // The set-up and picture the history has now, in the controls and views.
+    void ShowHistoryState();
+    // An output being dragged or resized on the canvas.
+    bool IsDraggingOutput() const;
 
     // Outputs (PageCanvasOptionOutputs.cpp)
     bool IsValidOutputIndex(qint64 i_Index) const;
@@ -191,6 +203,8 @@ private:
 
     Canvas::Setup m_Setup;
     Canvas::Setup m_AnnouncedSetup;
+    SetupHistory<Canvas::Setup> m_History;
+    bool m_ShowingHistory = false; // the controls take a state of the history, which is no step
     // The loaded picture, 32-bit ARGB; null while there is none.
     QImage m_Picture;
     QString m_PictureLoadError; // the message for the last load, if it failed

@@ -55,6 +55,8 @@ bool PAGE_CANVAS_OPTION::OpenPicture(const QString& i_FileName)
 
 bool PAGE_CANVAS_OPTION::LoadSourceImage(const QString& i_FileName)
 {
+    // A step also when the file is the one shown, read again.
+    const EditHistory::Step step(m_History, EditHistory::LoadPictureName());
     // The shared loader refuses what is not a regular file and pictures too
     // large to hold before decoding them. It runs behind a progress dialog,
     // so the window keeps repainting.

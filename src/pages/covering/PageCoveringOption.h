@@ -9,6 +9,7 @@
 #include "engine/covering/PanelBezels.h"
 #include "engine/export/Manifest.h"
 #include "ui_PageCoveringOption.h"
+#include "widgets/SetupHistory.h"
 
 #include <QColor>
 #include <QImage>
@@ -79,6 +80,13 @@ public:
     // What the controls hold now, as a configuration saves it.
     const Covering::Setup& GetSetup() const { return m_Setup; }
     const QList<QList<LayoutItem*>>& PreviewItems() const { return m_PreviewItems; }
+
+    // The page's undo history: every change of GetSetup() is a step of it.
+    EditHistory& History() { return m_History; }
+    // Edit > Undo and Redo while the page is shown; nothing while a Refresh
+    // or an export runs.
+    void Undo();
+    void Redo();
 
     // Most bytes the output images of one Refresh may take together; tests
     // lower it to reach the out-of-memory path. Unlimited by default, so the
@@ -188,6 +196,11 @@ private:
     std::optional<Covering::BezelCoverings> askBezelCoverings();
 
     void showResultOutOfDate(bool i_OutOfDate);
+    // The set-up and picture the history has now, in the controls.
+    void showHistoryState();
+    // Whether the preview shown is that of i_Setup on the picture held: only
+    // the prefix and the quality, which need no Refresh, may differ.
+    bool previewShows(const Covering::Setup& i_Setup) const;
     void coveringChanged();
     // Emits SetupChanged() when the set-up is not the one last announced;
     // every edit ends here, most of them through setRefreshNeeded().
@@ -237,6 +250,8 @@ private:
 
     Covering::Setup m_Setup;
     Covering::Setup m_AnnouncedSetup;
+    SetupHistory<Covering::Setup> m_History;
+    bool m_ShowingHistory = false; // the controls take a state of the history, which is no step
 
     // The picture as loaded, and its part the crop keeps.
     QImage m_SourceImage;
