@@ -63,6 +63,9 @@ MainWindow::MainWindow(QWidget* parent)
     connect(&m_CoveringPage, &PAGE_COVERING_OPTION::SetupChanged, m_ExportStatus, &ExportStatus::Clear);
     connect(&m_CanvasPage, &PAGE_CANVAS_OPTION::SetupChanged, m_ExportStatus, &ExportStatus::Clear);
 
+    // Keys and drops meant for the window, whichever control they reach.
+    qApp->installEventFilter(this);
+    setAcceptDrops(true);
     setWindowIcon(QIcon(QStringLiteral(":/icons/icone-about.png")));
     LoadStyleSheet();
 }
@@ -180,7 +183,6 @@ void MainWindow::SetUpShortcuts()
     actionUndo->setShortcuts(QKeySequence::Undo);
     // Both keys people bring from other programs, on every system.
     actionRedo->setShortcuts({QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z), QKeySequence(Qt::CTRL + Qt::Key_Y)});
-    qApp->installEventFilter(this);
 
     connect(stackedWidgetGeneral, &QStackedWidget::currentChanged, this, &MainWindow::UpdatePageActions);
     connect(&m_CoveringPage, &PAGE_COVERING_OPTION::RefreshEnabledChanged, this, &MainWindow::UpdatePageActions);
@@ -234,8 +236,13 @@ void MainWindow::on_actionRedo_triggered()
 
 bool MainWindow::eventFilter(QObject* i_Watched, QEvent* i_Event)
 {
-    if (i_Event->type() == QEvent::ShortcutOverride && i_Watched->isWidgetType()
-        && static_cast<QWidget*>(i_Watched)->window() == this) {
+    if (!i_Watched->isWidgetType() || static_cast<QWidget*>(i_Watched)->window() != this)
+        return QMainWindow::eventFilter(i_Watched, i_Event);
+    // Over a text box as anywhere else, a dropped file opens, and its name
+    // is not typed into the box.
+    if (TakeFileDrop(i_Event))
+        return true;
+    if (i_Event->type() == QEvent::ShortcutOverride) {
         auto* key = static_cast<QKeyEvent*>(i_Event);
         const QKeySequence pressed(key->key() | int(key->modifiers()));
         for (const QAction* action : {actionUndo, actionRedo}) {

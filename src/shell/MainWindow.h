@@ -47,6 +47,8 @@ public:
     // configuration among them is loaded as "Load configuration..." loads it,
     // then the first picture into the page shown as its "Load image..."
     // button does; the user is told of any further file, which is not opened.
+    // Files dropped on the window anywhere, over any control, are opened
+    // the same way, on the page shown.
     void OpenFiles(const QStringList& i_Files);
 
     // Where the update document is fetched from (scheme and host); the build
@@ -103,6 +105,8 @@ private:
     void SetUpShortcuts();
     // The menu entries that stand for buttons of the page shown follow them.
     void UpdatePageActions();
+    // A drag of files over the window, or their drop: true when taken.
+    bool TakeFileDrop(QEvent* i_Event);
     // Edit > Undo and Redo name the steps of the page shown.
     void UpdateEditActions();
     EditHistory& ShownHistory();
