@@ -176,7 +176,8 @@ private Q_SLOTS:
             editTexts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         for (QAction* a : about->actions())
             aboutTexts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(fileTexts, (QStringList{"Load configuration...", "Save configuration...", "Save configuration as...",
+        QCOMPARE(fileTexts, (QStringList{"Load configuration...", "Open Recent", "Save configuration...",
+                                         "Save configuration as...",
                                          "-", "Save image(s) as PNG...", "Refresh", "-", "Exit"}));
         QCOMPARE(editTexts, (QStringList{"Undo", "Redo"}));
         QCOMPARE(window.findChild<QMenuBar*>()->actions(),

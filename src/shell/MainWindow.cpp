@@ -49,6 +49,9 @@ MainWindow::MainWindow(QWidget* parent)
     connect(&m_ModeButtonGroup, &QButtonGroup::idClicked, this, &MainWindow::SLOT_ChangeMode);
     connect(logoNV, &ClickableQLabel::clicked, this, &MainWindow::SLOT_ClickNVLink);
     SetUpShortcuts();
+    // Files come and go while the window is open.
+    connect(menuOpenRecent, &QMenu::aboutToShow, this, &MainWindow::ShowRecentConfigurations);
+    ShowRecentConfigurations();
 
     m_SavedCoveringSetup = m_CoveringPage.GetSetup();
     m_SavedCanvasSetup = m_CanvasPage.GetSetup();

@@ -92,6 +92,9 @@ private:
     // "Save configuration as...": asks for the file, then saves; false when
     // cancelled or not saved.
     bool saveConfigurationAs();
+    // File > Open Recent as the program's settings hold it: missing files
+    // greyed, then Clear.
+    void ShowRecentConfigurations();
     // Writes both pages' set-ups into i_FileName, that very name.
     bool writeConfigurationFile(const QString& i_FileName);
     // The pages' set-ups are now those of i_FileName.
