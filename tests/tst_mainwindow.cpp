@@ -182,7 +182,8 @@ private Q_SLOTS:
         QCOMPARE(editTexts, (QStringList{"Undo", "Redo"}));
         QCOMPARE(window.findChild<QMenuBar*>()->actions(),
                  (QList<QAction*>{file->menuAction(), edit->menuAction(), about->menuAction()}));
-        QCOMPARE(aboutTexts, (QStringList{"Check for Updates...", "-", "About NV Slicora..."}));
+        QCOMPARE(aboutTexts, (QStringList{"User guide", "-", "Check for Updates...", "Check for updates at start-up", "-",
+                                          "About NV Slicora..."}));
     }
 
     void menusShowShortcuts_data()

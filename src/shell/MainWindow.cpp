@@ -32,7 +32,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     m_Manager = new QNetworkAccessManager(this);
     connect(m_Manager, &QNetworkAccessManager::finished, this, &MainWindow::fileIsReady);
-    SendUpdateRequest(false);
+    StartUpdateCheck();
 
     stackedWidgetGeneral->addWidget(&m_CoveringPage);
     stackedWidgetGeneral->addWidget(&m_CanvasPage);
@@ -183,6 +183,7 @@ void MainWindow::SetUpShortcuts()
     actionQuitter->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Q));
     actionSaveImages->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_E));
     actionRefresh->setShortcuts(QKeySequence::Refresh);
+    actionUserGuide->setShortcuts(QKeySequence::HelpContents);
     actionUndo->setShortcuts(QKeySequence::Undo);
     // Both keys people bring from other programs, on every system.
     actionRedo->setShortcuts({QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z), QKeySequence(Qt::CTRL + Qt::Key_Y)});

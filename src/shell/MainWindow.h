@@ -14,6 +14,7 @@
 #include <QStringList>
 
 class ExportStatus;
+class UserGuideWindow;
 class QCloseEvent;
 class QJsonObject;
 class QNetworkAccessManager;
@@ -59,12 +60,18 @@ public:
     // changed, which tests do to meet a silent server in little time.
     static void SetUpdateTimeout(int i_Milliseconds);
     static int UpdateTimeout();
+    // The folder the program's own files (the user guide) are looked for
+    // from: the running program's unless changed, which tests do.
+    static void SetProgramFolder(const QString& i_Folder);
+    static QString ProgramFolder();
 
 private Q_SLOTS:
     void SLOT_ChangeMode(SDWord i_PageMode);
     void SLOT_ClickNVLink();
     void on_actionAbout_NV_Slicora_triggered();
     void on_actionCheck_for_Updates_triggered();
+    void on_actionCheckUpdatesAtStart_toggled(bool i_Checked);
+    void on_actionUserGuide_triggered();
     void on_actionLoadConfiguration_triggered();
     void on_actionSaveConfiguration_triggered();
     void on_actionSaveConfigurationAs_triggered();
@@ -104,6 +111,8 @@ private:
     // i_UserAsked: "Check for Updates...", which always answers, rather than
     // the start-up check.
     void SendUpdateRequest(bool i_UserAsked);
+    // The start-up check, unless the user turned it off.
+    void StartUpdateCheck();
     void ShowConfigurationError(const QString& i_Text);
     void SetUpShortcuts();
     // The menu entries that stand for buttons of the page shown follow them.
@@ -123,6 +132,7 @@ private:
     Covering::Setup m_SavedCoveringSetup;
     Canvas::Setup m_SavedCanvasSetup;
     ExportStatus* m_ExportStatus = nullptr;
+    UserGuideWindow* m_UserGuide = nullptr; // made when first asked for
     QString m_StyleSheet;
     QButtonGroup m_ModeButtonGroup;
 };
