@@ -137,14 +137,14 @@ private Q_SLOTS:
         QCOMPARE(stack->currentIndex(), 1);
     }
 
-    void styleSheetAppliedToCentralWidget()
+    // The whole window, menu bar and dialogs included, is under the style sheet.
+    void styleSheetAppliedToTheWindow()
     {
         MainWindow window;
-        QWidget* central = window.centralWidget();
-        QCOMPARE(central->objectName(), QStringLiteral("mainWidget"));
-        QVERIFY(central->styleSheet().contains(QStringLiteral("background-color: #191919")));
-        QVERIFY(central->styleSheet().contains(QStringLiteral("padding-right: 9px 20000px 9px 9px;")));
-        QVERIFY(window.styleSheet().isEmpty()); // the menu bar stays unstyled
+        QCOMPARE(window.centralWidget()->objectName(), QStringLiteral("mainWidget"));
+        QVERIFY(window.styleSheet().contains(QStringLiteral("background-color: #191919")));
+        QVERIFY(window.styleSheet().contains(QStringLiteral("padding-right: 9px 20000px 9px 9px;")));
+        QVERIFY(window.styleSheet().contains(QStringLiteral("QMenuBar")));
     }
 
     void logoReleaseOpensHomePageEachTime()

@@ -283,5 +283,7 @@ void MainWindow::LoadStyleSheet()
         return;
     QTextStream stream(&file);
     m_StyleSheet = stream.readAll();
-    mainWidget->setStyleSheet(m_StyleSheet);
+    // The whole window: its menus, status bar and every dialog it opens, as
+    // the pages.
+    setStyleSheet(m_StyleSheet);
 }
