@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QWindow>
 #include <QtTest>
 
@@ -98,8 +99,9 @@ private Q_SLOTS:
         QVERIFY(canvas->isCheckable() && !canvas->isChecked());
         QCOMPARE(window.windowTitle(), QStringLiteral("NV Slicora[*]"));
         QVERIFY(!window.isWindowModified());
-        QCOMPARE(window.size(), QSize(1280, 800));
-        QCOMPARE(window.minimumSize(), QSize(1280, 768));
+        // Its size is tst_windowfit's.
+        QVERIFY(window.screen()->availableGeometry().size().expandedTo(window.size())
+                == window.screen()->availableGeometry().size());
     }
 
     void modeButtonsSwitchPages()

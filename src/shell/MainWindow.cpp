@@ -2,10 +2,12 @@
 
 #include "BuildSettings.h"
 #include "shell/ExportStatus.h"
+#include "shell/WindowFit.h"
 #include "shell/WindowTitle.h"
 #include "widgets/RememberedFolders.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
@@ -14,6 +16,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPixmap>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTextStream>
 #include <QUrl>
@@ -36,6 +40,7 @@ MainWindow::MainWindow(QWidget* parent)
 
     stackedWidgetGeneral->addWidget(&m_CoveringPage);
     stackedWidgetGeneral->addWidget(&m_CanvasPage);
+    FitToScreen();
 
     logoNV->setPixmap(QPixmap(QStringLiteral(":/Logo/logo-nv.png")));
 
@@ -86,6 +91,28 @@ MainWindow::~MainWindow()
     m_CanvasPage.disconnect(this);
     m_CoveringPage.History().disconnect(this);
     m_CanvasPage.History().disconnect(this);
+}
+
+void MainWindow::FitToScreen()
+{
+    // On a small screen, or at a large scale, the pages are larger than the
+    // window can be: they scroll under the mode buttons, which stay.
+    auto* pages = new QScrollArea(mainWidget);
+    pages->setObjectName(QStringLiteral("scrollAreaPages"));
+    pages->setFrameShape(QFrame::NoFrame);
+    pages->setWidgetResizable(true);
+    verticalLayout->replaceWidget(stackedWidgetGeneral, pages);
+    pages->setWidget(stackedWidgetGeneral);
+
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect available = shown ? shown->availableGeometry() : QRect(QPoint(0, 0), size());
+    const WindowFit fit = FitWindow(QSize(1280, 800), QSize(640, 400), available);
+    setMinimumSize(fit.minimum);
+    resize(fit.size);
+    if (fit.maximized) {
+        move(available.topLeft());
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
 }
 
 void MainWindow::SLOT_ChangeMode(SDWord i_PageMode)

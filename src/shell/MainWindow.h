@@ -115,6 +115,8 @@ private:
     void StartUpdateCheck();
     void ShowConfigurationError(const QString& i_Text);
     void SetUpShortcuts();
+    // The pages in a scroll area, the window sized to the screen's free area.
+    void FitToScreen();
     // The menu entries that stand for buttons of the page shown follow them.
     void UpdatePageActions();
     // A drag of files over the window, or their drop: true when taken.

@@ -1,7 +1,11 @@
 #include "shell/UserGuide.h"
 
+#include "shell/WindowFit.h"
+
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -44,5 +48,9 @@ UserGuideWindow::UserGuideWindow(const QString& i_Page, QWidget* i_Parent)
     m_Browser->setOpenExternalLinks(true);
     m_Browser->setSearchPaths({QFileInfo(i_Page).absolutePath()});
     m_Browser->setSource(QUrl::fromLocalFile(i_Page));
-    resize(1000, 760);
+    const QScreen* shown = i_Parent && i_Parent->screen() ? i_Parent->screen() : QGuiApplication::primaryScreen();
+    const WindowFit fit = FitWindow(QSize(1000, 760), QSize(400, 300),
+                                    shown ? shown->availableGeometry() : QRect(0, 0, 1000, 760));
+    setMinimumSize(fit.minimum);
+    resize(fit.size);
 }
