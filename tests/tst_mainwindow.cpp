@@ -169,8 +169,9 @@ private Q_SLOTS:
         MainWindow window;
         auto* file = window.findChild<QMenu*>("menuFile");
         auto* edit = window.findChild<QMenu*>("menuEdit");
+        auto* view = window.findChild<QMenu*>("menuView");
         auto* about = window.findChild<QMenu*>("menuAbout");
-        QVERIFY(file && edit && about);
+        QVERIFY(file && edit && view && about);
         QStringList fileTexts, editTexts, aboutTexts;
         for (QAction* a : file->actions())
             fileTexts << (a->isSeparator() ? QStringLiteral("-") : a->text());
@@ -183,7 +184,11 @@ private Q_SLOTS:
                                          "-", "Save image(s) as PNG...", "Refresh", "-", "Exit"}));
         QCOMPARE(editTexts, (QStringList{"Undo", "Redo"}));
         QCOMPARE(window.findChild<QMenuBar*>()->actions(),
-                 (QList<QAction*>{file->menuAction(), edit->menuAction(), about->menuAction()}));
+                 (QList<QAction*>{file->menuAction(), edit->menuAction(), view->menuAction(), about->menuAction()}));
+        QStringList viewTexts;
+        for (QAction* a : view->actions())
+            viewTexts << a->text();
+        QCOMPARE(viewTexts, (QStringList{"Zoom to Fit", "Actual Pixels (100 %)"}));
         QCOMPARE(aboutTexts, (QStringList{"User guide", "-", "Check for Updates...", "Check for updates at start-up", "-",
                                           "About NV Slicora..."}));
     }
@@ -200,6 +205,8 @@ private Q_SLOTS:
         QTest::addRow("exit") << "actionQuitter" << "Ctrl+Q";
         QTest::addRow("undo") << "actionUndo" << "Ctrl+Z";
         QTest::addRow("redo") << "actionRedo" << "Ctrl+Shift+Z";
+        QTest::addRow("zoom to fit") << "actionZoomFit" << "Ctrl+0";
+        QTest::addRow("actual pixels") << "actionZoomActual" << "Ctrl+1";
     }
 
     // The menu draws an entry's shortcut as its native text, beside the entry.
@@ -211,7 +218,8 @@ private Q_SLOTS:
         auto* entry = window.findChild<QAction*>(action);
         QVERIFY(entry);
         QVERIFY(window.findChild<QMenu*>("menuFile")->actions().contains(entry)
-                || window.findChild<QMenu*>("menuEdit")->actions().contains(entry));
+                || window.findChild<QMenu*>("menuEdit")->actions().contains(entry)
+                || window.findChild<QMenu*>("menuView")->actions().contains(entry));
         QCOMPARE(entry->shortcut(), QKeySequence(shortcut));
         QCOMPARE(entry->shortcut().toString(QKeySequence::NativeText), shortcut);
     }

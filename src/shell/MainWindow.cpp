@@ -5,6 +5,7 @@
 #include "shell/WindowFit.h"
 #include "shell/WindowTitle.h"
 #include "widgets/RememberedFolders.h"
+#include "widgets/ViewZoom.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -211,6 +212,8 @@ void MainWindow::SetUpShortcuts()
     actionSaveImages->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_E));
     actionRefresh->setShortcuts(QKeySequence::Refresh);
     actionUserGuide->setShortcuts(QKeySequence::HelpContents);
+    actionZoomFit->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_0));
+    actionZoomActual->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_1));
     actionUndo->setShortcuts(QKeySequence::Undo);
     // Both keys people bring from other programs, on every system.
     actionRedo->setShortcuts({QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z), QKeySequence(Qt::CTRL + Qt::Key_Y)});
@@ -247,6 +250,23 @@ void MainWindow::UpdateEditActions()
     actionRedo->setEnabled(history.CanRedo());
     actionUndo->setText(history.CanUndo() ? tr("Undo %1").arg(history.UndoName()) : tr("Undo"));
     actionRedo->setText(history.CanRedo() ? tr("Redo %1").arg(history.RedoName()) : tr("Redo"));
+}
+
+ViewZoom& MainWindow::ShownZoom()
+{
+    if (stackedWidgetGeneral->currentWidget() == &m_CanvasPage)
+        return m_CanvasPage.ScreenZoom();
+    return m_CoveringPage.ResultZoom();
+}
+
+void MainWindow::on_actionZoomFit_triggered()
+{
+    ShownZoom().Fit();
+}
+
+void MainWindow::on_actionZoomActual_triggered()
+{
+    ShownZoom().ShowActualSize();
 }
 
 void MainWindow::on_actionUndo_triggered()

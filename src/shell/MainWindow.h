@@ -15,6 +15,7 @@
 
 class ExportStatus;
 class UserGuideWindow;
+class ViewZoom;
 class QCloseEvent;
 class QJsonObject;
 class QNetworkAccessManager;
@@ -79,6 +80,8 @@ private Q_SLOTS:
     void on_actionRefresh_triggered();
     void on_actionUndo_triggered();
     void on_actionRedo_triggered();
+    void on_actionZoomFit_triggered();
+    void on_actionZoomActual_triggered();
     void fileIsReady(QNetworkReply* reply);
     void on_actionQuitter_triggered();
 
@@ -124,6 +127,9 @@ private:
     // Edit > Undo and Redo name the steps of the page shown.
     void UpdateEditActions();
     EditHistory& ShownHistory();
+    // The view the View menu zooms: the canvas on the canvas page, RESULT
+    // on the covering page.
+    ViewZoom& ShownZoom();
 
     QNetworkAccessManager* m_Manager;
     QSettings m_Settings;

@@ -10,6 +10,7 @@
 #include "engine/trace/Trace.h"
 #include "pages/canvas/CanvasSteps.h"
 #include "widgets/EnabledWatch.h"
+#include "widgets/ViewZoom.h"
 
 #include <QIcon>
 #include <QRegularExpression>
@@ -17,6 +18,15 @@
 #include <QResizeEvent>
 #include <QShowEvent>
 #include <QSignalBlocker>
+
+namespace {
+
+// How long the view must rest before its detail is made, and the most pixels
+// the detail may have (a 4K view's worth at 100 %, more zoomed out).
+constexpr int kDetailDelayMs = 80;
+constexpr qint64 kMaxDetailPixels = qint64(16) << 20;
+
+} // namespace
 
 PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
     : QWidget(parent, Qt::WindowFlags())
@@ -52,11 +62,20 @@ PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
     connect(spinBoxScreenSizeH, spinValueChanged, this, &PAGE_CANVAS_OPTION::SLOT_ChangeScreenSize);
     connect(spinBoxScreenSizeV, spinValueChanged, this, &PAGE_CANVAS_OPTION::SLOT_ChangeScreenSize);
 
-    graphicsViewScreen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    graphicsViewScreen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     graphicsViewScreen->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     graphicsViewScreen->setScene(&m_ScreenScene);
     m_ScreenScene.addItem(&m_ScreenItem);
+    m_ScreenScene.addItem(&m_ScreenDetail);
+    m_ScreenDetail.hide();
+    // The left button drags outputs; the middle one pans.
+    m_ScreenZoom = new ViewZoom(graphicsViewScreen, false);
+    m_ScreenDetailTimer.setSingleShot(true);
+    m_ScreenDetailTimer.setInterval(kDetailDelayMs);
+    connect(&m_ScreenDetailTimer, &QTimer::timeout, this, &PAGE_CANVAS_OPTION::ShowScreenDetail);
+    connect(m_ScreenZoom, &ViewZoom::Changed, this, [this] {
+        ScaleOutputHandles();
+        m_ScreenDetailTimer.start();
+    });
 
     graphicsViewSource->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     graphicsViewSource->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -225,9 +244,37 @@ void PAGE_CANVAS_OPTION::Redo()
 void PAGE_CANVAS_OPTION::FitScreenView()
 {
     m_ScreenScene.setSceneRect(QRectF(QPointF(0, 0), QSizeF(m_Setup.screen)));
-    graphicsViewScreen->fitInView(m_ScreenScene.sceneRect(), Qt::KeepAspectRatio);
+    // Fitted again unless the user zoomed.
+    m_ScreenZoom->SetFitRect(m_ScreenScene.sceneRect());
+    ScaleOutputHandles();
+}
+
+void PAGE_CANVAS_OPTION::ScaleOutputHandles()
+{
     for (CLASS_SOURCE_ITEM* item : qAsConst(m_OutputItems))
         item->SetViewScale(graphicsViewScreen->transform().m11());
+}
+
+void PAGE_CANVAS_OPTION::ShowScreenDetail()
+{
+    m_ScreenDetailTimer.stop();
+    const double previewScale =
+        m_Setup.screen.width() > 0 ? double(m_PreviewSize.width()) / m_Setup.screen.width() : 1.0;
+    const QRect visible = m_ScreenZoom->VisibleSceneRect().toAlignedRect() & QRect(QPoint(0, 0), m_Setup.screen);
+    if (m_Picture.isNull() || m_ScreenZoom->IsFitted() || m_ScreenZoom->Zoom() <= previewScale || visible.isEmpty()
+        || qint64(visible.width()) * visible.height() > kMaxDetailPixels) {
+        m_ScreenDetail.hide();
+        m_ScreenDetail.setPixmap(QPixmap());
+        return;
+    }
+    const QImage part = CanvasRendering::RenderScreenRect(m_ScreenPicture, m_ScreenLayout, visible);
+    if (part.isNull()) {
+        m_ScreenDetail.hide();
+        return;
+    }
+    m_ScreenDetail.setPixmap(QPixmap::fromImage(part));
+    m_ScreenDetail.setPos(visible.topLeft());
+    m_ScreenDetail.show();
 }
 
 QSize PAGE_CANVAS_OPTION::PreviewSizeForView() const

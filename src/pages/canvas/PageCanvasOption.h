@@ -20,6 +20,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -29,6 +30,7 @@ class CLASS_NV_PUSH_OUTPUT_BUTTON;
 class CLASS_SOURCE_ITEM;
 class QResizeEvent;
 class QShowEvent;
+class ViewZoom;
 
 // The custom canvas page: up to sixteen named output rectangles on a screen of
 // a chosen pixel size, the picture laid on that screen, and the export of one
@@ -86,6 +88,12 @@ public:
     QString GetOutputLabel(int i_Index) const;
     QColor GetOutputColor(int i_Index) const;
     QString GetPicturePath() const { return m_Setup.picturePath; }
+
+    // The canvas view's zoom and pan (View > Zoom to Fit and Actual Pixels).
+    ViewZoom& ScreenZoom() { return *m_ScreenZoom; }
+    // The pixels of the screen shown over the preview where the view is
+    // zoomed in past it (none otherwise).
+    const QGraphicsPixmapItem& ScreenDetail() const { return m_ScreenDetail; }
 
     // The page's undo history: every change of GetSetup() but the selection
     // is a step of it.
@@ -151,6 +159,11 @@ private:
     void InitOutputControls();
     void InitPictureControls();
     void FitScreenView();
+    // The handles keep a size the user can grab at any zoom.
+    void ScaleOutputHandles();
+    // Zoomed in past the preview, the part of the screen in view is made
+    // pixel for pixel; a moment after the view stops moving.
+    void ShowScreenDetail();
     QSize PreviewSizeForView() const;
     void TraceCanvasError(const char* i_Function, int i_Line, const QString& i_Message);
     // Emits SetupChanged() when the set-up is not the one last announced.
@@ -213,6 +226,9 @@ private:
     QGraphicsPixmapItem m_SourcePixmapItem;
     QGraphicsScene m_ScreenScene;
     CLASS_NV_GRAPHICS_ITEM_SCREEN m_ScreenItem;
+    QGraphicsPixmapItem m_ScreenDetail; // over the screen item, under the outputs
+    ViewZoom* m_ScreenZoom = nullptr;
+    QTimer m_ScreenDetailTimer;
     // The cropped picture as the screen is composed from it, what the shown
     // screen was composed of, and the size of its preview. They stay when a
     // load fails, as the view does.

@@ -370,6 +370,7 @@ void PAGE_CANVAS_OPTION::RefreshScreenImage()
         m_ScreenItem.SetPixmap(QPixmap::fromImage(preview), m_ScreenLayout.screen);
     }
     FitScreenView();
+    ShowScreenDetail();
 }
 
 QImage PAGE_CANVAS_OPTION::GetScreenImage() const

@@ -65,6 +65,7 @@ PAGE_COVERING_OPTION::PAGE_COVERING_OPTION(QWidget* parent)
     showBlend();
 
     horizontalSliderQuality->setValue(m_Setup.quality);
+    setUpResultView();
     UpdateCoveringSizeLabel();
     setRefreshNeeded(false);
     pushButtonLoadImg->setFocus();

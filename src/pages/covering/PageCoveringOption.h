@@ -22,6 +22,8 @@
 #include <optional>
 
 class LayoutItem;
+class SeamOverlay;
+class ViewZoom;
 class QGraphicsScene;
 class QGraphicsWidget;
 class QSpinBox;
@@ -80,6 +82,11 @@ public:
     // What the controls hold now, as a configuration saves it.
     const Covering::Setup& GetSetup() const { return m_Setup; }
     const QList<QList<LayoutItem*>>& PreviewItems() const { return m_PreviewItems; }
+
+    // The RESULT view's zoom and pan (View > Zoom to Fit and Actual Pixels).
+    ViewZoom& ResultZoom() { return *m_ResultZoom; }
+    // "Show seams" over the preview shown; null while off or without one.
+    const SeamOverlay* SeamsShown() const { return m_SeamOverlay; }
 
     // The page's undo history: every change of GetSetup() is a step of it.
     EditHistory& History() { return m_History; }
@@ -186,6 +193,7 @@ private slots:
     void on_doubleSpinBoxBlendGamma_valueChanged(double value);
     void on_spinBoxBlendBlackLevel_valueChanged(int value);
     void on_checkBoxBlendMasks_toggled(bool checked);
+    void on_checkBoxShowSeams_toggled(bool i_Checked);
 
 private:
     // The one place each dialog is asked; tests drive what follows them.
@@ -196,6 +204,12 @@ private:
     std::optional<Covering::BezelCoverings> askBezelCoverings();
 
     void showResultOutOfDate(bool i_OutOfDate);
+    // The RESULT view's zoom, seams and detail (PageCoveringOptionZoom.cpp).
+    void setUpResultView();
+    // A new preview of i_Setup, of cells of i_Cell, in the view.
+    void showNewPreview(const Covering::Setup& i_Setup, const QSize& i_Cell, const QRectF& i_Preview);
+    void showSeams();
+    void showResultDetail();
     // The set-up and picture the history has now, in the controls.
     void showHistoryState();
     // Whether the preview shown is that of i_Setup on the picture held: only
@@ -278,6 +292,11 @@ private:
     std::optional<Refreshed> m_Refreshed;
     mutable std::optional<Covering::ImageTable> m_OutputImages;
     QList<QList<LayoutItem*>> m_PreviewItems;
+    // The set-up the preview shown was made of, and what is shown over it.
+    Covering::Setup m_PreviewSetup;
+    SeamOverlay* m_SeamOverlay = nullptr;
+    ViewZoom* m_ResultZoom = nullptr;
+    QTimer* m_ResultDetailTimer = nullptr;
     // Set while a Refresh or an export runs behind a progress dialog, whose
     // event loop could otherwise start another one.
     bool m_Busy = false;
