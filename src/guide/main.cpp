@@ -48,6 +48,10 @@ int main(int argc, char** argv)
     const QString pictureFolder = QString::fromLatin1(GuideDocument::kPictureFolder);
     if (!output.mkpath(pictureFolder))
         return Fail(QStringLiteral("%1 cannot be made").arg(output.filePath(pictureFolder)));
+    // Pictures the guide no longer shows would be installed with it.
+    QDir pictures(output.filePath(pictureFolder));
+    for (const QString& stale : pictures.entryList(QDir::Files))
+        pictures.remove(stale);
     for (const QString& picture : page.pictures) {
         const QString from = QDir(sourceFolder).filePath(picture);
         const QString to = output.filePath(pictureFolder + QLatin1Char('/') + QFileInfo(picture).fileName());

@@ -102,6 +102,10 @@ void MainWindow::FitToScreen()
     pages->setObjectName(QStringLiteral("scrollAreaPages"));
     pages->setFrameShape(QFrame::NoFrame);
     pages->setWidgetResizable(true);
+    // The room the pages always had (in a window of 1280 x 768, its least),
+    // where their controls are pressed together but whole; a page scrolls
+    // only in less, not wherever less than it would like.
+    stackedWidgetGeneral->setMinimumSize(1280, 660);
     verticalLayout->replaceWidget(stackedWidgetGeneral, pages);
     pages->setWidget(stackedWidgetGeneral);
 
