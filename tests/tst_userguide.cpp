@@ -106,7 +106,7 @@ private Q_SLOTS:
                  (QStringList{"#the-wall", "https://example.invalid/"}));
         QCOMPARE(Matches(page.html, QStringLiteral("<a name=\"([^\"]+)\"")), (QStringList{"user-guide", "the-wall"}));
         QVERIFY(page.html.contains(QStringLiteral("<img src=\"screenshots/wall.png\"")));
-        QVERIFY(page.html.contains(QStringLiteral("width=\"960\" height=\"600\"")));
+        QVERIFY(page.html.contains(QStringLiteral("width=\"880\" height=\"550\"")));
         QVERIFY(page.html.contains(QStringLiteral("<img src=\"screenshots/small.png\"")));
         QVERIFY(!page.html.contains(QStringLiteral("width=\"400\"")));
         QVERIFY(page.html.contains(QStringLiteral("<title>NV Slicora user guide</title>")));

@@ -35,7 +35,7 @@ struct Page
 
 constexpr const char* kPictureFolder = "screenshots";
 // Pictures wider than this are shown at this width, keeping their shape.
-constexpr int kMaxPictureWidth = 960;
+constexpr int kMaxPictureWidth = 880;
 
 // i_Markdown as HTML: headings anchored, links to headings of the page kept,
 // web links kept, other links dropped, pictures from kPictureFolder sized

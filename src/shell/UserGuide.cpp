@@ -48,6 +48,7 @@ UserGuideWindow::UserGuideWindow(const QString& i_Page, QWidget* i_Parent)
     m_Browser->setOpenExternalLinks(true);
     m_Browser->setSearchPaths({QFileInfo(i_Page).absolutePath()});
     m_Browser->setSource(QUrl::fromLocalFile(i_Page));
+    m_Browser->document()->setDocumentMargin(16);
     const QScreen* shown = i_Parent && i_Parent->screen() ? i_Parent->screen() : QGuiApplication::primaryScreen();
     const WindowFit fit = FitWindow(QSize(1000, 760), QSize(400, 300),
                                     shown ? shown->availableGeometry() : QRect(0, 0, 1000, 760));
