@@ -1,6 +1,7 @@
 // Files dropped on the window, over any of its controls, open as the File
 // menu and the pages' "Load image..." buttons open them, on the page shown.
 #include "shell/MainWindow.h"
+#include "support/ShownWindow.h"
 #include "support/TestSupport.h"
 
 #include <QAbstractButton>
@@ -9,29 +10,12 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
 
-struct DropTarget
+struct DropTarget : TestSupport::ShownWindow
 {
-    QTemporaryDir dir;
-    MainWindow window;
-    PAGE_COVERING_OPTION* covering = window.findChild<PAGE_COVERING_OPTION*>();
-    PAGE_CANVAS_OPTION* canvas = window.findChild<PAGE_CANVAS_OPTION*>();
-
-    bool show()
-    {
-        window.show();
-        return QTest::qWaitForWindowExposed(&window);
-    }
-
-    QString picture(const QString& i_Name)
-    {
-        return TestSupport::SaveImage(dir.path(), i_Name, TestSupport::MakePatternImage(48, 30));
-    }
-
     // A drag of i_Urls entering i_Widget and, when taken, dropped on it, as
     // a file manager's drag arrives; whether the window took it.
     bool drop(QWidget* i_Widget, const QList<QUrl>& i_Urls, const QString& i_Text = QString())

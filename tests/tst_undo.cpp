@@ -5,7 +5,9 @@
 #include "pages/covering/CoveringSteps.h"
 #include "shell/MainWindow.h"
 #include "support/DialogDriver.h"
+#include "support/ShownWindow.h"
 #include "support/TestSupport.h"
+#include "support/WindowEdits.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -20,93 +22,25 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <functional>
-
-using WindowEdit = std::function<void(MainWindow&)>;
-Q_DECLARE_METATYPE(WindowEdit)
 Q_DECLARE_METATYPE(Canvas::Setup)
 Q_DECLARE_METATYPE(Covering::Setup)
 
+using TestSupport::Click;
+using TestSupport::Control;
+using TestSupport::On;
+using TestSupport::SetCombo;
+using TestSupport::SetSlider;
+using TestSupport::SetSpin;
+using TestSupport::SetText;
+using TestSupport::ShowPage;
+using TestSupport::WindowEdit;
+
 namespace {
 
-enum class On { Covering, Canvas };
-
-QWidget* Page(MainWindow& i_Window, On i_Page)
+struct ShownWindow : TestSupport::ShownWindow
 {
-    if (i_Page == On::Covering)
-        return i_Window.findChild<PAGE_COVERING_OPTION*>();
-    return i_Window.findChild<PAGE_CANVAS_OPTION*>();
-}
-
-template <class T>
-T* Control(MainWindow& i_Window, On i_Page, const char* i_Name)
-{
-    T* control = Page(i_Window, i_Page)->findChild<T*>(QLatin1String(i_Name));
-    if (!control)
-        qFatal("no control named %s", i_Name);
-    return control;
-}
-
-void ShowPage(MainWindow& i_Window, On i_Page)
-{
-    const char* mode = i_Page == On::Covering ? "pushButtonCoveringMode" : "pushButtonCanvasMode";
-    QTest::mouseClick(i_Window.findChild<QAbstractButton*>(QLatin1String(mode)), Qt::LeftButton);
-}
-
-WindowEdit SetSpin(On i_Page, const char* i_Name, int i_Value)
-{
-    return [=](MainWindow& w) { Control<QSpinBox>(w, i_Page, i_Name)->setValue(i_Value); };
-}
-
-WindowEdit SetSlider(On i_Page, const char* i_Name, int i_Value)
-{
-    return [=](MainWindow& w) { Control<QSlider>(w, i_Page, i_Name)->setValue(i_Value); };
-}
-
-WindowEdit SetText(On i_Page, const char* i_Name, const QString& i_Text)
-{
-    return [=](MainWindow& w) { Control<QLineEdit>(w, i_Page, i_Name)->setText(i_Text); };
-}
-
-WindowEdit Choose(On i_Page, const char* i_Name, int i_Steps)
-{
-    return [=](MainWindow& w) {
-        auto* combo = Control<QComboBox>(w, i_Page, i_Name);
-        QTest::keyClick(combo, Qt::Key_Home);
-        for (int step = 0; step < i_Steps; ++step)
-            QTest::keyClick(combo, Qt::Key_Down);
-    };
-}
-
-// Near the left end, where a check box or radio button has its mark.
-WindowEdit Click(On i_Page, const char* i_Name)
-{
-    return [=](MainWindow& w) {
-        auto* button = Control<QAbstractButton>(w, i_Page, i_Name);
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier,
-                          QPoint(qMin(8, button->width() / 2), button->height() / 2));
-    };
-}
-
-struct ShownWindow
-{
-    QTemporaryDir dir;
-    MainWindow window;
-    PAGE_COVERING_OPTION* covering = window.findChild<PAGE_COVERING_OPTION*>();
-    PAGE_CANVAS_OPTION* canvas = window.findChild<PAGE_CANVAS_OPTION*>();
-
-    bool show()
-    {
-        window.show();
-        QApplication::setActiveWindow(&window);
-        return QTest::qWaitForWindowActive(&window);
-    }
     QAction* undo() const { return window.findChild<QAction*>(QStringLiteral("actionUndo")); }
     QAction* redo() const { return window.findChild<QAction*>(QStringLiteral("actionRedo")); }
-    QString picture(const QString& i_Name, int i_Width = 64, int i_Height = 36)
-    {
-        return TestSupport::SaveImage(dir.path(), i_Name, TestSupport::MakePatternImage(i_Width, i_Height));
-    }
     // A key pressed on the widget with the keyboard, the window active.
     void press(QWidget* i_Widget, Qt::Key i_Key, Qt::KeyboardModifiers i_Modifiers)
     {
@@ -152,7 +86,7 @@ private Q_SLOTS:
         QTest::addRow("covering fit") << covering << Click(On::Covering, "fitRadioButton") << "Change Image Size";
         QTest::addRow("covering background") << covering << Click(On::Covering, "radioButtonTransparency")
                                              << "Change Background";
-        QTest::addRow("covering turned panels") << covering << Choose(On::Covering, "comboBoxOutputRotation", 1)
+        QTest::addRow("covering turned panels") << covering << SetCombo(On::Covering, "comboBoxOutputRotation", 1)
                                                 << "Turn Panels";
         QTest::addRow("covering quality") << covering << SetSlider(On::Covering, "horizontalSliderQuality", 70)
                                           << "Change Picture Quality";

@@ -4,6 +4,7 @@
 #include "pages/covering/SeamOverlay.h"
 #include "pages/covering/SeamZones.h"
 #include "shell/MainWindow.h"
+#include "support/ShownWindow.h"
 #include "support/TestSupport.h"
 #include "widgets/ViewZoom.h"
 
@@ -16,7 +17,6 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -41,24 +41,12 @@ void Drag(QWidget* i_Viewport, Qt::MouseButton i_Button, const QPoint& i_From, c
     QApplication::sendEvent(i_Viewport, &release);
 }
 
-struct ShownWindow
+struct ShownWindow : TestSupport::ShownWindow
 {
-    QTemporaryDir dir;
-    MainWindow window;
-    PAGE_COVERING_OPTION* covering = window.findChild<PAGE_COVERING_OPTION*>();
-    PAGE_CANVAS_OPTION* canvas = window.findChild<PAGE_CANVAS_OPTION*>();
-
     bool show()
     {
         window.resize(1280, 800);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        return QTest::qWaitForWindowActive(&window);
-    }
-    QString picture(int i_Width, int i_Height)
-    {
-        return TestSupport::SaveImage(dir.path(), QStringLiteral("stage.png"),
-                                      TestSupport::MakePatternImage(i_Width, i_Height));
+        return TestSupport::ShownWindow::show();
     }
     void key(Qt::Key i_Key)
     {
@@ -75,7 +63,7 @@ struct ShownWindow
 // The covering page with a 3 x 1 wall of 1920 x 1080 outputs, refreshed.
 bool RefreshedWall(ShownWindow& w, int i_Horizontal, int i_Rows = 1, int i_Vertical = 0)
 {
-    if (!w.covering->OpenPicture(w.picture(1920 * 3, 1080 * i_Rows)))
+    if (!w.covering->OpenPicture(w.picture(QStringLiteral("stage.png"), 1920 * 3, 1080 * i_Rows)))
         return false;
     w.child<QSpinBox>(w.covering, "spinBoxScreenW")->setValue(3);
     w.child<QSpinBox>(w.covering, "spinBoxScreenH")->setValue(i_Rows);
@@ -151,7 +139,7 @@ private Q_SLOTS:
         QTest::mouseClick(w.window.findChild<QPushButton*>("pushButtonCanvasMode"), Qt::LeftButton);
         w.child<QSpinBox>(w.canvas, "spinBoxScreenSizeH")->setValue(3840);
         w.child<QSpinBox>(w.canvas, "spinBoxScreenSizeV")->setValue(2160);
-        QVERIFY(w.canvas->OpenPicture(w.picture(3840, 2160)));
+        QVERIFY(w.canvas->OpenPicture(w.picture(QStringLiteral("stage.png"), 3840, 2160)));
         QTest::mouseClick(w.child<QPushButton>(w.canvas, "pushButtonAddOutput"), Qt::LeftButton);
         auto* view = w.child<QGraphicsView>(w.canvas, "graphicsViewScreen");
         QVERIFY(w.canvas->ScreenZoom().IsFitted());

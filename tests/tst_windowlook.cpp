@@ -3,6 +3,7 @@
 // the keyboard. Checked on the pixels the window draws.
 #include "shell/MainWindow.h"
 #include "support/DialogDriver.h"
+#include "support/ShownWindow.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
@@ -12,7 +13,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
-#include <QTemporaryDir>
 #include <QtTest>
 
 namespace {
@@ -57,19 +57,6 @@ double FrameShare(const QImage& i_Image, QRgb i_Colour)
     return ring ? double(coloured) / ring : 0.0;
 }
 
-struct ShownWindow
-{
-    MainWindow window;
-    PAGE_COVERING_OPTION* covering = window.findChild<PAGE_COVERING_OPTION*>();
-
-    bool show()
-    {
-        window.show();
-        QApplication::setActiveWindow(&window);
-        return QTest::qWaitForWindowActive(&window);
-    }
-};
-
 } // namespace
 
 class TestWindowLook : public QObject
@@ -82,7 +69,7 @@ private Q_SLOTS:
     // The menu bar and its menus are dark like the window under them.
     void menusAreDark()
     {
-        ShownWindow w;
+        TestSupport::ShownWindow w;
         QVERIFY(w.show());
         auto* bar = w.window.findChild<QMenuBar*>();
         const QImage shown = bar->grab().toImage();
@@ -98,7 +85,7 @@ private Q_SLOTS:
     // The dialog "Save configuration as..." opens is as dark as the others.
     void saveDialogIsDark()
     {
-        ShownWindow w;
+        TestSupport::ShownWindow w;
         QVERIFY(w.show());
         QRgb background = 0;
         TestSupport::DialogDriver<QFileDialog> driver([&](QFileDialog* i_Dialog) {
@@ -124,7 +111,7 @@ private Q_SLOTS:
     void uncheckedMarksAreDrawn()
     {
         QFETCH(QString, name);
-        ShownWindow w;
+        TestSupport::ShownWindow w;
         QVERIFY(w.show());
         auto* button = w.covering->findChild<QAbstractButton*>(name);
         QVERIFY(button && !button->isChecked());
@@ -137,7 +124,7 @@ private Q_SLOTS:
     // Tab moves the keyboard, and the control it reaches is framed.
     void focusIsFramed()
     {
-        ShownWindow w;
+        TestSupport::ShownWindow w;
         QVERIFY(w.show());
         auto* columns = w.covering->findChild<QSpinBox*>(QStringLiteral("spinBoxScreenW"));
         auto* rows = w.covering->findChild<QSpinBox*>(QStringLiteral("spinBoxScreenH"));

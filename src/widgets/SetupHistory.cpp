@@ -60,21 +60,6 @@ EditHistory::Step::~Step()
     m_History.EndStep();
 }
 
-QString EditHistory::LoadPictureName()
-{
-    return tr("Load Picture");
-}
-
-QString EditHistory::LoadConfigurationName()
-{
-    return tr("Load Configuration");
-}
-
-QString EditHistory::ChangeSetupName()
-{
-    return tr("Change Set-up");
-}
-
 bool EditHistory::IsEditing(const QWidget* i_Page)
 {
     if (QApplication::mouseButtons() != Qt::NoButton)

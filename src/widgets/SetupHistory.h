@@ -61,11 +61,6 @@ public:
         EditHistory& m_History;
     };
 
-    // The steps both pages name alike.
-    static QString LoadPictureName();
-    static QString LoadConfigurationName();
-    static QString ChangeSetupName(); // several things at once
-
     // Whether the user is in the middle of one edit of i_Page: typing into
     // one of its boxes or holding a mouse button down.
     static bool IsEditing(const QWidget* i_Page);

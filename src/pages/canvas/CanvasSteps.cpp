@@ -1,9 +1,8 @@
 #include "pages/canvas/CanvasSteps.h"
 
-#include "widgets/SetupHistory.h"
+#include "widgets/StepNames.h"
 
 #include <QCoreApplication>
-#include <QStringList>
 
 namespace CanvasSteps {
 
@@ -54,44 +53,31 @@ QString OutputsName(const QVector<Canvas::Output>& i_Before, const QVector<Canva
 QString Name(const Canvas::Setup& i_Before, const Canvas::Setup& i_After)
 {
     if (i_Before.picturePath != i_After.picturePath)
-        return EditHistory::LoadPictureName();
+        return StepNames::LoadPicture();
 
-    QStringList changes;
-    auto note = [&changes](bool i_Changed, const QString& i_Name) {
-        if (i_Changed && !changes.contains(i_Name))
-            changes.append(i_Name);
-    };
-    const QString outputs = OutputsName(i_Before.outputs, i_After.outputs);
+    StepNames::Changes changes;
     const bool countChanged = i_Before.outputs.size() != i_After.outputs.size();
     // A new screen size moves the outputs it no longer holds; adding or
     // removing an output sets the label field to the next free label.
     if (i_Before.screen != i_After.screen)
-        note(true, Text(QT_TRANSLATE_NOOP("CanvasSteps", "Change Screen Size")));
+        changes.Note(true, StepNames::ScreenSize());
     else
-        note(!outputs.isEmpty(), outputs);
-    note(!countChanged && i_Before.nextLabel != i_After.nextLabel,
-         Text(QT_TRANSLATE_NOOP("CanvasSteps", "Change Output Name")));
-    if (i_Before.cropped != i_After.cropped) {
-        note(true, Text(i_After.cropped ? QT_TRANSLATE_NOOP("CanvasSteps", "Turn Cropping On")
-                                        : QT_TRANSLATE_NOOP("CanvasSteps", "Turn Cropping Off")));
-    } else {
-        note(i_Before.crop != i_After.crop, Text(QT_TRANSLATE_NOOP("CanvasSteps", "Change Cropping")));
-    }
-    note(i_Before.sizeMode != i_After.sizeMode || i_Before.customSize != i_After.customSize
-             || i_Before.sizeLocked != i_After.sizeLocked,
-         Text(QT_TRANSLATE_NOOP("CanvasSteps", "Change Image Size")));
-    note(i_Before.positionMode != i_After.positionMode || i_Before.customPosition != i_After.customPosition,
-         Text(QT_TRANSLATE_NOOP("CanvasSteps", "Change Image Position")));
-    note(i_Before.background != i_After.background || i_Before.backgroundColor != i_After.backgroundColor,
-         Text(QT_TRANSLATE_NOOP("CanvasSteps", "Change Background")));
-    note(i_Before.quality != i_After.quality, Text(QT_TRANSLATE_NOOP("CanvasSteps", "Change Picture Quality")));
-    note(i_Before.prefix != i_After.prefix, Text(QT_TRANSLATE_NOOP("CanvasSteps", "Change Prefix")));
-
-    if (changes.isEmpty())
-        return QString(); // the selection alone
-    if (changes.size() == 1)
-        return changes.first();
-    return EditHistory::ChangeSetupName();
+        changes.Note(true, OutputsName(i_Before.outputs, i_After.outputs));
+    changes.Note(!countChanged && i_Before.nextLabel != i_After.nextLabel,
+                 Text(QT_TRANSLATE_NOOP("CanvasSteps", "Change Output Name")));
+    changes.Note(i_Before.cropped != i_After.cropped || i_Before.crop != i_After.crop,
+                 StepNames::Cropping(i_Before.cropped, i_After.cropped));
+    changes.Note(i_Before.sizeMode != i_After.sizeMode || i_Before.customSize != i_After.customSize
+                     || i_Before.sizeLocked != i_After.sizeLocked,
+                 StepNames::ImageSize());
+    changes.Note(i_Before.positionMode != i_After.positionMode || i_Before.customPosition != i_After.customPosition,
+                 StepNames::ImagePosition());
+    changes.Note(i_Before.background != i_After.background || i_Before.backgroundColor != i_After.backgroundColor,
+                 StepNames::Background());
+    changes.Note(i_Before.quality != i_After.quality, StepNames::PictureQuality());
+    changes.Note(i_Before.prefix != i_After.prefix, StepNames::Prefix());
+    // Nothing noted: the selection alone changed.
+    return changes.Name();
 }
 
 } // namespace CanvasSteps

@@ -6,6 +6,7 @@
 #include "engine/export/FileNames.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressDialog.h"
+#include "widgets/StepNames.h"
 #include "widgets/WholeText.h"
 
 #include <QSignalBlocker>
@@ -17,7 +18,7 @@ void PAGE_CANVAS_OPTION::WriteConfiguration(QJsonObject& io_Config)
 
 void PAGE_CANVAS_OPTION::ReadConfiguration(const QJsonObject& i_Config)
 {
-    const EditHistory::Step step(m_History, EditHistory::LoadConfigurationName());
+    const EditHistory::Step step(m_History, StepNames::LoadConfiguration());
     Canvas::ReadOutcome read = Canvas::ReadConfiguration(
         i_Config, m_Setup, [this](const QString& i_Path) { return ProgressDialog::LoadPicture(this, i_Path); });
     m_Setup = read.setup;

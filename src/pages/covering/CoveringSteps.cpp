@@ -1,11 +1,9 @@
 #include "pages/covering/CoveringSteps.h"
 
 #include "engine/covering/CoveringGeometry.h"
-
-#include "widgets/SetupHistory.h"
+#include "widgets/StepNames.h"
 
 #include <QCoreApplication>
-#include <QStringList>
 
 namespace CoveringSteps {
 
@@ -37,48 +35,38 @@ QString SeamsName(const Covering::Seams& i_Before, const Covering::Seams& i_Afte
 QString Name(const Covering::Setup& i_Before, const Covering::Setup& i_After)
 {
     if (i_Before.picturePath != i_After.picturePath)
-        return EditHistory::LoadPictureName();
+        return StepNames::LoadPicture();
 
-    QStringList changes;
-    auto note = [&changes](bool i_Changed, const QString& i_Name) {
-        if (i_Changed && !changes.contains(i_Name))
-            changes.append(i_Name);
-    };
-    note(i_Before.columns != i_After.columns || i_Before.rows != i_After.rows,
-         Text(QT_TRANSLATE_NOOP("CoveringSteps", "Change Screen Size")));
-    note(i_Before.outputSize != i_After.outputSize, Text(QT_TRANSLATE_NOOP("CoveringSteps", "Change Outputs Size")));
-    note(i_Before.horizontal != i_After.horizontal,
-         SeamsName(i_Before.horizontal, i_After.horizontal, Covering::HorizontalSeamNames(),
-                   QT_TRANSLATE_NOOP("CoveringSteps", "Change All Horizontal Coverings"),
-                   QT_TRANSLATE_NOOP("CoveringSteps", "Use All for Horizontal Coverings"),
-                   QT_TRANSLATE_NOOP("CoveringSteps", "Set Each Horizontal Covering")));
-    note(i_Before.vertical != i_After.vertical,
-         SeamsName(i_Before.vertical, i_After.vertical, Covering::VerticalSeamNames(),
-                   QT_TRANSLATE_NOOP("CoveringSteps", "Change All Vertical Coverings"),
-                   QT_TRANSLATE_NOOP("CoveringSteps", "Use All for Vertical Coverings"),
-                   QT_TRANSLATE_NOOP("CoveringSteps", "Set Each Vertical Covering")));
-    if (i_Before.cropping != i_After.cropping) {
-        note(true, Text(i_After.cropping ? QT_TRANSLATE_NOOP("CoveringSteps", "Turn Cropping On")
-                                         : QT_TRANSLATE_NOOP("CoveringSteps", "Turn Cropping Off")));
-    } else {
-        note(i_Before.crop != i_After.crop || i_Before.cropLimit != i_After.cropLimit,
-             Text(QT_TRANSLATE_NOOP("CoveringSteps", "Change Cropping")));
-    }
-    note(i_Before.sizeMode != i_After.sizeMode || i_Before.customSize != i_After.customSize
-             || i_Before.locked != i_After.locked,
-         Text(QT_TRANSLATE_NOOP("CoveringSteps", "Change Image Size")));
-    note(i_Before.positionMode != i_After.positionMode || i_Before.customPosition != i_After.customPosition,
-         Text(QT_TRANSLATE_NOOP("CoveringSteps", "Change Image Position")));
-    note(i_Before.background != i_After.background || i_Before.transparent != i_After.transparent,
-         Text(QT_TRANSLATE_NOOP("CoveringSteps", "Change Background")));
-    note(i_Before.outputRotation != i_After.outputRotation, Text(QT_TRANSLATE_NOOP("CoveringSteps", "Turn Panels")));
-    note(i_Before.quality != i_After.quality, Text(QT_TRANSLATE_NOOP("CoveringSteps", "Change Picture Quality")));
-    note(i_Before.prefix != i_After.prefix, Text(QT_TRANSLATE_NOOP("CoveringSteps", "Change Prefix")));
-    note(i_Before.blend != i_After.blend, Text(QT_TRANSLATE_NOOP("CoveringSteps", "Change Edge Blending")));
-
-    if (changes.size() == 1)
-        return changes.first();
-    return EditHistory::ChangeSetupName();
+    StepNames::Changes changes;
+    changes.Note(i_Before.columns != i_After.columns || i_Before.rows != i_After.rows, StepNames::ScreenSize());
+    changes.Note(i_Before.outputSize != i_After.outputSize,
+                 Text(QT_TRANSLATE_NOOP("CoveringSteps", "Change Outputs Size")));
+    changes.Note(i_Before.horizontal != i_After.horizontal,
+                 SeamsName(i_Before.horizontal, i_After.horizontal, Covering::HorizontalSeamNames(),
+                           QT_TRANSLATE_NOOP("CoveringSteps", "Change All Horizontal Coverings"),
+                           QT_TRANSLATE_NOOP("CoveringSteps", "Use All for Horizontal Coverings"),
+                           QT_TRANSLATE_NOOP("CoveringSteps", "Set Each Horizontal Covering")));
+    changes.Note(i_Before.vertical != i_After.vertical,
+                 SeamsName(i_Before.vertical, i_After.vertical, Covering::VerticalSeamNames(),
+                           QT_TRANSLATE_NOOP("CoveringSteps", "Change All Vertical Coverings"),
+                           QT_TRANSLATE_NOOP("CoveringSteps", "Use All for Vertical Coverings"),
+                           QT_TRANSLATE_NOOP("CoveringSteps", "Set Each Vertical Covering")));
+    changes.Note(i_Before.cropping != i_After.cropping || i_Before.crop != i_After.crop
+                     || i_Before.cropLimit != i_After.cropLimit,
+                 StepNames::Cropping(i_Before.cropping, i_After.cropping));
+    changes.Note(i_Before.sizeMode != i_After.sizeMode || i_Before.customSize != i_After.customSize
+                     || i_Before.locked != i_After.locked,
+                 StepNames::ImageSize());
+    changes.Note(i_Before.positionMode != i_After.positionMode || i_Before.customPosition != i_After.customPosition,
+                 StepNames::ImagePosition());
+    changes.Note(i_Before.background != i_After.background || i_Before.transparent != i_After.transparent,
+                 StepNames::Background());
+    changes.Note(i_Before.outputRotation != i_After.outputRotation,
+                 Text(QT_TRANSLATE_NOOP("CoveringSteps", "Turn Panels")));
+    changes.Note(i_Before.quality != i_After.quality, StepNames::PictureQuality());
+    changes.Note(i_Before.prefix != i_After.prefix, StepNames::Prefix());
+    changes.Note(i_Before.blend != i_After.blend, Text(QT_TRANSLATE_NOOP("CoveringSteps", "Change Edge Blending")));
+    return changes.Name();
 }
 
 } // namespace CoveringSteps

@@ -10,6 +10,7 @@
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressDialog.h"
 #include "widgets/RememberedFolders.h"
+#include "widgets/StepNames.h"
 #include "widgets/WholeText.h"
 
 #include <QColorDialog>
@@ -127,7 +128,7 @@ bool PAGE_COVERING_OPTION::CanSaveImages() const
 bool PAGE_COVERING_OPTION::loadImage(QString fileName)
 {
     // A step also when the file is the one shown, read again.
-    const EditHistory::Step step(m_History, EditHistory::LoadPictureName());
+    const EditHistory::Step step(m_History, StepNames::LoadPicture());
     // The shared loader refuses what is not a regular file and pictures too
     // large to hold before decoding them. It runs behind a progress dialog,
     // so the window keeps repainting; meanwhile nothing may refresh or export.
