@@ -81,6 +81,8 @@ MainWindow::MainWindow(QWidget* parent)
 
 MainWindow::~MainWindow()
 {
+    // Nothing of a window being taken apart is a key or a drop for it.
+    qApp->removeEventFilter(this);
     delete m_Manager;
     m_Manager = nullptr;
     // The pages are members: each leaves the stacked widget as it is destroyed,
