@@ -7,13 +7,19 @@ SLICORA_BUILD="${SLICORA_BUILD:-$SLICORA_ROOT/build}"
 SLICORA_PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools libdeflate-dev zlib1g-dev
                   fonts-dejavu-core desktop-file-utils util-linux libxml2-utils shared-mime-info
                   libglib2.0-bin man-db groff-base
+                  # video is read and written with FFmpeg's libraries
+                  libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
                   # libpng reads the encoder's files back in the tests
                   libpng-dev
                   # only for the benchmarks' peers; a build without them leaves those out
-                  libspng-dev libvips-dev)
+                  libspng-dev libvips-dev
+                  # only for the video benchmark's baselines
+                  ffmpeg)
 # What test.sh installs beside them: clang with libFuzzer for the fuzz runs,
-# lintian for the package's test.
-SLICORA_TEST_PACKAGES=(clang libclang-rt-14-dev lintian)
+# lintian for the package's test, and a one-node Slurm cluster of the tests'
+# own (tests/slurm/), whose daemons run in namespaces of their own, apart from
+# any service these packages start on the machine.
+SLICORA_TEST_PACKAGES=(clang libclang-rt-14-dev lintian slurmctld slurmd slurm-client munge iproute2)
 
 slicora_install_packages() {
     local missing=()

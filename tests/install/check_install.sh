@@ -68,7 +68,8 @@ fi
 
 # The manual pages: each renders without a warning and names every option
 # that its program's --help lists.
-for program in slicora slicora-export; do
+for program in slicora slicora-export slicora-slurm; do
+    [ -x "$prefix/bin/$program" ] || fail "bin/$program missing or not executable"
     page="$prefix/share/man/man1/$program.1.gz"
     [ -f "$page" ] || fail "manual page of $program missing"
     warnings="$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)" || fail "man cannot render $page"
@@ -88,6 +89,17 @@ source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 doc="$prefix/share/doc/slicora"
 "$(dirname "$0")/check_documentation.sh" "$doc" "$source_dir" "$version"
 
-unexpected="$(cd "$prefix" && find . -type f | grep -vE '^\./(bin/slicora(-export)?|share/applications/slicora\.desktop|share/mime/packages/slicora\.xml|share/man/man1/slicora(-export)?\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/slicora\.png|share/doc/slicora/(copyright|changelog\.gz|README\.md\.gz|docs/[a-z-]+\.md\.gz))$' || true)"
+
+# The user guide: its page and every picture it shows, where the window
+# looks for them beside bin/.
+guide="$prefix/share/slicora/guide"
+[ -f "$guide/index.html" ] || fail "user guide missing"
+pictures="$(grep -oE '<img src="[^"]+"' "$guide/index.html" | sed -E 's/^<img src="//; s/"$//')"
+[ -n "$pictures" ] || fail "user guide shows no picture"
+for picture in $pictures; do
+    [ -f "$guide/$picture" ] || fail "user guide picture $picture missing"
+done
+
+unexpected="$(cd "$prefix" && find . -type f | grep -vE '^\./(bin/slicora(-export|-slurm)?|share/applications/slicora\.desktop|share/mime/packages/slicora\.xml|share/man/man1/slicora(-export|-slurm)?\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/slicora\.png|share/doc/slicora/(copyright|changelog\.gz|README\.md\.gz|docs/[a-z-]+\.md\.gz)|share/slicora/guide/index\.html|share/slicora/guide/screenshots/[a-z0-9-]+\.png)$' || true)"
 [ -z "$unexpected" ] || fail "unexpected installed files: $unexpected"
 echo "install layout ok"

@@ -71,9 +71,13 @@ FolderLock::Attempt FolderLock::tryLock(const QString& i_LockFile, QString* o_Pr
     // Each pass opens the lock file that is there now: the one another export
     // held may have been removed by it meanwhile.
     for (;;) {
-        // Read-only is enough for a lock, and non-blocking keeps a planted
-        // pipe from stopping the export.
-        const int descriptor = ::open(path.constData(), O_RDONLY | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+        // NFS locks need a file open for writing; another user's lock file
+        // in a shared folder may be readable only, which locks everywhere
+        // else. Non-blocking keeps a planted pipe from stopping the export.
+        const int flags = O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+        int descriptor = ::open(path.constData(), O_RDWR | flags, 0666);
+        if (descriptor < 0 && (errno == EACCES || errno == EPERM || errno == EROFS))
+            descriptor = ::open(path.constData(), O_RDONLY | flags, 0666);
         if (descriptor < 0) {
             if (errno == ELOOP || errno == EISDIR)
                 return Attempt::Foreign;
@@ -90,7 +94,8 @@ FolderLock::Attempt FolderLock::tryLock(const QString& i_LockFile, QString* o_Pr
             ::close(descriptor);
             if (error == EWOULDBLOCK || error == EINTR)
                 return Attempt::Busy;
-            if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL)
+            // EBADF: NFS refuses a read-only file the lock.
+            if (error == ENOLCK || error == EOPNOTSUPP || error == ENOSYS || error == EINVAL || error == EBADF)
                 return Attempt::Unsupported;
             *o_Problem = ErrorText(error);
             return Attempt::Failed;

@@ -10,6 +10,7 @@
 #include "engine/picture/PictureLoader.h"
 #include "engine/shared/Types.h"
 #include "ui_PageCanvasOption.h"
+#include "widgets/SetupHistory.h"
 
 #include <QButtonGroup>
 #include <QColor>
@@ -21,6 +22,7 @@
 #include <QRect>
 #include <QRectF>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
 
 #include <memory>
@@ -32,6 +34,7 @@ class CLASS_NV_PUSH_OUTPUT_BUTTON;
 class CLASS_SOURCE_ITEM;
 class QResizeEvent;
 class QShowEvent;
+class ViewZoom;
 
 // The custom canvas page: up to sixteen named output rectangles on a screen of
 // a chosen pixel size, the picture laid on that screen, and the export of one
@@ -95,6 +98,19 @@ public:
     QColor GetOutputColor(int i_Index) const;
     QString GetPicturePath() const { return m_Setup.picturePath; }
 
+    // The canvas view's zoom and pan (View > Zoom to Fit and Actual Pixels).
+    ViewZoom& ScreenZoom() { return *m_ScreenZoom; }
+    // The pixels of the screen shown over the preview where the view is
+    // zoomed in past it (none otherwise).
+    const QGraphicsPixmapItem& ScreenDetail() const { return m_ScreenDetail; }
+
+    // The page's undo history: every change of GetSetup() but the selection
+    // is a step of it.
+    EditHistory& History() { return m_History; }
+    // Edit > Undo and Redo while the page is shown.
+    void Undo();
+    void Redo();
+
 signals:
     void SaveImagesEnabledChanged(bool i_Enabled);
     // GetSetup() differs from what it was at the signal before.
@@ -153,12 +169,21 @@ private:
     void InitOutputControls();
     void InitPictureControls();
     void FitScreenView();
+    // The handles keep a size the user can grab at any zoom.
+    void ScaleOutputHandles();
+    // Zoomed in past the preview, the part of the screen in view is made
+    // pixel for pixel; a moment after the view stops moving.
+    void ShowScreenDetail();
     QSize PreviewSizeForView() const;
     void TraceCanvasError(const char* i_Function, int i_Line, const QString& i_Message);
     // Emits SetupChanged() when the set-up is not the one last announced.
     // Edits end here through RefreshScreenImage(), UpdateButtonsState(),
     // SelectOutput() or SetOutputRect(), or call it themselves.
     void NoteSetupChange();
+    // The set-up and picture the history has now, in the controls and views.
+    void ShowHistoryState();
+    // An output being dragged or resized on the canvas.
+    bool IsDraggingOutput() const;
 
     // Outputs (PageCanvasOptionOutputs.cpp)
     bool IsValidOutputIndex(qint64 i_Index) const;
@@ -203,6 +228,8 @@ private:
 
     Canvas::Setup m_Setup;
     Canvas::Setup m_AnnouncedSetup;
+    SetupHistory<Canvas::Setup> m_History;
+    bool m_ShowingHistory = false; // the controls take a state of the history, which is no step
     // The loaded picture, 32-bit ARGB; null while there is none.
     QImage m_Picture;
     // The sequence whose first frame m_Picture is; the export writes its frames.
@@ -216,6 +243,9 @@ private:
     QGraphicsPixmapItem m_SourcePixmapItem;
     QGraphicsScene m_ScreenScene;
     CLASS_NV_GRAPHICS_ITEM_SCREEN m_ScreenItem;
+    QGraphicsPixmapItem m_ScreenDetail; // over the screen item, under the outputs
+    ViewZoom* m_ScreenZoom = nullptr;
+    QTimer m_ScreenDetailTimer;
     // The cropped picture as the screen is composed from it, what the shown
     // screen was composed of, and the size of its preview. They stay when a
     // load fails, as the view does.

@@ -11,6 +11,7 @@
 #include "widgets/PageExport.h"
 #include "widgets/ProgressDialog.h"
 #include "widgets/RememberedFolders.h"
+#include "widgets/StepNames.h"
 
 #include <QColorDialog>
 #include <QFileDialog>
@@ -76,6 +77,8 @@ bool PAGE_CANVAS_OPTION::OpenSequence(const QString& i_Source)
 
 bool PAGE_CANVAS_OPTION::LoadSourceImage(const QString& i_FileName)
 {
+    // A step also when the file is the one shown, read again.
+    const EditHistory::Step step(m_History, StepNames::LoadPicture());
     // The shared loader refuses what is not a regular file and pictures too
     // large to hold before decoding them. It runs behind a progress dialog,
     // so the window keeps repainting.
@@ -395,6 +398,7 @@ void PAGE_CANVAS_OPTION::RefreshScreenImage()
         m_ScreenItem.SetPixmap(QPixmap::fromImage(preview), m_ScreenLayout.screen);
     }
     FitScreenView();
+    ShowScreenDetail();
 }
 
 QImage PAGE_CANVAS_OPTION::GetScreenImage() const

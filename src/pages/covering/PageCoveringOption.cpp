@@ -3,6 +3,7 @@
 #include "engine/covering/CoveringConfiguration.h"
 #include "engine/export/FileNames.h"
 #include "engine/picture/PictureLoader.h"
+#include "pages/covering/CoveringSteps.h"
 #include "pages/covering/LayoutItem.h"
 #include "pages/covering/PanelSizeDialog.h"
 #include "widgets/EnabledWatch.h"
@@ -10,6 +11,7 @@
 #include "widgets/PageExport.h"
 #include "widgets/ProgressDialog.h"
 #include "widgets/RememberedFolders.h"
+#include "widgets/StepNames.h"
 #include "widgets/WholeText.h"
 
 #include <QColorDialog>
@@ -35,6 +37,7 @@ QString SwatchStyleSheet(const QColor& i_Color)
 
 PAGE_COVERING_OPTION::PAGE_COVERING_OPTION(QWidget* parent)
     : QWidget(parent, Qt::WindowFlags())
+    , m_History(Covering::Setup(), CoveringSteps::Name)
 {
     setupUi(this);
     m_RefreshPlan.placements = Covering::ZeroRecordTable();
@@ -64,6 +67,7 @@ PAGE_COVERING_OPTION::PAGE_COVERING_OPTION(QWidget* parent)
     showBlend();
 
     horizontalSliderQuality->setValue(m_Setup.quality);
+    setUpResultView();
     UpdateCoveringSizeLabel();
     setRefreshNeeded(false);
     pushButtonLoadImg->setFocus();
@@ -72,6 +76,7 @@ PAGE_COVERING_OPTION::PAGE_COVERING_OPTION(QWidget* parent)
             &PAGE_COVERING_OPTION::RefreshEnabledChanged);
     connect(new EnabledWatch(pushButtonSave), &EnabledWatch::EnabledChanged, this,
             &PAGE_COVERING_OPTION::SaveImagesEnabledChanged);
+    m_History.Start(m_Setup, m_SourceImage);
 }
 
 PAGE_COVERING_OPTION::~PAGE_COVERING_OPTION()
@@ -123,6 +128,8 @@ bool PAGE_COVERING_OPTION::CanSaveImages() const
 
 bool PAGE_COVERING_OPTION::loadImage(QString fileName)
 {
+    // A step also when the file is the one shown, read again.
+    const EditHistory::Step step(m_History, StepNames::LoadPicture());
     // The shared loader refuses what is not a regular file and pictures too
     // large to hold before decoding them. It runs behind a progress dialog,
     // so the window keeps repainting; meanwhile nothing may refresh or export.
@@ -398,6 +405,7 @@ void PAGE_COVERING_OPTION::on_pushButtonPanelSize_clicked()
     const std::optional<Covering::BezelCoverings> coverings = askBezelCoverings();
     if (!coverings)
         return;
+    const EditHistory::Step step(m_History, tr("Set Coverings from Panel Size"));
     Covering::ApplyBezelCoverings(m_Setup, *coverings);
     showGrid();
     UpdateCoveringSizeLabel();
@@ -526,8 +534,56 @@ void PAGE_COVERING_OPTION::showResultOutOfDate(bool i_OutOfDate)
 
 void PAGE_COVERING_OPTION::noteSetupChange()
 {
+    if (!m_ShowingHistory)
+        m_History.Record(m_Setup, m_SourceImage, EditHistory::IsEditing(this));
     if (m_Setup == m_AnnouncedSetup)
         return;
     m_AnnouncedSetup = m_Setup;
     emit SetupChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Undo and redo
+
+void PAGE_COVERING_OPTION::Undo()
+{
+    if (m_Busy || !m_History.CanUndo())
+        return;
+    m_History.Undo();
+    showHistoryState();
+}
+
+void PAGE_COVERING_OPTION::Redo()
+{
+    if (m_Busy || !m_History.CanRedo())
+        return;
+    m_History.Redo();
+    showHistoryState();
+}
+
+void PAGE_COVERING_OPTION::showHistoryState()
+{
+    m_ShowingHistory = true;
+    const QImage& picture = m_History.Picture();
+    if (picture.cacheKey() != m_SourceImage.cacheKey())
+        takePicture(picture.isNull() ? Covering::PictureChange::Cleared : Covering::PictureChange::Loaded, picture);
+    m_Setup = m_History.Current();
+    showSetup();
+    UpdateCoveringSizeLabel();
+    // Back at the set-up of the preview shown, it is up to date again.
+    setRefreshNeeded(!previewShows(m_Setup));
+    m_ShowingHistory = false;
+    m_History.Amend(m_Setup, m_SourceImage);
+    noteSetupChange();
+}
+
+bool PAGE_COVERING_OPTION::previewShows(const Covering::Setup& i_Setup) const
+{
+    if (!m_Refreshed || m_PreviewItems.isEmpty() || m_Refreshed->picture.cacheKey() != m_SourceImage.cacheKey())
+        return false;
+    Covering::Setup refreshed = m_Refreshed->setup;
+    refreshed.prefix = i_Setup.prefix;
+    refreshed.quality = i_Setup.quality;
+    refreshed.cropLimit = i_Setup.cropLimit;
+    return refreshed == i_Setup;
 }

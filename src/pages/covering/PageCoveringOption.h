@@ -10,6 +10,7 @@
 #include "engine/export/Manifest.h"
 #include "engine/picture/FrameSequence.h"
 #include "ui_PageCoveringOption.h"
+#include "widgets/SetupHistory.h"
 
 #include <QColor>
 #include <QImage>
@@ -23,6 +24,8 @@
 #include <optional>
 
 class LayoutItem;
+class SeamOverlay;
+class ViewZoom;
 class QGraphicsScene;
 class QGraphicsWidget;
 class QSpinBox;
@@ -86,6 +89,18 @@ public:
     // What the controls hold now, as a configuration saves it.
     const Covering::Setup& GetSetup() const { return m_Setup; }
     const QList<QList<LayoutItem*>>& PreviewItems() const { return m_PreviewItems; }
+
+    // The RESULT view's zoom and pan (View > Zoom to Fit and Actual Pixels).
+    ViewZoom& ResultZoom() { return *m_ResultZoom; }
+    // "Show seams" over the preview shown; null while off or without one.
+    const SeamOverlay* SeamsShown() const { return m_SeamOverlay; }
+
+    // The page's undo history: every change of GetSetup() is a step of it.
+    EditHistory& History() { return m_History; }
+    // Edit > Undo and Redo while the page is shown; nothing while a Refresh
+    // or an export runs.
+    void Undo();
+    void Redo();
 
     // Most bytes the output images of one Refresh may take together; tests
     // lower it to reach the out-of-memory path. Unlimited by default, so the
@@ -186,6 +201,7 @@ private slots:
     void on_doubleSpinBoxBlendGamma_valueChanged(double value);
     void on_spinBoxBlendBlackLevel_valueChanged(int value);
     void on_checkBoxBlendMasks_toggled(bool checked);
+    void on_checkBoxShowSeams_toggled(bool i_Checked);
 
 private:
     // The one place each dialog is asked; tests drive what follows them.
@@ -196,6 +212,17 @@ private:
     std::optional<Covering::BezelCoverings> askBezelCoverings();
 
     void showResultOutOfDate(bool i_OutOfDate);
+    // The RESULT view's zoom, seams and detail (PageCoveringOptionZoom.cpp).
+    void setUpResultView();
+    // A new preview of i_Setup, of cells of i_Cell, in the view.
+    void showNewPreview(const Covering::Setup& i_Setup, const QSize& i_Cell, const QRectF& i_Preview);
+    void showSeams();
+    void showResultDetail();
+    // The set-up and picture the history has now, in the controls.
+    void showHistoryState();
+    // Whether the preview shown is that of i_Setup on the picture held: only
+    // the prefix and the quality, which need no Refresh, may differ.
+    bool previewShows(const Covering::Setup& i_Setup) const;
     void coveringChanged();
     // Emits SetupChanged() when the set-up is not the one last announced;
     // every edit ends here, most of them through setRefreshNeeded().
@@ -247,6 +274,8 @@ private:
 
     Covering::Setup m_Setup;
     Covering::Setup m_AnnouncedSetup;
+    SetupHistory<Covering::Setup> m_History;
+    bool m_ShowingHistory = false; // the controls take a state of the history, which is no step
 
     // The picture as loaded, and its part the crop keeps.
     QImage m_SourceImage;
@@ -275,6 +304,11 @@ private:
     std::optional<Refreshed> m_Refreshed;
     mutable std::optional<Covering::ImageTable> m_OutputImages;
     QList<QList<LayoutItem*>> m_PreviewItems;
+    // The set-up the preview shown was made of, and what is shown over it.
+    Covering::Setup m_PreviewSetup;
+    SeamOverlay* m_SeamOverlay = nullptr;
+    ViewZoom* m_ResultZoom = nullptr;
+    QTimer* m_ResultDetailTimer = nullptr;
     // Set while a Refresh or an export runs behind a progress dialog, whose
     // event loop could otherwise start another one.
     bool m_Busy = false;
