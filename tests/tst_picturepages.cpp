@@ -484,6 +484,24 @@ private Q_SLOTS:
         QVERIFY(Export(window, page, stillOut));
         QVERIFY(QDir(stillOut).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
         QCOMPARE(QDir(stillOut).entryList(QDir::Files).size(), 2);
+
+        // Undone, the picture load gives the sequence back, its frames too.
+        const auto undo = [&](bool i_Redo) {
+            if (page == Page::Covering) {
+                auto* covering = window.findChild<PAGE_COVERING_OPTION*>();
+                i_Redo ? covering->Redo() : covering->Undo();
+            } else {
+                auto* canvas = window.findChild<PAGE_CANVAS_OPTION*>();
+                i_Redo ? canvas->Redo() : canvas->Undo();
+            }
+        };
+        undo(false);
+        QCOMPARE(SizeLabel(window, page), QStringLiteral("64 x 48, 2 frames"));
+        const QString undoneOut = pictures.dir.filePath(QStringLiteral("undone"));
+        QVERIFY(Export(window, page, undoneOut));
+        QCOMPARE(QDir(undoneOut).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+        undo(true);
+        QCOMPARE(SizeLabel(window, page), QStringLiteral("300 x 200"));
     }
 };
 

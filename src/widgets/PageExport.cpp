@@ -76,6 +76,11 @@ std::optional<ExportReport> Write(QWidget* i_Page, bool& io_Busy, const Parallel
     return report;
 }
 
+const FrameSequence* LoadedSequence::shownWith(const QImage& i_Picture) const
+{
+    return frames && !i_Picture.isNull() && i_Picture.cacheKey() == picture ? frames.get() : nullptr;
+}
+
 QString AskSequence(QWidget* i_Page)
 {
     return QFileDialog::getExistingDirectory(i_Page, Tr("Load image sequence: the folder of its numbered pictures"),

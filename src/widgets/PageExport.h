@@ -36,6 +36,18 @@ QString AskFolder(QWidget* i_Page, const QString& i_Picture);
 std::optional<ExportReport> Write(QWidget* i_Page, bool& io_Busy, const ParallelExport::Request& i_Request,
                                   const QString& i_Folder, const QString& i_Title);
 
+// The sequence a page loaded last, and the picture it took for its first
+// frame. Undo and redo take a page back to a picture, and so to a sequence
+// with its first frame; any other picture ends it.
+struct LoadedSequence
+{
+    std::shared_ptr<const FrameSequence> frames;
+    qint64 picture = 0; // QImage::cacheKey() of the page's picture for the first frame
+
+    // The frames while the page's picture is i_Picture; null otherwise.
+    const FrameSequence* shownWith(const QImage& i_Picture) const;
+};
+
 // "Load image sequence...": asks for the folder of a sequence's numbered pictures.
 QString AskSequence(QWidget* i_Page);
 

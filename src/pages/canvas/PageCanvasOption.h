@@ -7,6 +7,7 @@
 #include "engine/export/Manifest.h"
 #include "engine/export/ParallelExport.h"
 #include "engine/picture/FrameSequence.h"
+#include "widgets/PageExport.h"
 #include "engine/picture/PictureLoader.h"
 #include "engine/shared/Types.h"
 #include "ui_PageCanvasOption.h"
@@ -232,8 +233,9 @@ private:
     bool m_ShowingHistory = false; // the controls take a state of the history, which is no step
     // The loaded picture, 32-bit ARGB; null while there is none.
     QImage m_Picture;
-    // The sequence whose first frame m_Picture is; the export writes its frames.
-    std::shared_ptr<FrameSequence> m_Sequence;
+    // The sequence loaded last; while m_Picture is its first frame the
+    // export writes its frames.
+    PageExport::LoadedSequence m_Sequence;
     PictureLoader::PageError m_PictureLoadError; // the message for the last load, if it failed
     // Set while an export or a sequence's load runs behind a progress
     // dialog, whose event loop could otherwise start another one.

@@ -42,8 +42,9 @@ void PAGE_CANVAS_OPTION::ExportStarts() const
 
 ParallelExport::Request PAGE_CANVAS_OPTION::PrepareExport(const QString& i_Folder) const
 {
-    ParallelExport::Request request = m_Sequence ? Canvas::ExportRequest(m_Setup, m_Sequence, i_Folder)
-                                                 : Canvas::ExportRequest(m_Setup, m_Picture, i_Folder);
+    const bool sequence = m_Sequence.shownWith(m_Picture) != nullptr;
+    ParallelExport::Request request = sequence ? Canvas::ExportRequest(m_Setup, m_Sequence.frames, i_Folder)
+                                               : Canvas::ExportRequest(m_Setup, m_Picture, i_Folder);
     request.outputStarts = [this](int) { ExportStarts(); };
     return request;
 }

@@ -70,8 +70,8 @@ bool PAGE_CANVAS_OPTION::OpenSequence(const QString& i_Source)
         m_PictureLoadError);
     if (!sequence)
         return false;
-    m_Sequence = sequence;
-    labelImageSizeSource->setText(PageExport::SizeText(m_Picture.size(), m_Sequence.get()));
+    m_Sequence = {sequence, m_Picture.cacheKey()};
+    labelImageSizeSource->setText(PageExport::SizeText(m_Picture.size(), sequence.get()));
     return true;
 }
 
@@ -108,21 +108,20 @@ bool PAGE_CANVAS_OPTION::TakeLoaded(const QString& i_FileName, PictureLoader::Re
 void PAGE_CANVAS_OPTION::InstallPicture(const QImage& i_Picture)
 {
     m_Picture = i_Picture;
-    m_Sequence.reset();
     const QSignalBlocker left(spinBoxCropLeft), right(spinBoxCropRight), top(spinBoxCropTop),
         bottom(spinBoxCropBottom);
     spinBoxCropLeft->setRange(0, m_Picture.width());
     spinBoxCropRight->setRange(0, m_Picture.width());
     spinBoxCropTop->setRange(0, m_Picture.height());
     spinBoxCropBottom->setRange(0, m_Picture.height());
-    labelImageSizeSource->setText(PageExport::SizeText(m_Picture.size()));
+    labelImageSizeSource->setText(
+        PageExport::SizeText(m_Picture.size(), m_Sequence.shownWith(m_Picture)));
 }
 
 // The screen shown stays as it was composed; only the picture goes.
 void PAGE_CANVAS_OPTION::DropPicture()
 {
     m_Picture = QImage();
-    m_Sequence.reset();
     labelImageSizeSource->setText(PageExport::SizeText(QSize(0, 0)));
 }
 

@@ -156,8 +156,8 @@ bool PAGE_COVERING_OPTION::OpenSequence(const QString& i_Source)
         m_PictureLoadError);
     if (!sequence)
         return false;
-    m_Sequence = sequence;
-    labelImageSize->setText(PageExport::SizeText(pictureSize(), m_Sequence.get()));
+    m_Sequence = {sequence, m_SourceImage.cacheKey()};
+    labelImageSize->setText(PageExport::SizeText(pictureSize(), sequence.get()));
     return true;
 }
 
@@ -180,7 +180,6 @@ void PAGE_COVERING_OPTION::takePicture(Covering::PictureChange i_Change, const Q
     if (i_Change == Covering::PictureChange::Kept)
         return;
     m_SourceImage = i_Change == Covering::PictureChange::Loaded ? i_Picture : QImage();
-    m_Sequence.reset();
     // The last Refresh was of the picture before; holding it for the export
     // would hold two pictures.
     m_Refreshed.reset();
@@ -188,7 +187,7 @@ void PAGE_COVERING_OPTION::takePicture(Covering::PictureChange i_Change, const Q
     // Without a picture nothing could refresh the preview of the one before.
     if (i_Change == Covering::PictureChange::Cleared)
         ClearResultPreview();
-    labelImageSize->setText(PageExport::SizeText(pictureSize()));
+    labelImageSize->setText(PageExport::SizeText(pictureSize(), m_Sequence.shownWith(m_SourceImage)));
 }
 
 void PAGE_COVERING_OPTION::on_pushButtonGenerate_clicked()

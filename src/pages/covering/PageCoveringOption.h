@@ -9,6 +9,7 @@
 #include "engine/covering/PanelBezels.h"
 #include "engine/export/Manifest.h"
 #include "engine/picture/FrameSequence.h"
+#include "widgets/PageExport.h"
 #include "ui_PageCoveringOption.h"
 #include "widgets/SetupHistory.h"
 
@@ -281,8 +282,9 @@ private:
     QImage m_SourceImage;
     QImage m_WorkingImage;
     PictureLoader::PageError m_PictureLoadError; // the message for the last load, if it failed
-    // The sequence whose first frame m_SourceImage is; the export writes its frames.
-    std::shared_ptr<FrameSequence> m_Sequence;
+    // The sequence loaded last; while m_SourceImage is its first frame the
+    // export writes its frames.
+    PageExport::LoadedSequence m_Sequence;
     QGraphicsScene* m_SourceScene = nullptr;
     QGraphicsScene* m_ResultScene = nullptr;
 

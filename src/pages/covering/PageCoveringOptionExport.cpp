@@ -39,8 +39,9 @@ ParallelExport::Request PAGE_COVERING_OPTION::exportRequest(const QString& i_Fol
     setup.prefix = m_Setup.prefix;
     setup.quality = m_Setup.quality;
     // A sequence loaded since: its frames, the first of which was refreshed.
-    ParallelExport::Request request = m_Sequence ? Covering::ExportRequest(setup, m_Sequence, i_Folder)
-                                                 : Covering::ExportRequest(setup, m_Refreshed->picture, i_Folder);
+    const bool sequence = m_Sequence.shownWith(m_Refreshed->picture) != nullptr;
+    ParallelExport::Request request = sequence ? Covering::ExportRequest(setup, m_Sequence.frames, i_Folder)
+                                               : Covering::ExportRequest(setup, m_Refreshed->picture, i_Folder);
     if (request.cut) {
         const std::shared_ptr<const Cut> cut = request.cut;
         const int rows = setup.rows;
