@@ -1,21 +1,15 @@
 #include "engine/export/ParallelExport.h"
 
 #include "engine/export/ExportFolder.h"
-#include "engine/export/PngEncoder.h"
 #include "engine/export/PngSink.h"
 #include "engine/layout/OutputRotation.h"
 #include "engine/platform/PhysicalMemory.h"
 #include "engine/platform/SameFile.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QColorSpace>
 #include <QFile>
 #include <QFileInfo>
-#include <QImageWriter>
 #include <QMap>
-#include <QMutex>
-#include <QThread>
 #include <QSemaphore>
 #include <QThreadPool>
 
