@@ -59,6 +59,20 @@ QString Difference(const FileContents& i_Actual, const FileContents& i_Expected)
     return QString();
 }
 
+// Every file under i_Folder, by its path relative to it.
+FileContents ReadTree(const QString& i_Folder)
+{
+    FileContents contents;
+    QDirIterator files(i_Folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            contents.insert(QDir(i_Folder).relativeFilePath(path), file.readAll());
+    }
+    return contents;
+}
+
 QStringList Subfolders(const QString& i_Folder)
 {
     return QDir(i_Folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
@@ -330,6 +344,130 @@ private Q_SLOTS:
         QCOMPARE(run.out, lines + QStringLiteral("Sliced 3 of 3 pictures: %1 files written into %2.\n")
                                       .arg(fileCount)
                                       .arg(QDir::toNativeSeparators(out)));
+    }
+
+    void sequenceSameFilesAsTheWindow_data()
+    {
+        QTest::addColumn<bool>("canvas");
+        QTest::addColumn<QJsonObject>("setUp"); // "%PICTURE%" stands for the first frame's path
+        const QString picture = QStringLiteral("%PICTURE%");
+        QTest::addRow("covering, 2 x 2 blended with masks, turned a quarter")
+            << false
+            << CoveringRoot(picture, {{"ScreenW", "2"}, {"ScreenH", "2"}, {"CoveringHorizontal1", "12"},
+                                      {"IsBlendEnabled", "1"}, {"IsBlendMaskWritten", "1"},
+                                      {"OutputRotation", "90"}, {"OutputFilePrefix", "wall"}});
+        QJsonObject turned = CanvasOutput(1, "Right", {200, 0, 200, 420});
+        turned.insert("Rotation", 270);
+        QTest::addRow("canvas, one output turned")
+            << true << CanvasRoot(picture, {CanvasOutput(0, "Left", {0, 0, 200, 420}), turned});
+    }
+
+    // "Load image sequence..." and the export in the window write the files
+    // slicora-export --sequence writes, byte for byte, manifest included: a
+    // folder per output, a file per frame.
+    void sequenceSameFilesAsTheWindow()
+    {
+        QFETCH(bool, canvas);
+        QFETCH(QJsonObject, setUp);
+        QTemporaryDir dir;
+        const QString frames = dir.filePath(QStringLiteral("frames"));
+        QVERIFY(QDir().mkpath(frames));
+        for (int number : {3, 4, 9}) {
+            QImage frame = TestSupport::MakePatternImage(97, 61);
+            frame.setPixel(number, 30, qRgba(200, 100, 50, 99));
+            TestSupport::SaveImage(frames, QStringLiteral("shot_%1.png").arg(number, 4, 10, QLatin1Char('0')), frame);
+        }
+        const QString first = QDir(frames).filePath(QStringLiteral("shot_0003.png"));
+        const QString config = dir.filePath(QStringLiteral("wall.dat"));
+        SaveThroughWindow(QJsonDocument::fromJson(Json(setUp).replace("%PICTURE%", first.toUtf8())).object(), config);
+
+        const QString expected = dir.filePath(QStringLiteral("window"));
+        QVERIFY(QDir().mkpath(expected));
+        {
+            TestSupport::UrlRecorder folderOpened{{QStringLiteral("file")}};
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            TestSupport::MessageBoxCatcher boxes;
+            QVERIFY(window.LoadConfigurationFile(config));
+            if (canvas) {
+                auto* page = window.findChild<PAGE_CANVAS_OPTION*>();
+                QVERIFY(page->OpenSequence(frames));
+                QCOMPARE(page->findChild<QLabel*>("labelImageSizeSource")->text(), QStringLiteral("97 x 61, 3 frames"));
+                QVERIFY(page->SaveOutputImages(expected));
+            } else {
+                auto* page = window.findChild<PAGE_COVERING_OPTION*>();
+                QVERIFY(page->OpenSequence(frames));
+                QCOMPARE(page->findChild<QLabel*>("labelImageSize")->text(), QStringLiteral("97 x 61, 3 frames"));
+                page->RefreshResult();
+                QVERIFY(page->SaveOutputImages(expected));
+            }
+            QVERIFY2(boxes.seen().isEmpty(), qPrintable(boxes.texts().join('\n')));
+            QCOMPARE(folderOpened.urls.size(), 1);
+        }
+
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const Run run = RunExporter({canvas ? "--canvas" : "--covering", "--sequence", frames, config, out});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        const FileContents files = ReadTree(expected);
+        const FileContents made = ReadTree(out);
+        QVERIFY2(Difference(made, files).isEmpty(), qPrintable(Difference(made, files)));
+        const int outputs = canvas ? 2 : 4;
+        QCOMPARE(Subfolders(out).size(), outputs);
+        QCOMPARE(files.size(), outputs * 3 + (canvas ? 0 : 4) + 1);
+        const QJsonObject manifest = QJsonDocument::fromJson(files.value("manifest.json")).object();
+        QCOMPARE(manifest.value("frames").toObject(), (QJsonObject{{"first", 3}, {"last", 9}, {"count", 3}}));
+        QCOMPARE(manifest.value("picture").toObject().value("path").toString(), frames);
+        QVERIFY(run.out.endsWith(QStringLiteral("Sliced 3 of 3 frames: %1 files written into %2.\n")
+                                     .arg(files.size())
+                                     .arg(QDir::toNativeSeparators(out))));
+    }
+
+    // A pattern and a range pick the frames; a frame of another size stops
+    // the run with the status of a picture that cannot be loaded, the
+    // frames before it written; --resume makes only what is missing.
+    void sequenceFramesStopAndResume()
+    {
+        QTemporaryDir dir;
+        const QString frames = dir.filePath(QStringLiteral("frames"));
+        QVERIFY(QDir().mkpath(frames));
+        for (int number = 1; number <= 5; ++number)
+            TestSupport::SaveImage(frames, QStringLiteral("f%1.png").arg(number),
+                                   TestSupport::MakePatternImage(number == 4 ? 41 : 40, 30));
+        const QString config = dir.filePath(QStringLiteral("wall.dat"));
+        SaveThroughWindow(CoveringRoot(QDir(frames).filePath("f1.png"), {{"ScreenW", "2"}, {"ScreenH", "1"}, {"OutputFilePrefix", "w"}}),
+                          config);
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const QString pattern = QDir(frames).filePath(QStringLiteral("f%d.png"));
+
+        Run run = RunExporter({"--sequence", pattern, "--frames", "2-5", config, out});
+        QCOMPARE(run.exitCode, 4);
+        QCOMPARE(run.err, QStringLiteral("slicora-export: %1: Frame 4 of the sequence (%2) is 41 x 30 pixels, not "
+                                         "the 40 x 30 of the first frame. The export stopped there; the frames "
+                                         "before it were written.\n")
+                              .arg(QDir::toNativeSeparators(pattern), QDir::toNativeSeparators(QDir(frames).filePath("f4.png"))));
+        QCOMPARE(ReadTree(out).keys().join(", "), (QStringList{"w_0_0/w_0_0_00002.png", "w_0_0/w_0_0_00003.png",
+                                                    "w_1_0/w_1_0_00002.png", "w_1_0/w_1_0_00003.png"}).join(", "));
+        QVERIFY(run.out.endsWith(QStringLiteral("Sliced 2 of 4 frames: 4 files written into %1.\n")
+                                     .arg(QDir::toNativeSeparators(out))));
+
+        TestSupport::SaveImage(frames, QStringLiteral("f4.png"), TestSupport::MakePatternImage(40, 30));
+        const FileContents before = ReadTree(out);
+        run = RunExporter({"--sequence", pattern, "--frames", "2-5", "--resume", config, out});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        const FileContents after = ReadTree(out);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(after.value(it.key()), it.value());
+        QCOMPARE(after.size(), 4 * 2 + 1);
+        QCOMPARE(run.out, QStringLiteral("%1\n%2\n%3\n%4\n%5\nSliced 4 of 4 frames: 5 files written into %6.\n")
+                              .arg(QDir::toNativeSeparators(out + "/w_0_0/w_0_0_00004.png"),
+                                   QDir::toNativeSeparators(out + "/w_1_0/w_1_0_00004.png"),
+                                   QDir::toNativeSeparators(out + "/w_0_0/w_0_0_00005.png"),
+                                   QDir::toNativeSeparators(out + "/w_1_0/w_1_0_00005.png"),
+                                   QDir::toNativeSeparators(out + "/manifest.json"),
+                                   QDir::toNativeSeparators(out)));
     }
 
     void quality_data()
@@ -660,6 +798,20 @@ private Q_SLOTS:
         QTest::addRow("blend on the canvas") << QStringList{"--canvas", "--blend", "wall.dat", "out"}
                                              << "--blend and --no-blend apply to the covering page only, not to "
                                                 "--canvas.";
+        QTest::addRow("sequence and an image") << QStringList{"--sequence", "frames", "-i", "a.png", "wall.dat", "out"}
+                                               << "--sequence and --image cannot be given together.";
+        QTest::addRow("sequence of patterns") << QStringList{"--pattern", "--sequence", "frames", "wall.dat", "out"}
+                                              << "--pattern writes no picture: --sequence cannot be given with it.";
+        QTest::addRow("frames without a sequence") << QStringList{"--frames", "1-5", "wall.dat", "out"}
+                                                   << "--frames needs --sequence.";
+        QTest::addRow("frames backwards") << QStringList{"--sequence", "frames", "--frames", "5-1", "wall.dat", "out"}
+                                          << "--frames takes the first and last frame's numbers, such as 1-120, not "
+                                             "\"5-1\".";
+        QTest::addRow("frames not a range") << QStringList{"--sequence", "frames", "--frames", "7", "wall.dat", "out"}
+                                            << "--frames takes the first and last frame's numbers, such as 1-120, not "
+                                               "\"7\".";
+        QTest::addRow("resume without a sequence") << QStringList{"--resume", "wall.dat", "out"}
+                                                   << "--resume needs --sequence.";
         QTest::addRow("blend of patterns") << QStringList{"--pattern", "--no-blend", "wall.dat", "out"}
                                            << "--pattern writes no picture to blend: --blend and --no-blend cannot "
                                               "be given with it.";

@@ -8,6 +8,7 @@
 #include "engine/covering/CoveringRendering.h"
 #include "engine/covering/PlacedPicture.h"
 #include "engine/export/ParallelExport.h"
+#include "engine/layout/OutputRotation.h"
 #include "support/EngineGoldenCases.h"
 #include "support/EngineTestSupport.h"
 
@@ -524,29 +525,54 @@ private Q_SLOTS:
         const Covering::Rendering rendering(setup, picture);
         QVERIFY(rendering.hasPicture() && !rendering.outOfMemory());
         const ParallelExport::Request request = Covering::ExportRequest(setup, picture, dir.path());
-        QCOMPARE(request.jobs.size(), 6);
+        QVERIFY(request.cut && request.jobs.isEmpty());
+        QCOMPARE(request.cut->outputs().size(), 6);
+        QCOMPARE(ParallelExport::FileCount(request), 6);
         QCOMPARE(request.quality, 60);
         QCOMPARE(request.picturePath, setup.picturePath);
         QVERIFY(request.manifest.has_value());
-        // Each output is made a strip at a time; a turned one, and a mask,
-        // whole, as they are turned last.
-        for (const ParallelExport::Job& job : request.jobs) {
-            QVERIFY(job.strips);
-            QCOMPARE(job.frameSize, QSize(40, 30));
-            QCOMPARE(job.bytes, ParallelExport::StripJobBytes(job.frameSize));
+        // Each output is made a band at a time, a turned one too (from the
+        // columns of its frame); a mask whole, as it is turned last.
+        for (const Cut::Output& output : request.cut->outputs()) {
+            QVERIFY(!output.still());
+            QCOMPARE(output.frameSize, QSize(40, 30));
+            QCOMPARE(ParallelExport::OutputBytes(output, 60), ParallelExport::StripJobBytes(output.frameSize));
         }
         QVERIFY(ParallelExport::StripJobBytes(QSize(1920, 1080)) < ParallelExport::JobBytes(QSize(1920, 1080), 50) / 2);
+        for (int degrees : {90, 180, 270}) {
         Setup turned = setup;
-        turned.outputRotation = 90;
-        for (const ParallelExport::Job& job : Covering::ExportRequest(turned, picture, dir.path()).jobs)
-            QVERIFY(!job.strips);
+        turned.outputRotation = degrees;
+        const ParallelExport::Request turnedRequest = Covering::ExportRequest(turned, picture, dir.path());
+        ExportError error;
+        const Cut::Frame frame = turnedRequest.cut->prepare(picture, &error);
+        QVERIFY(!error.failed());
+        for (int i = 0; i < turnedRequest.cut->outputs().size(); ++i) {
+            const Cut::Output& output = turnedRequest.cut->outputs().at(i);
+            QVERIFY(!output.still());
+            const QSize size = degrees == 180 ? QSize(40, 30) : QSize(30, 40);
+            QCOMPARE(output.size(), size);
+            QCOMPARE(ParallelExport::OutputBytes(output, 60), ParallelExport::StripJobBytes(size));
+            const QImage whole = OutputRotation::Turned(rendering.render(i), degrees);
+            for (int height : {1, 7, 40}) {
+                QImage joined(whole.size(), whole.format());
+                for (int first = 0; first < whole.height(); first += height) {
+                    QImage band;
+                    QVERIFY(!turnedRequest.cut->renderBand(frame, i, first, qMin(height, whole.height() - first), &band,
+                                                           QString()).failed());
+                    for (int y = 0; y < band.height(); ++y)
+                        std::memcpy(joined.scanLine(first + y), band.constScanLine(y), size_t(band.bytesPerLine()));
+                }
+                QCOMPARE(joined, whole);
+            }
+        }
+        }
         Setup masked = setup;
         masked.blend.enabled = true;
         masked.blend.masks = true;
         const ParallelExport::Request withMasks = Covering::ExportRequest(masked, picture, dir.path());
-        QCOMPARE(withMasks.jobs.size(), 12);
-        for (int i = 0; i < withMasks.jobs.size(); ++i)
-            QCOMPARE(bool(withMasks.jobs.at(i).strips), i % 2 == 0);
+        QCOMPARE(withMasks.cut->outputs().size(), 12);
+        for (int i = 0; i < withMasks.cut->outputs().size(); ++i)
+            QCOMPARE(withMasks.cut->outputs().at(i).content == Cut::Content::Picture, i % 2 == 0);
         const ExportReport report = ParallelExport::Export(request);
         QVERIFY2(report.succeeded(), qPrintable(report.problems().join('\n')));
         QCOMPARE(report.writtenFiles.size(), 6);
@@ -597,6 +623,7 @@ private Q_SLOTS:
         const ParallelExport::Request request =
             Covering::ExportRequest(setup, TestSupport::MakePatternImage(20, 10), dir.path());
         QVERIFY(request.jobs.isEmpty());
+        QCOMPARE(ParallelExport::FileCount(request), 0);
         QCOMPARE(request.refusals, refusals);
         QCOMPARE(request.noImages, noImages);
         const ExportReport report = ParallelExport::Export(request);

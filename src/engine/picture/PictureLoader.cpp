@@ -1,7 +1,7 @@
 #include "engine/picture/PictureLoader.h"
 
-#include "engine/export/ParallelExport.h"
 #include "engine/picture/DecoderMessages.h"
+#include "engine/shared/ProgressToken.h"
 
 #include <QColorSpace>
 #include <QCoreApplication>
@@ -32,7 +32,7 @@ qint64 decodingBudget()
     return s_MaximumPixels * kDecodingBytesPerPixel;
 }
 
-bool cancelled(const ParallelExport::Progress* i_Progress)
+bool cancelled(const ProgressToken* i_Progress)
 {
     return i_Progress && i_Progress->cancel.load();
 }
@@ -47,7 +47,7 @@ bool cancelled(const ParallelExport::Progress* i_Progress)
 class LoadingFile : public QFile
 {
 public:
-    LoadingFile(const QString& i_FileName, ParallelExport::Progress* io_Progress)
+    LoadingFile(const QString& i_FileName, ProgressToken* io_Progress)
         : QFile(i_FileName)
         , m_Progress(io_Progress)
     {
@@ -85,7 +85,7 @@ protected:
     }
 
 private:
-    ParallelExport::Progress* m_Progress;
+    ProgressToken* m_Progress;
     bool m_CountsProgress = false;
     QVector<qint64> m_Boundaries;
     // Where the file itself is, whatever the device has buffered: a seek
@@ -203,7 +203,7 @@ struct JpegLayout
 class ByteReader
 {
 public:
-    ByteReader(QFile& io_File, const ParallelExport::Progress* i_Progress)
+    ByteReader(QFile& io_File, const ProgressToken* i_Progress)
         : m_File(io_File)
         , m_Progress(i_Progress)
     {
@@ -255,7 +255,7 @@ private:
     }
 
     QFile& m_File;
-    const ParallelExport::Progress* m_Progress;
+    const ProgressToken* m_Progress;
     char m_Buffer[64 * 1024];
     int m_Size = 0;
     int m_At = 0;
@@ -265,7 +265,7 @@ private:
 // decoder does (segments by their length, a scan's data up to the next marker
 // that is not a restart), without decoding: counts the scans, stopping once
 // they pass the limit, and reads the frame header.
-JpegLayout walkJpeg(QFile& io_File, const ParallelExport::Progress* i_Progress)
+JpegLayout walkJpeg(QFile& io_File, const ProgressToken* i_Progress)
 {
     JpegLayout layout;
     ByteReader in(io_File, i_Progress);
@@ -545,7 +545,7 @@ void SetMaximumPixels(qint64 i_Pixels)
     s_MaximumPixels = i_Pixels > 0 && i_Pixels <= kMaximumPixels ? i_Pixels : kMaximumPixels;
 }
 
-Result Load(const QString& i_FileName, ParallelExport::Progress* io_Progress)
+Result Load(const QString& i_FileName, ProgressToken* io_Progress)
 {
     Result result;
     const DecoderMessages decoderMessages;

@@ -5,9 +5,7 @@
 #include <QSize>
 #include <QString>
 
-namespace ParallelExport {
-struct Progress;
-}
+struct ProgressToken;
 
 // Loading the source picture, shared by both pages. A picture path can come
 // from a configuration file, so anything may stand there: only regular files
@@ -80,7 +78,7 @@ struct Result
 // Loads i_FileName. Safe in any thread. io_Progress, when given, counts the
 // file read by the decoder in thousandths and stops the load (Cancelled) once
 // its cancel flag is set.
-Result Load(const QString& i_FileName, ParallelExport::Progress* io_Progress = nullptr);
+Result Load(const QString& i_FileName, ProgressToken* io_Progress = nullptr);
 
 // A sentence for the user on why a picture is refused (too large, too much
 // memory, too many scans), or an empty string for every other problem (the

@@ -6,6 +6,8 @@
 #include "engine/canvas/CanvasSetup.h"
 #include "engine/export/Manifest.h"
 #include "engine/export/ParallelExport.h"
+#include "engine/picture/FrameSequence.h"
+#include "widgets/PageExport.h"
 #include "engine/picture/PictureLoader.h"
 #include "engine/shared/Types.h"
 #include "ui_PageCanvasOption.h"
@@ -23,6 +25,8 @@
 #include <QString>
 #include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 #include <functional>
 
@@ -55,6 +59,11 @@ public:
     // What the "Load image..." button does once its dialog gave i_FileName:
     // loads the picture and tells the user when that fails.
     bool OpenPicture(const QString& i_FileName);
+    // What the "Load image sequence..." button does once its dialog gave
+    // i_Source (a folder or a pattern of numbered pictures): its first frame
+    // becomes the picture and the export writes every frame; tells the user
+    // when that fails.
+    bool OpenSequence(const QString& i_Source);
 
     // Whether the "Save image(s) as PNG..." button is enabled; the signal
     // below reports each change, for the window's shortcut.
@@ -71,7 +80,7 @@ public:
     bool SaveTestPatterns(const QString& i_Folder);
     // The same without any dialog or desktop call, for callers without a user;
     // returns when every file is written.
-    ExportReport ExportOutputImages(const QString& i_Folder, ParallelExport::Progress* io_Progress = nullptr) const;
+    ExportReport ExportOutputImages(const QString& i_Folder, ProgressToken* io_Progress = nullptr) const;
     // The planned outputs as the manifest describes them.
     Manifest::Document ExportManifest(const CanvasExport::OutputFilePlan& i_Plan) const;
 
@@ -132,6 +141,7 @@ private slots:
     void SLOT_ChangeCurrentOutputSize(int i_ButtonSizeInScreenID);
 
     void on_pushButtonLoadSource_clicked();
+    void on_pushButtonLoadSequence_clicked();
     void on_checkBoxCropSource_stateChanged(int i_CheckBoxState);
     void SLOT_ModifyCropping();
     void SLOT_ModifyImageSizeInScreenMode(int i_ButtonId);
@@ -193,6 +203,8 @@ private:
     // The one place the picture dialog is opened; empty when cancelled.
     QString AskPictureFile();
     void InstallPicture(const QImage& i_Picture);
+    // A picture load's outcome taken, as LoadSourceImage takes it.
+    bool TakeLoaded(const QString& i_FileName, PictureLoader::Result i_Loaded);
     void DropPicture();
     void RefreshSourcePreview();
     void FitSourceView();
@@ -221,7 +233,13 @@ private:
     bool m_ShowingHistory = false; // the controls take a state of the history, which is no step
     // The loaded picture, 32-bit ARGB; null while there is none.
     QImage m_Picture;
+    // The sequence loaded last; while m_Picture is its first frame the
+    // export writes its frames.
+    PageExport::LoadedSequence m_Sequence;
     PictureLoader::PageError m_PictureLoadError; // the message for the last load, if it failed
+    // Set while an export or a sequence's load runs behind a progress
+    // dialog, whose event loop could otherwise start another one.
+    bool m_Busy = false;
 
     QGraphicsScene m_SourceScene;
     QGraphicsPixmapItem m_SourcePixmapItem;

@@ -8,6 +8,7 @@
 #include "pages/covering/PanelSizeDialog.h"
 #include "widgets/EnabledWatch.h"
 #include "widgets/MessageBox.h"
+#include "widgets/PageExport.h"
 #include "widgets/ProgressDialog.h"
 #include "widgets/RememberedFolders.h"
 #include "widgets/StepNames.h"
@@ -137,6 +138,31 @@ bool PAGE_COVERING_OPTION::loadImage(QString fileName)
         const BusyFlag busy(m_Busy);
         loaded = ProgressDialog::LoadPicture(this, fileName);
     }
+    return takeLoaded(fileName, loaded);
+}
+
+void PAGE_COVERING_OPTION::on_pushButtonLoadSequence_clicked()
+{
+    const QString source = PageExport::AskSequence(this);
+    if (!source.isEmpty())
+        OpenSequence(source);
+}
+
+bool PAGE_COVERING_OPTION::OpenSequence(const QString& i_Source)
+{
+    const std::shared_ptr<FrameSequence> sequence = PageExport::OpenSequence(
+        this, m_Busy, i_Source,
+        [this](const QString& i_Path, const PictureLoader::Result& i_Loaded) { return takeLoaded(i_Path, i_Loaded); },
+        m_PictureLoadError);
+    if (!sequence)
+        return false;
+    m_Sequence = {sequence, m_SourceImage.cacheKey()};
+    labelImageSize->setText(PageExport::SizeText(pictureSize(), sequence.get()));
+    return true;
+}
+
+bool PAGE_COVERING_OPTION::takeLoaded(const QString& fileName, const PictureLoader::Result& loaded)
+{
     m_PictureLoadError = Covering::PictureLoadMessage(fileName, loaded);
     // A cancelled load leaves the page as it was, as a missing file does.
     const Covering::PictureChange change = Covering::ApplyLoadedPicture(m_Setup, fileName, loaded);
@@ -161,7 +187,7 @@ void PAGE_COVERING_OPTION::takePicture(Covering::PictureChange i_Change, const Q
     // Without a picture nothing could refresh the preview of the one before.
     if (i_Change == Covering::PictureChange::Cleared)
         ClearResultPreview();
-    labelImageSize->setText(QStringLiteral("%1 x %2").arg(pictureSize().width()).arg(pictureSize().height()));
+    labelImageSize->setText(PageExport::SizeText(pictureSize(), m_Sequence.shownWith(m_SourceImage)));
 }
 
 void PAGE_COVERING_OPTION::on_pushButtonGenerate_clicked()

@@ -8,6 +8,8 @@
 #include "engine/covering/CoveringSetup.h"
 #include "engine/covering/PanelBezels.h"
 #include "engine/export/Manifest.h"
+#include "engine/picture/FrameSequence.h"
+#include "widgets/PageExport.h"
 #include "ui_PageCoveringOption.h"
 #include "widgets/SetupHistory.h"
 
@@ -19,6 +21,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class LayoutItem;
@@ -51,6 +54,11 @@ public:
     // What the "Load image..." button does once its dialog gave i_FileName:
     // loads the picture and tells the user when that fails.
     bool OpenPicture(const QString& i_FileName);
+    // What the "Load image sequence..." button does once its dialog gave
+    // i_Source (a folder or a pattern of numbered pictures): its first frame
+    // becomes the picture and the export writes every frame; tells the user
+    // when that fails.
+    bool OpenSequence(const QString& i_Source);
 
     // Whether the "Refresh" and "Save image(s) as PNG..." buttons are enabled;
     // the signals below report each change, for the window's shortcuts.
@@ -59,7 +67,7 @@ public:
 
     // Writes the output images of the last Refresh into i_Folder without
     // asking or showing anything. Each image is rendered as it is written.
-    ExportReport ExportOutputImages(const QString& i_Folder, ParallelExport::Progress* io_Progress = nullptr) const;
+    ExportReport ExportOutputImages(const QString& i_Folder, ProgressToken* io_Progress = nullptr) const;
     // The export button's work after the folder is chosen: writes, reports
     // refusals and failed files in a message box and opens the folder when
     // something was written. Returns whether every file was written.
@@ -133,6 +141,7 @@ protected:
 
 private slots:
     void on_pushButtonLoadImg_clicked();
+    void on_pushButtonLoadSequence_clicked();
     void on_pushButtonGenerate_clicked();
     void on_pushButtonSave_clicked();
     void on_pushButtonSavePatterns_clicked();
@@ -230,6 +239,8 @@ private:
     // Takes a picture load's outcome: the picture the page holds and what
     // follows from it.
     void takePicture(Covering::PictureChange i_Change, const QImage& i_Picture);
+    // A picture load's outcome taken, as loadImage takes it.
+    bool takeLoaded(const QString& i_FileName, const PictureLoader::Result& i_Loaded);
 
     // The set-up shown in the controls, with signals held back: each control
     // is given only what differs, so a box being typed in is left alone.
@@ -271,6 +282,9 @@ private:
     QImage m_SourceImage;
     QImage m_WorkingImage;
     PictureLoader::PageError m_PictureLoadError; // the message for the last load, if it failed
+    // The sequence loaded last; while m_SourceImage is its first frame the
+    // export writes its frames.
+    PageExport::LoadedSequence m_Sequence;
     QGraphicsScene* m_SourceScene = nullptr;
     QGraphicsScene* m_ResultScene = nullptr;
 

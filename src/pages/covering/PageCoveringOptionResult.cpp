@@ -74,7 +74,7 @@ void PAGE_COVERING_OPTION::produceOutputImages(const QSize& i_Cell, QVector<QIma
         return;
     }
 
-    ParallelExport::Progress progress;
+    ProgressToken progress;
     Covering::Previews previews;
     auto render = [&] { previews = Covering::RenderPreviews(rendering, i_Cell, &progress); };
     if (bytes > kProgressDialogBytes) {
