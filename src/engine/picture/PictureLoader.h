@@ -32,6 +32,7 @@ enum class Problem {
     TooLarge,      // declares more pixels than the program can hold
     TooMuchMemory, // decoding it would hold more memory at once than allowed
     TooManyScans,  // a JPEG of more scans than any encoder writes
+    Unchecked,     // of a kind whose decoded size only decoding tells
     Damaged,       // recognised but cut short or corrupt
     Cancelled,     // the caller asked to stop
 };
@@ -67,6 +68,7 @@ struct Result
 {
     QImage image; // RGB32, ARGB32 or ARGB32_Premultiplied
     Problem problem = Problem::None;
+    QByteArray format;        // the kind of picture file, as Qt's readers name it, once recognised
     QSize declaredSize;       // what the file says, turned upright, when it says something
     qint64 decodingBytes = 0; // TooMuchMemory: what decoding would hold at once
     QString memoryCause;      // TooMuchMemory: what makes it need that much
@@ -83,8 +85,8 @@ struct Result
 Result Load(const QString& i_FileName, ParallelExport::Progress* io_Progress = nullptr);
 
 // A sentence for the user on why a picture is refused (too large, too much
-// memory, too many scans), or an empty string for every other problem (the
-// pages have their own words for those).
+// memory, too many scans, of a kind not checked), or an empty string for
+// every other problem (the pages have their own words for those).
 QString RefusalReason(const Result& i_Result);
 
 // What a page shows when a load failed: its own sentence, and under it which
