@@ -19,6 +19,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 namespace {
 
 using FileContents = QMap<QString, QByteArray>; // file name -> bytes
@@ -123,6 +125,18 @@ QString WrittenLines(const QString& i_Folder, const FileContents& i_Files)
             + QLatin1Char('\n');
     }
     return lines + QDir::toNativeSeparators(i_Folder + QStringLiteral("/manifest.json")) + QLatin1Char('\n');
+}
+
+// Whether process i_Process has i_Path open, as its descriptors say.
+bool HasOpen(qint64 i_Process, const QString& i_Path)
+{
+    const QString canonical = QFileInfo(i_Path).canonicalFilePath();
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(i_Process));
+    for (const QFileInfo& descriptor : descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (descriptor.symLinkTarget() == canonical)
+            return true;
+    }
+    return false;
 }
 
 } // namespace
@@ -466,6 +480,45 @@ private Q_SLOTS:
         QVERIFY(!expectedManifest.contains("warnings"));
         QCOMPARE(manifest.take("warnings"), QJsonValue(QJsonArray{warning}));
         QCOMPARE(manifest, expectedManifest);
+    }
+
+    void stopWhileThePictureLoads_data()
+    {
+        QTest::addColumn<int>("stopSignal");
+        QTest::addRow("SIGTERM") << int(SIGTERM);
+        QTest::addRow("SIGINT") << int(SIGINT);
+    }
+
+    // A stop signal while the picture loads ends the run by that signal at
+    // once, having written nothing: a decoder that works a long while without
+    // reading (here through a hundred scans over a large frame, each of a
+    // few bytes) is not waited for.
+    void stopWhileThePictureLoads()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/proc/self/fd")))
+            QSKIP("which files a process has open is not known here");
+        QFETCH(int, stopSignal);
+        QTemporaryDir dir;
+        const QString picture = dir.filePath("stage.jpg");
+        const QByteArray scans = TestPictures::JpegWithScans(TestSupport::MakePatternImage(64, 64), 100);
+        QVERIFY(HostilePictures::WriteFile(picture, HostilePictures::WithFrameSize(scans, 12000, 12000)));
+        const QString config = dir.filePath("wall.dat");
+        WriteText(config, Json(CoveringRoot(picture)));
+        const QString out = dir.filePath("out");
+
+        TestSupport::ExporterProcess run;
+        run.start({config, out});
+        // Its load has begun once the picture is open, and lasts seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(HasOpen(run.processId(), picture) || run.state() != QProcess::Running, 60000);
+        QVERIFY2(run.signalRunning(stopSignal), "the export ended before it could be stopped");
+        const Run ended = run.finish();
+
+        QCOMPARE(ended.signal, stopSignal);
+        QCOMPARE(ended.err, QStringLiteral("slicora-export: %1: The export was stopped while the picture loaded. No "
+                                           "file was written.\n")
+                                .arg(picture));
+        QVERIFY(ended.out.endsWith(QStringLiteral("Sliced 0 of 1 picture: 0 files written into %1.\n").arg(out)));
+        QVERIFY(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     }
 
     void errors_data()

@@ -10,6 +10,7 @@
 #include "engine/covering/CoveringExport.h"
 #include "engine/covering/CoveringPatterns.h"
 #include "engine/picture/PictureLoader.h"
+#include "engine/picture/StoppableLoad.h"
 #include "engine/platform/StopSignals.h"
 
 #include <QDir>
@@ -131,6 +132,14 @@ int BatchExporter::run(const Options& i_Options)
     return exitCode;
 }
 
+bool BatchExporter::stoppedWhileLoading()
+{
+    if (StopSignals::Received() == 0)
+        return false;
+    problem(QStringLiteral("The export was stopped while the picture loaded. No file was written."));
+    return true;
+}
+
 int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder)
 {
     // Every member is read as text.
@@ -141,7 +150,9 @@ int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, 
         i_Root.insert(QStringLiteral("IsBlendEnabled"), *m_Options.blend ? QStringLiteral("1") : QStringLiteral("0"));
 
     const Covering::ReadOutcome read = Covering::ReadConfiguration(
-        i_Root, Covering::Setup(), [](const QString& i_Path) { return PictureLoader::Load(i_Path); });
+        i_Root, Covering::Setup(), [](const QString& i_Path) { return StoppableLoad::Load(i_Path); });
+    if (stoppedWhileLoading())
+        return ExitExportFailed;
     // What reading changed is told and kept in the manifest; the files are
     // still written, as the window would write them.
     for (const QString& text : read.warnings)
@@ -172,7 +183,9 @@ int BatchExporter::exportCanvas(QJsonObject i_Root, const QString& i_Picture, co
 
     // As the window reads it into a page that has just started.
     const Canvas::ReadOutcome read = Canvas::ReadConfiguration(
-        i_Root, Canvas::Setup(), [](const QString& i_Path) { return PictureLoader::Load(i_Path); });
+        i_Root, Canvas::Setup(), [](const QString& i_Path) { return StoppableLoad::Load(i_Path); });
+    if (stoppedWhileLoading())
+        return ExitExportFailed;
     // Outputs refused for their labels are told and left out; the others are
     // still written.
     for (const Canvas::Message& message : read.messages)

@@ -28,6 +28,8 @@ public:
 private:
     int exportCovering(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder);
     int exportCanvas(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder);
+    // Tells a stop signal that came while the picture loaded.
+    bool stoppedWhileLoading();
     int exportPatterns(const QJsonObject& i_Root);
     // Runs i_Export with the progress line and stop signals watched, then
     // prints what it wrote and its problems.
