@@ -7,6 +7,8 @@ SLICORA_BUILD="${SLICORA_BUILD:-$SLICORA_ROOT/build}"
 SLICORA_PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools libdeflate-dev zlib1g-dev
                   fonts-dejavu-core desktop-file-utils util-linux libxml2-utils shared-mime-info
                   libglib2.0-bin man-db groff-base
+                  # TIFF, WebP and TGA pictures, as the package depends on them
+                  qt5-image-formats-plugins
                   # libpng reads the encoder's files back in the tests
                   libpng-dev
                   # only for the benchmarks' peers; a build without them leaves those out
