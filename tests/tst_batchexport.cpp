@@ -482,6 +482,57 @@ private Q_SLOTS:
         QCOMPARE(manifest, expectedManifest);
     }
 
+    void coveringsLoweredOnReading_data()
+    {
+        QTest::addColumn<bool>("pattern");
+        QTest::addRow("picture") << false;
+        QTest::addRow("test patterns") << true;
+    }
+
+    // Coverings of an output's width are written as the page reads them,
+    // less than the outputs, and the run says so as for a reduced grid: 8
+    // outputs of 100 pixels covering 1000 at each seam had a screen of no
+    // width and were written as background only.
+    void coveringsLoweredOnReading()
+    {
+        QFETCH(bool, pattern);
+        QTemporaryDir dir;
+        const QString picture =
+            TestSupport::SaveImage(dir.path(), "stage.png", TestSupport::MakePatternImage(80, 40));
+        QMap<QString, QString> members{{"ScreenW", "8"}, {"ScreenH", "1"}, {"OutputW", "100"}, {"OutputH", "100"}};
+        QMap<QString, QString> asRead = members;
+        for (int seam = 1; seam <= 7; ++seam) {
+            members.insert(QStringLiteral("CoveringHorizontal%1").arg(seam), "1000");
+            asRead.insert(QStringLiteral("CoveringHorizontal%1").arg(seam), "99");
+        }
+        const QString config = dir.filePath("wall.dat");
+        WriteText(config, Json(CoveringRoot(picture, members)));
+        WriteText(dir.filePath("read.dat"), Json(CoveringRoot(picture, asRead)));
+        const QStringList options = pattern ? QStringList{"--pattern"} : QStringList();
+
+        const Run expected = RunExporter(options + QStringList{dir.filePath("read.dat"), dir.filePath("expected")});
+        QCOMPARE(expected.err, QString());
+        QCOMPARE(expected.exitCode, 0);
+        const Run run = RunExporter(options + QStringList{config, dir.filePath("out")});
+        const QString warning = QStringLiteral(
+            "The configuration's coverings between columns (seams 1, 2, 3, 4, 5, 6 and 7, up to 1000 pixels) are "
+            "more than the page can hold (less than the outputs' width of 100 pixels), so they were read as 99 "
+            "pixels.");
+        const QString context = pattern ? QString() : QDir::toNativeSeparators(picture) + QStringLiteral(": ");
+        QCOMPARE(run.err, QStringLiteral("slicora-export: ") + context + warning + QLatin1Char('\n'));
+        QCOMPARE(run.exitCode, 1);
+
+        FileContents files = ReadFolder(dir.filePath("out"));
+        FileContents asExpected = ReadFolder(dir.filePath("expected"));
+        QCOMPARE(files.size(), 9);
+        QJsonObject manifest = QJsonDocument::fromJson(files.take("manifest.json")).object();
+        const QJsonObject expectedManifest = QJsonDocument::fromJson(asExpected.take("manifest.json")).object();
+        QVERIFY2(Difference(files, asExpected).isEmpty(), qPrintable(Difference(files, asExpected)));
+        QCOMPARE(manifest.take("warnings"), QJsonValue(QJsonArray{warning}));
+        QCOMPARE(manifest, expectedManifest);
+        QCOMPARE(manifest.value("screen").toObject().value("width").toInt(), 107);
+    }
+
     void stopWhileThePictureLoads_data()
     {
         QTest::addColumn<int>("stopSignal");
