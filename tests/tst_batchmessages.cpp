@@ -32,6 +32,17 @@ bool WriteCoveringConfiguration(const QString& i_Path, const QString& i_Picture)
         && file.write(QJsonDocument(TestSupport::CoveringRoot(i_Picture)).toJson()) > 0;
 }
 
+// Slices i_Picture, written as i_Dir's stage.png, with a covering set-up into
+// i_Dir's out folder.
+TestSupport::ExporterRun ExportPicture(const QTemporaryDir& i_Dir, const QByteArray& i_Picture)
+{
+    const QString path = i_Dir.filePath(QStringLiteral("stage.png"));
+    const QString config = i_Dir.filePath(QStringLiteral("wall.dat"));
+    if (!HostilePictures::WriteFile(path, i_Picture) || !WriteCoveringConfiguration(config, path))
+        return TestSupport::ExporterRun();
+    return TestSupport::RunExporter({config, i_Dir.filePath(QStringLiteral("out"))});
+}
+
 } // namespace
 
 class TestBatchMessages : public QObject
@@ -95,12 +106,7 @@ private Q_SLOTS:
     {
         QFETCH(QByteArray, picture);
         QTemporaryDir dir;
-        const QString path = dir.filePath(QStringLiteral("stage.png"));
-        QVERIFY(HostilePictures::WriteFile(path, picture));
-        const QString config = dir.filePath(QStringLiteral("wall.dat"));
-        QVERIFY(WriteCoveringConfiguration(config, path));
-
-        const TestSupport::ExporterRun run = TestSupport::RunExporter({config, dir.filePath(QStringLiteral("out"))});
+        const TestSupport::ExporterRun run = ExportPicture(dir, picture);
         QCOMPARE(run.err, QString());
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(QDir(dir.filePath(QStringLiteral("out"))).entryList({QStringLiteral("*.png")}).size(), 4);
@@ -116,7 +122,7 @@ private Q_SLOTS:
         const QString endOfData = QStringLiteral(" The decoder reports \"Corrupt JPEG data: premature end of data "
                                                  "segment\".");
         QTest::addRow("jpeg cut to a tenth, its end marker appended")
-            << jpeg.left(jpeg.size() / 10) + QByteArray("\xFF\xD9", 2) << endOfData;
+            << HostilePictures::CutWithItsEnd(jpeg, 10) << endOfData;
         QTest::addRow("jpeg whose frame header was enlarged")
             << HostilePictures::WithFrameSize(jpeg, 4000, 4000) << endOfData;
         QTest::addRow("bmp holding 100 bytes of its 805 MB of pixels")
@@ -129,11 +135,7 @@ private Q_SLOTS:
         QFETCH(QString, decoderSaid);
         QTemporaryDir dir;
         const QString path = dir.filePath(QStringLiteral("stage.png"));
-        QVERIFY(HostilePictures::WriteFile(path, picture));
-        const QString config = dir.filePath(QStringLiteral("wall.dat"));
-        QVERIFY(WriteCoveringConfiguration(config, path));
-
-        const TestSupport::ExporterRun run = TestSupport::RunExporter({config, dir.filePath(QStringLiteral("out"))});
+        const TestSupport::ExporterRun run = ExportPicture(dir, picture);
         QCOMPARE(run.err, QStringLiteral("slicora-export: %1: Error while loading image file in Covering menu.\n"
                                          "  The file %1 is damaged or cut short.%2\n")
                               .arg(path, decoderSaid));

@@ -144,7 +144,7 @@ private Q_SLOTS:
             << Kind::File << HostilePictures::BmpClaiming(16384, 16384, 24, 100) << damaged << false;
         const QByteArray photo = HostilePictures::Encoded(TestSupport::MakePatternImage(800, 600), "JPEG");
         QTest::addRow("jpeg cut to a tenth, its end marker appended")
-            << Kind::File << photo.left(photo.size() / 10) + QByteArray("\xFF\xD9", 2) << damaged << true;
+            << Kind::File << HostilePictures::CutWithItsEnd(photo, 10) << damaged << true;
         const QByteArray tiff = TestPictures::Tiff({picture});
         QTest::addRow("tiff cut short") << Kind::File << tiff.left(tiff.size() / 2) << damaged << true;
         QTest::addRow("mng")

@@ -436,18 +436,16 @@ private Q_SLOTS:
         const QImage picture = TestSupport::MakePatternImage(64, 48);
         const QByteArray jpeg = Encoded(picture, "JPEG");
         const QByteArray png = Encoded(picture, "PNG");
-        const QByteArray end("\xFF\xD9", 2);
         const QString endOfData = QStringLiteral("\"Corrupt JPEG data: premature end of data segment\"");
         const QByteArray photo = Encoded(TestSupport::MakePatternImage(800, 600), "JPEG");
         QTest::addRow("jpeg cut to a tenth, its end marker appended")
-            << photo.left(photo.size() / 10) + end << Problem::Damaged << endOfData;
+            << HostilePictures::CutWithItsEnd(photo, 10) << Problem::Damaged << endOfData;
         QTest::addRow("jpeg whose frame header was enlarged to 2000 x 2000")
             << HostilePictures::WithFrameSize(jpeg, 2000, 2000) << Problem::Damaged << endOfData;
         QTest::addRow("progressive jpeg cut to a half, its end marker appended")
-            << TestPictures::Jpeg(picture, true).left(TestPictures::Jpeg(picture, true).size() / 2) + end
-            << Problem::Damaged << endOfData;
+            << HostilePictures::CutWithItsEnd(TestPictures::Jpeg(picture, true), 2) << Problem::Damaged << endOfData;
         QTest::addRow("jpeg with bytes after its last scan")
-            << jpeg.chopped(2) + QByteArray(3, '\0') + end << Problem::None << QString();
+            << jpeg.chopped(2) + QByteArray(3, '\0') + QByteArray("\xFF\xD9", 2) << Problem::None << QString();
         QTest::addRow("jpeg with a colour profile Qt cannot read")
             << TestPictures::WithIccProfile(jpeg, TestPictures::ProfileWithoutRedColorant()) << Problem::None
             << QString();

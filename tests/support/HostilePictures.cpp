@@ -104,6 +104,11 @@ QByteArray JpegClaiming(quint16 i_Width, quint16 i_Height, bool i_Progressive)
     return WithFrameSize(jpeg, i_Width, i_Height);
 }
 
+QByteArray CutWithItsEnd(const QByteArray& i_Jpeg, int i_Parts)
+{
+    return i_Jpeg.left(i_Jpeg.size() / i_Parts) + QByteArray("\xFF\xD9", 2);
+}
+
 QByteArray WithFrameSize(const QByteArray& i_Jpeg, quint16 i_Width, quint16 i_Height)
 {
     QByteArray jpeg = i_Jpeg;

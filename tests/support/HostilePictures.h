@@ -29,6 +29,10 @@ QByteArray PngChunk(const QByteArray& i_TypeAndData);
 // progressive when asked.
 QByteArray JpegClaiming(quint16 i_Width, quint16 i_Height, bool i_Progressive = false);
 
+// i_Jpeg cut to a part of 1/i_Parts of its length, its end-of-image marker
+// put back after it: the decoder runs out of data before the end.
+QByteArray CutWithItsEnd(const QByteArray& i_Jpeg, int i_Parts);
+
 // i_Jpeg with its frame header changed to claim i_Width x i_Height: its
 // scans then hold the data of a small part only.
 QByteArray WithFrameSize(const QByteArray& i_Jpeg, quint16 i_Width, quint16 i_Height);
