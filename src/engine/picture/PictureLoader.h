@@ -12,8 +12,10 @@ struct Progress;
 // Loading the source picture, shared by both pages. A picture path can come
 // from a configuration file, so anything may stand there: only regular files
 // are opened (a pipe or a device would block or never end), the size and the
-// memory the file asks for are checked before anything is decoded, and a
-// JPEG cut short is refused instead of being shown with a grey bottom.
+// memory the file asks for are checked before anything is decoded (kinds of
+// picture whose size only decoding tells are refused), and a picture cut
+// short or corrupt is refused instead of being shown with a grey or black
+// part.
 //
 // A loaded picture is what a viewer shows: turned upright as its EXIF
 // orientation asks, in sRGB when it carries a colour profile or a PNG gamma
@@ -49,11 +51,13 @@ constexpr qint64 kMaximumPixels = qint64(1) << 28;
 // and turning a picture by a quarter needs a second copy.
 constexpr qint64 kDecodingBytesPerPixel = 5;
 
-// A JPEG of more scans than this is refused before decoding. Encoders write
-// one scan per component (baseline) or a fixed script of about ten
-// (progressive; libjpeg's longest, for four components, has 18). Every scan
-// is a pass over the whole picture, so a few thousand bytes of repeated scans
-// could otherwise keep the decoder busy for minutes.
+// A JPEG of more scans than this is refused before decoding, and its decoder
+// is stopped before the next scan of a file that grows while it is read
+// (JpegScans::Gate). Encoders write one scan per component (baseline) or a
+// fixed script of about ten (progressive; libjpeg's longest, for four
+// components, has 18). Every scan is a pass over the whole picture, so a few
+// thousand bytes of repeated scans could otherwise keep the decoder busy for
+// minutes.
 constexpr int kMaximumScans = 100;
 
 // The limit Load applies: kMaximumPixels unless lowered. The fuzz targets
