@@ -1,5 +1,6 @@
 #include "engine/picture/DecoderMessages.h"
 
+#include <QRegularExpression>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -40,10 +41,20 @@ bool isJpegDamage(const QString& i_Text)
     return i_Text.startsWith(QLatin1String("Premature end of JPEG file"));
 }
 
+// Qt's readers tell some of their troubles as debug messages ("QPngHandler:
+// Failed to parse ICC profile"); other debug output, such as that of Qt's
+// plugin loader on the first load, passes.
+bool isReaderDebugMessage(const QMessageLogContext& i_Context, const QString& i_Message)
+{
+    static const QRegularExpression handler(QStringLiteral("^Q\\w*Handler\\b"));
+    return qstrcmp(i_Context.category, "qt.gui.icc") == 0 || handler.match(i_Message).hasMatch();
+}
+
 void keepQtWarnings(QtMsgType i_Type, const QMessageLogContext& i_Context, const QString& i_Message)
 {
-    // Qt's readers tell some of their troubles as debug messages.
-    if (i_Type != QtFatalMsg && DecoderMessages::Keep(i_Message, i_Context.category))
+    const bool decoders = i_Type == QtWarningMsg || i_Type == QtCriticalMsg
+        || ((i_Type == QtDebugMsg || i_Type == QtInfoMsg) && isReaderDebugMessage(i_Context, i_Message));
+    if (decoders && DecoderMessages::Keep(i_Message, i_Context.category))
         return;
     if (const QtMessageHandler other = s_OtherHandler.load()) {
         other(i_Type, i_Context, i_Message);
