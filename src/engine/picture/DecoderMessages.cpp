@@ -159,11 +159,16 @@ bool DecoderMessages::Keep(const QString& i_Message, const char* i_Category)
     } else if (isJpegDamage(message.text)) {
         message.kind = Kind::Damage;
     }
-    const auto ofKind = std::count_if(current->m_Messages.cbegin(), current->m_Messages.cend(),
-                                      [&](const Message& i_Kept) { return i_Kept.kind == message.kind; });
-    if (ofKind < kKeptMessages)
-        current->m_Messages.append(message);
+    current->append(message);
     return true;
+}
+
+void DecoderMessages::append(const Message& i_Message)
+{
+    const auto ofKind = std::count_if(m_Messages.cbegin(), m_Messages.cend(),
+                                      [&](const Message& i_Kept) { return i_Kept.kind == i_Message.kind; });
+    if (ofKind < kKeptMessages)
+        m_Messages.append(i_Message);
 }
 
 void DecoderMessages::keepLine(const QByteArray& i_Line)
@@ -183,11 +188,7 @@ void DecoderMessages::keepLine(const QByteArray& i_Line)
     const bool isWarning = text.startsWith(warning);
     if (isWarning)
         text.remove(0, warning.size());
-    const auto ofKind = std::count_if(m_Messages.cbegin(), m_Messages.cend(), [&](const Message& i_Kept) {
-        return i_Kept.kind == (isWarning ? Kind::Note : Kind::Error);
-    });
-    if (ofKind < kKeptMessages)
-        m_Messages.append(Message{text, isWarning ? Kind::Note : Kind::Error});
+    append(Message{text, isWarning ? Kind::Note : Kind::Error});
 }
 
 QByteArray DecoderMessages::KeepWritten(const QByteArray& i_Written)

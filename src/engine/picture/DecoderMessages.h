@@ -61,6 +61,8 @@ private:
     };
 
     void keepLine(const QByteArray& i_Line);
+    // The first few of each kind are kept.
+    void append(const Message& i_Message);
     QString quoted(Kind i_First, Kind i_Second) const;
 
     DecoderMessages* m_Outer;
