@@ -366,13 +366,21 @@ private:
             const qint64 inPlace = m_Big ? 8 : 4;
             const qint64 stored = number(m_Entries, at + 4, countBytes);
             const qint64 count = qMin(stored, qMin(i_AtMost, qMax<qint64>(1, m_File.size() / size)));
-            // The values stand in the entry when they fit there, else where it points.
-            const QByteArray values = stored <= inPlace / size
-                ? m_Entries.mid(at + 4 + countBytes, int(inPlace))
-                : readAt(m_File, number(m_Entries, at + 4 + countBytes, countBytes), count * size);
-            for (qint64 i = 0; i < count && (i + 1) * size <= values.size(); ++i) {
-                const qint64 value = number(values, int(i * size), size);
-                *io_Found = i == 0 ? value : qMax(*io_Found, value);
+            // The values stand in the entry when they fit there, else where it
+            // points, read a piece at a time.
+            const bool inEntry = stored <= inPlace / size;
+            const qint64 valuesAt = inEntry ? 0 : number(m_Entries, at + 4 + countBytes, countBytes);
+            const qint64 piece = 16 * 1024;
+            for (qint64 first = 0; first < count; first += piece) {
+                const qint64 inPiece = qMin(piece, count - first);
+                const QByteArray values = inEntry ? m_Entries.mid(at + 4 + countBytes, int(inPlace))
+                                                  : readAt(m_File, valuesAt + first * size, inPiece * size);
+                for (qint64 i = 0; i < inPiece && (i + 1) * size <= values.size(); ++i) {
+                    const qint64 value = number(values, int(i * size), size);
+                    *io_Found = first + i == 0 ? value : qMax(*io_Found, value);
+                }
+                if (values.size() < inPiece * size)
+                    return;
             }
             return;
         }
