@@ -19,9 +19,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 namespace {
 
 using FileContents = QMap<QString, QByteArray>; // file name -> bytes
+using StringMap = QMap<QString, QString>;
 
 using Run = TestSupport::ExporterRun;
 using TestSupport::CanvasOutput;
@@ -139,7 +142,21 @@ QString WrittenLines(const QString& i_Folder, const FileContents& i_Files)
     return lines + QDir::toNativeSeparators(i_Folder + QStringLiteral("/manifest.json")) + QLatin1Char('\n');
 }
 
+// Whether process i_Process has i_Path open, as its descriptors say.
+bool HasOpen(qint64 i_Process, const QString& i_Path)
+{
+    const QString canonical = QFileInfo(i_Path).canonicalFilePath();
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(i_Process));
+    for (const QFileInfo& descriptor : descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (descriptor.symLinkTarget() == canonical)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(StringMap)
 
 class TestBatchExport : public QObject
 {
@@ -560,50 +577,115 @@ private Q_SLOTS:
         QCOMPARE(files.value("stage_1_0.png") != ReadFolder(dir.filePath("saved")).value("stage_1_0.png"), changed);
     }
 
-    void reducedGrid_data()
+    void changedOnReading_data()
     {
         QTest::addColumn<bool>("pattern");
-        QTest::addRow("picture") << false;
-        QTest::addRow("test patterns") << true;
+        QTest::addColumn<StringMap>("members"); // of the file
+        QTest::addColumn<StringMap>("asRead");  // of a file the page reads as it is
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<int>("files");
+        const StringMap grid{{"ScreenW", "8"}, {"ScreenH", "8"}, {"OutputW", "10"}, {"OutputH", "10"},
+                             {"CoveringVertical1", "2"}};
+        StringMap gridAsRead = grid;
+        gridAsRead.insert("ScreenH", "4");
+        const QString reduced = QStringLiteral(
+            "The configuration's covering grid of 8 x 8 outputs is more than the page can hold (at most 8 columns, "
+            "8 rows and 12 columns and rows together), so it was read as 8 x 4.");
+        // 8 outputs of 100 pixels covering 1000 at each seam had a screen of
+        // no width and were written as background only.
+        StringMap coverings{{"ScreenW", "8"}, {"ScreenH", "1"}, {"OutputW", "100"}, {"OutputH", "100"}};
+        StringMap coveringsAsRead = coverings;
+        for (int seam = 1; seam <= 7; ++seam) {
+            coverings.insert(QStringLiteral("CoveringHorizontal%1").arg(seam), "1000");
+            coveringsAsRead.insert(QStringLiteral("CoveringHorizontal%1").arg(seam), "99");
+        }
+        const QString lowered = QStringLiteral(
+            "The configuration's coverings between columns (seams 1, 2, 3, 4, 5, 6 and 7, up to 1000 pixels) are "
+            "more than the page can hold (less than the outputs' width of 100 pixels), so they were read as 99 "
+            "pixels.");
+        for (const bool pattern : {false, true}) {
+            const char* mode = pattern ? "test patterns" : "picture";
+            QTest::addRow("grid of 8 x 8, %s", mode) << pattern << grid << gridAsRead << reduced << 33;
+            QTest::addRow("coverings of 1000 on outputs of 100, %s", mode)
+                << pattern << coverings << coveringsAsRead << lowered << 9;
+        }
     }
 
-    // A saved grid of more outputs than the page holds is written as the
-    // page reads it, and the run says so: on standard error, in the manifest
-    // and by its status. A grid the page holds gives a manifest without it.
-    void reducedGrid()
+    // A saved grid of more outputs than the page holds, or coverings of an
+    // output's width, are written as the page reads them, and the run says
+    // so: on standard error, in the manifest and by its status. A set-up the
+    // page holds gives a manifest without it.
+    void changedOnReading()
     {
         QFETCH(bool, pattern);
+        QFETCH(StringMap, members);
+        QFETCH(StringMap, asRead);
+        QFETCH(QString, warning);
+        QFETCH(int, files);
         QTemporaryDir dir;
         const QString picture =
             TestSupport::SaveImage(dir.path(), "stage.png", TestSupport::MakePatternImage(80, 40));
         const QString config = dir.filePath("wall.dat");
-        const QString asRead = dir.filePath("read.dat");
-        WriteText(config, Json(CoveringRoot(picture, {{"ScreenW", "8"}, {"ScreenH", "8"}, {"OutputW", "10"},
-                                                      {"OutputH", "10"}, {"CoveringVertical1", "2"}})));
-        WriteText(asRead, Json(CoveringRoot(picture, {{"ScreenW", "8"}, {"ScreenH", "4"}, {"OutputW", "10"},
-                                                      {"OutputH", "10"}, {"CoveringVertical1", "2"}})));
+        WriteText(config, Json(CoveringRoot(picture, members)));
+        WriteText(dir.filePath("read.dat"), Json(CoveringRoot(picture, asRead)));
         const QStringList options = pattern ? QStringList{"--pattern"} : QStringList();
 
-        const Run expected = RunExporter(options + QStringList{asRead, dir.filePath("expected")});
+        const Run expected = RunExporter(options + QStringList{dir.filePath("read.dat"), dir.filePath("expected")});
         QCOMPARE(expected.err, QString());
         QCOMPARE(expected.exitCode, 0);
         const Run run = RunExporter(options + QStringList{config, dir.filePath("out")});
-        const QString warning = QStringLiteral(
-            "The configuration's covering grid of 8 x 8 outputs is more than the page can hold (at most 8 columns, "
-            "8 rows and 12 columns and rows together), so it was read as 8 x 4.");
         const QString context = pattern ? QString() : QDir::toNativeSeparators(picture) + QStringLiteral(": ");
         QCOMPARE(run.err, QStringLiteral("slicora-export: ") + context + warning + QLatin1Char('\n'));
         QCOMPARE(run.exitCode, 1);
 
-        FileContents files = ReadFolder(dir.filePath("out"));
+        FileContents written = ReadFolder(dir.filePath("out"));
         FileContents asExpected = ReadFolder(dir.filePath("expected"));
-        QCOMPARE(files.size(), 33);
-        QJsonObject manifest = QJsonDocument::fromJson(files.take("manifest.json")).object();
+        QCOMPARE(written.size(), files);
+        QJsonObject manifest = QJsonDocument::fromJson(written.take("manifest.json")).object();
         const QJsonObject expectedManifest = QJsonDocument::fromJson(asExpected.take("manifest.json")).object();
-        QVERIFY2(Difference(files, asExpected).isEmpty(), qPrintable(Difference(files, asExpected)));
+        QVERIFY2(Difference(written, asExpected).isEmpty(), qPrintable(Difference(written, asExpected)));
         QVERIFY(!expectedManifest.contains("warnings"));
         QCOMPARE(manifest.take("warnings"), QJsonValue(QJsonArray{warning}));
         QCOMPARE(manifest, expectedManifest);
+    }
+
+    void stopWhileThePictureLoads_data()
+    {
+        QTest::addColumn<int>("stopSignal");
+        QTest::addRow("SIGTERM") << int(SIGTERM);
+        QTest::addRow("SIGINT") << int(SIGINT);
+    }
+
+    // A stop signal while the picture loads ends the run by that signal at
+    // once, having written nothing: a decoder that works a long while without
+    // reading (here through a hundred scans over a large frame, each of a
+    // few bytes) is not waited for.
+    void stopWhileThePictureLoads()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/proc/self/fd")))
+            QSKIP("which files a process has open is not known here");
+        QFETCH(int, stopSignal);
+        QTemporaryDir dir;
+        const QString picture = dir.filePath("stage.jpg");
+        const QByteArray scans = TestPictures::JpegWithScans(TestSupport::MakePatternImage(64, 64), 100);
+        QVERIFY(HostilePictures::WriteFile(picture, HostilePictures::WithFrameSize(scans, 12000, 12000)));
+        const QString config = dir.filePath("wall.dat");
+        WriteText(config, Json(CoveringRoot(picture)));
+        const QString out = dir.filePath("out");
+
+        TestSupport::ExporterProcess run;
+        run.start({config, out});
+        // Its load has begun once the picture is open, and lasts seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(HasOpen(run.processId(), picture) || run.state() != QProcess::Running, 60000);
+        QVERIFY2(run.signalRunning(stopSignal), "the export ended before it could be stopped");
+        const Run ended = run.finish();
+
+        QCOMPARE(ended.signal, stopSignal);
+        QCOMPARE(ended.err, QStringLiteral("slicora-export: %1: The export was stopped while the picture loaded. No "
+                                           "file was written.\n")
+                                .arg(picture));
+        QVERIFY(ended.out.endsWith(QStringLiteral("Sliced 0 of 1 picture: 0 files written into %1.\n").arg(out)));
+        QVERIFY(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     }
 
     void errors_data()

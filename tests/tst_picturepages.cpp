@@ -5,12 +5,14 @@
 #include "pages/canvas/PageCanvasOption.h"
 #include "pages/covering/PageCoveringOption.h"
 #include "shell/MainWindow.h"
+#include "support/DialogDriver.h"
 #include "support/HostilePictures.h"
 #include "support/OpenGate.h"
 #include "support/TestPictures.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
 #include <QJsonArray>
@@ -212,6 +214,50 @@ private Q_SLOTS:
         QVERIFY(manifest.open(QIODevice::ReadOnly));
         const QJsonObject picture = QJsonDocument::fromJson(manifest.readAll()).object().value("picture").toObject();
         QCOMPARE(QSize(picture.value("width").toInt(), picture.value("height").toInt()), size);
+    }
+
+    // The load buttons offer the kinds of picture that image editors save as
+    // well, which load as the others do.
+    void editorsPicturesThroughTheLoadButtons_data()
+    {
+        QTest::addColumn<Page>("page");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        const QImage picture = TestSupport::MakePatternImage(64, 48);
+        for (Page page : {Page::Covering, Page::Canvas}) {
+            const char* pageName = page == Page::Covering ? "covering" : "canvas";
+            QTest::addRow("%s, tiff", pageName) << page << "photo.tif" << TestPictures::Tiff({picture});
+            QTest::addRow("%s, tga", pageName) << page << "photo.tga" << TestPictures::Tga(picture);
+            QTest::addRow("%s, webp", pageName) << page << "photo.webp" << HostilePictures::Encoded(picture, "WEBP");
+        }
+    }
+    void editorsPicturesThroughTheLoadButtons()
+    {
+        QFETCH(Page, page);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QVERIFY(HostilePictures::WriteFile(path, content));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QStringList offered;
+        TestSupport::MessageBoxCatcher boxes;
+        {
+            TestSupport::DialogDriver<QFileDialog> pick([&](QFileDialog* i_Dialog) {
+                offered = i_Dialog->nameFilters();
+                TestSupport::PickFile(i_Dialog, path);
+            });
+            const char* button = page == Page::Covering ? "pushButtonLoadImg" : "pushButtonLoadSource";
+            QTest::mouseClick(Control<QPushButton>(PageWidget(window, page), button), Qt::LeftButton);
+            QCOMPARE(pick.count(), 1);
+        }
+        QCOMPARE(offered, QStringList{QStringLiteral("Images (*.png *.xpm *.jpg *.bmp *.jpeg *.pbm *.pgm *.ppm *.xbm "
+                                                     "*.tif *.tiff *.webp *.tga)")});
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(SizeLabel(window, page), QStringLiteral("64 x 48"));
     }
 
     // Fully transparent pixels of the picture are written as 0, 0, 0, 0

@@ -11,6 +11,7 @@
 #include "engine/covering/CoveringPatterns.h"
 #include "engine/picture/FrameSequence.h"
 #include "engine/picture/PictureLoader.h"
+#include "engine/picture/StoppableLoad.h"
 #include "engine/platform/StopSignals.h"
 
 #include <QDir>
@@ -159,6 +160,14 @@ int BatchExporter::run(const Options& i_Options)
     return exitCode;
 }
 
+bool BatchExporter::stoppedWhileLoading()
+{
+    if (StopSignals::Received() == 0)
+        return false;
+    problem(QStringLiteral("The export was stopped while the picture loaded. No file was written."));
+    return true;
+}
+
 int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder)
 {
     // The picture is read with the set-up, whose limits follow it; the
@@ -170,6 +179,8 @@ int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, 
         Covering::SetQuality(read.setup, m_Options.quality);
     if (m_Options.blend)
         read.setup.blend.enabled = *m_Options.blend;
+    if (stoppedWhileLoading())
+        return ExitExportFailed;
     // What reading changed is told and kept in the manifest; the files are
     // still written, as the window would write them.
     for (const QString& text : read.warnings)
@@ -204,6 +215,8 @@ int BatchExporter::exportCanvas(QJsonObject i_Root, const QString& i_Picture, co
         i_Root, Canvas::Setup(), [this](const QString& i_Path) { return loadPicture(i_Path); });
     if (m_Options.quality >= 0)
         read.setup.quality = m_Options.quality;
+    if (stoppedWhileLoading())
+        return ExitExportFailed;
     // Outputs refused for their labels are told and left out; the others are
     // still written.
     for (const Canvas::Message& message : read.messages)
@@ -265,7 +278,7 @@ int BatchExporter::exportPatterns(const QJsonObject& i_Root)
 
 PictureLoader::Result BatchExporter::loadPicture(const QString& i_Path)
 {
-    return m_Sequence ? m_Sequence->loadFirst() : PictureLoader::Load(i_Path);
+    return m_Sequence ? m_Sequence->loadFirst() : StoppableLoad::Load(i_Path);
 }
 
 int BatchExporter::exitCode(const ExportReport& i_Report)

@@ -32,6 +32,8 @@ public:
 private:
     int exportCovering(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder);
     int exportCanvas(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder);
+    // Tells a stop signal that came while the picture loaded.
+    bool stoppedWhileLoading();
     int exportPatterns(const QJsonObject& i_Root);
     // The picture's loading for reading the set-up: a sequence's first frame.
     PictureLoader::Result loadPicture(const QString& i_Path);

@@ -14,7 +14,6 @@
 #include "widgets/StepNames.h"
 
 #include <QColorDialog>
-#include <QFileDialog>
 #include <QIcon>
 #include <QPixmap>
 #include <QSignalBlocker>
@@ -31,9 +30,7 @@ constexpr int kSourcePreviewSide = 2048;
 
 QString PAGE_CANVAS_OPTION::AskPictureFile()
 {
-    return QFileDialog::getOpenFileName(this, tr("Load image"),
-                                        RememberedFolders::StartFolder(RememberedFolders::Kind::Pictures),
-                                        tr("Images (*.png *.xpm *.jpg *.bmp *.jpeg *.pbm *.pgm *.ppm *.xbm)"));
+    return RememberedFolders::AskPictureFile(this);
 }
 
 void PAGE_CANVAS_OPTION::on_pushButtonLoadSource_clicked()

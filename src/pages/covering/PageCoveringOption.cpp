@@ -15,7 +15,6 @@
 #include "widgets/WholeText.h"
 
 #include <QColorDialog>
-#include <QFileDialog>
 #include <QGraphicsScene>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -92,9 +91,7 @@ PAGE_COVERING_OPTION::~PAGE_COVERING_OPTION()
 
 QString PAGE_COVERING_OPTION::askPictureFile()
 {
-    return QFileDialog::getOpenFileName(
-        this, tr("Load image"), RememberedFolders::StartFolder(RememberedFolders::Kind::Pictures),
-        tr("Images (*.png *.xpm *.jpg *.bmp *.jpeg *.pbm *.pgm *.ppm *.xbm)"));
+    return RememberedFolders::AskPictureFile(this);
 }
 
 void PAGE_COVERING_OPTION::on_pushButtonLoadImg_clicked()

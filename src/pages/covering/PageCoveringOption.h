@@ -245,6 +245,7 @@ private:
     // The set-up shown in the controls, with signals held back: each control
     // is given only what differs, so a box being typed in is left alone.
     void showSetup();
+    void showCoveringLimits();
     void showGrid();
     void showCrop();
     void showPlacement();
