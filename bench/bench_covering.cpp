@@ -6,10 +6,13 @@
 //   bench_covering [--picture PATH] [--repeat N] [--large] [--keep DIR]
 //   bench_covering --blend [--picture PATH] [--repeat N]
 //   bench_covering --grown [--picture PATH] [--keep DIR]
+//   bench_covering --turned [--picture PATH] [--repeat N]
 //
 // --blend measures only the page with edge blending off and on (black
 // level 8, so every pixel is touched), on all cores, the two taking turns.
 // --grown measures only the page's CPU time per output as the wall grows.
+// --turned measures only the page's exports with the panels unturned and
+// turned a quarter, taking turns, with the peak memory of each export alone.
 //
 // Where libvips was found at configure time, its peer runs beside them: one
 // libvips process, the picture resized (linear) to the covered size and held
@@ -40,6 +43,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -141,7 +145,17 @@ struct ExportStep
 const ExportStep kExportSteps[] = {{100, "export100new", true}, {100, "export100", false}, {50, "export50", false}};
 
 // The page, as the user drives it: load, set the wall, Refresh, export.
-int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_Out, bool i_Blend = false)
+// Forgets the process's peak so far (Linux), so the next peak is that of
+// what follows.
+void ResetPeak()
+{
+    QFile refs(QStringLiteral("/proc/self/clear_refs"));
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
+int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_Out, bool i_Blend = false,
+            int i_Rotation = -1)
 {
     PAGE_COVERING_OPTION page;
     page.resize(1183, 830);
@@ -170,6 +184,15 @@ int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_O
     for (int seam = 1; seam < i_Wall.rows; ++seam)
         box(qPrintable(QStringLiteral("spinBoxCoveringVertical%1").arg(seam)))->setValue(i_Wall.covering);
     auto* quality = page.findChild<QSlider*>(QStringLiteral("horizontalSliderQuality"));
+    const bool turns = i_Rotation >= 0;
+    if (turns) {
+        auto* rotation = page.findChild<QComboBox*>(QStringLiteral("comboBoxOutputRotation"));
+        const int index = rotation->findData(i_Rotation);
+        rotation->setCurrentIndex(index);
+        QMetaObject::invokeMethod(&page, "on_comboBoxOutputRotation_activated", Q_ARG(int, index));
+        if (page.GetSetup().outputRotation != i_Rotation)
+            return 6;
+    }
     if (i_Blend) {
         page.findChild<QCheckBox*>(QStringLiteral("checkBoxBlend"))->setChecked(true);
         box("spinBoxBlendBlackLevel")->setValue(8);
@@ -187,9 +210,15 @@ int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_O
     std::printf("placed=%dx%d\n", page.ImgOnScreenSize().width(), page.ImgOnScreenSize().height());
     quality->setValue(100);
     const QString empty = EmptiedFolder(i_Out);
+    if (turns)
+        ResetPeak();
     timer.restart();
     const bool fresh = page.ExportOutputImages(empty).succeeded();
     Report("export100new", Seconds(timer));
+    if (turns) {
+        std::printf("peakexport100new=%lld\n", PeakResidentBytes());
+        ResetPeak();
+    }
     double cpu = CpuSeconds();
     timer.restart();
     const bool best = page.ExportOutputImages(i_Out).succeeded();
@@ -197,11 +226,15 @@ int RunPage(const QString& i_Picture, const Workload& i_Wall, const QString& i_O
     Report("cpu100", CpuSeconds() - cpu);
     std::printf("peak100=%lld\n", PeakResidentBytes());
     quality->setValue(50);
+    if (turns)
+        ResetPeak();
     cpu = CpuSeconds();
     timer.restart();
     const bool smallest = page.ExportOutputImages(i_Out).succeeded();
     Report("export50", Seconds(timer));
     Report("cpu50", CpuSeconds() - cpu);
+    if (turns)
+        std::printf("peakexport50=%lld\n", PeakResidentBytes());
     std::printf("peak=%lld\n", PeakResidentBytes());
     return fresh && best && smallest ? 0 : 4;
 }
@@ -482,6 +515,43 @@ int RunBlendComparison(QTextStream& io_Out, const QString& i_Picture, int i_Repe
     return 0;
 }
 
+// The page's exports with the panels unturned and turned a quarter, taking
+// turns: times, and the peak of each export by itself.
+int RunTurnedComparison(QTextStream& io_Out, const QString& i_Picture, int i_Repeat, const QString& i_Keep)
+{
+    const Workload wall;
+    const int cores = QThread::idealThreadCount();
+    QVector<Figures> plainRuns;
+    QVector<Figures> turnedRuns;
+    for (int run = 0; run < i_Repeat; ++run) {
+        plainRuns.append(RunChild(QStringLiteral("page-turned-0"), cores, i_Picture, wall, i_Keep + QStringLiteral("/plain")));
+        turnedRuns.append(
+            RunChild(QStringLiteral("page-turned-90"), cores, i_Picture, wall, i_Keep + QStringLiteral("/turned")));
+    }
+    const Figures plain = Median(plainRuns);
+    const Figures turned = Median(turnedRuns);
+    if (!plain.ok || !turned.ok) {
+        io_Out << "a side failed\n";
+        return 1;
+    }
+    io_Out << QStringLiteral("\n8 x 4 of 1920 x 1080, covering 100, fullscreen, page on %1 thread(s); panels at 0 and "
+                             "at 90 degrees; medians of %2 runs; peaks of each export alone (VmHWM reset before it)\n")
+                  .arg(cores).arg(i_Repeat);
+    io_Out << QStringLiteral("%1 %2 %3 %4\n").arg(QStringLiteral("step"), -24).arg(QStringLiteral("0 deg"), 12)
+                  .arg(QStringLiteral("90 deg"), 12).arg(QStringLiteral("90 / 0"), 10);
+    for (const char* key : {"export100new", "export100", "export50"}) {
+        io_Out << QStringLiteral("%1 %2 %3 %4\n").arg(QString::fromLatin1(key) + QStringLiteral(" s"), -24)
+                      .arg(plain.value(key), 12, 'f', 3).arg(turned.value(key), 12, 'f', 3)
+                      .arg(turned.value(key) / plain.value(key), 10, 'f', 3);
+    }
+    for (const char* key : {"peakexport100new", "peakexport50"}) {
+        io_Out << QStringLiteral("%1 %2 %3 %4\n").arg(QString::fromLatin1(key) + QStringLiteral(" MiB"), -24)
+                      .arg(plain.value(key) / 1048576.0, 12, 'f', 1).arg(turned.value(key) / 1048576.0, 12, 'f', 1)
+                      .arg(turned.value(key) / plain.value(key), 10, 'f', 3);
+    }
+    return 0;
+}
+
 // CPU time per output across wall sizes, all cores: linear in the outputs
 // when it stays the same. The decode is the one step on one core.
 int RunGrowth(QTextStream& io_Out, const QString& i_Picture, const QString& i_Keep, int i_Cores)
@@ -541,6 +611,8 @@ int RunParent(const QStringList& i_Args)
     if (i_Args.contains(QStringLiteral("--blend")))
         return RunBlendComparison(out, picturePath, repeat, keep);
     out << "picture: " << picturePath << " " << picture.width() << " x " << picture.height() << "\n";
+    if (i_Args.contains(QStringLiteral("--turned")))
+        return RunTurnedComparison(out, picturePath, repeat, keep);
     if (i_Args.contains(QStringLiteral("--grown")))
         return RunGrowth(out, picturePath, keep, cores);
 
@@ -644,5 +716,7 @@ int main(int argc, char** argv)
     if (args.value(2) == QLatin1String("vips"))
         return RunVips(args.value(4), wall, args.value(6), args.value(3).toInt());
 #endif
+    if (args.value(2).startsWith(QLatin1String("page-turned-")))
+        return RunPage(args.value(4), wall, args.value(6), false, args.value(2).mid(12).toInt());
     return RunPage(args.value(4), wall, args.value(6), args.value(2) == QLatin1String("page-blend"));
 }

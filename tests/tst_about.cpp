@@ -10,14 +10,22 @@
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFile>
+#include <QFontDatabase>
+#include <QFontInfo>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <sys/stat.h>
+
+extern "C" {
+#include <libavutil/avutil.h>
+}
 
 // Receives the addresses the program asks the desktop to open.
 namespace {
@@ -62,6 +70,31 @@ int mode(const QString& i_Path)
 {
     struct stat status {};
     return stat(QFile::encodeName(i_Path).constData(), &status) == 0 ? int(status.st_mode & 07777) : -1;
+}
+
+// A document's text as a reader sees it: tags left out, entities read, every
+// run of blanks one space.
+QString readerText(const QByteArray& i_Html)
+{
+    QString text = QString::fromUtf8(i_Html);
+    text.remove(QRegularExpression(QStringLiteral("<[^>]*>")));
+    text.replace(QStringLiteral("&lt;"), QStringLiteral("<"))
+        .replace(QStringLiteral("&gt;"), QStringLiteral(">"))
+        .replace(QStringLiteral("&quot;"), QStringLiteral("\""))
+        .replace(QStringLiteral("&#x27;"), QStringLiteral("'"))
+        .replace(QStringLiteral("&amp;"), QStringLiteral("&"));
+    return text.simplified();
+}
+
+// The documents a licence document links beside it, in its order.
+QStringList linkedDocuments(const QByteArray& i_Html)
+{
+    QStringList names;
+    QRegularExpressionMatchIterator links =
+        QRegularExpression(QStringLiteral("href=\"([^\"#:/]+)\"")).globalMatch(QString::fromUtf8(i_Html));
+    while (links.hasNext())
+        names << links.next().captured(1);
+    return names;
 }
 
 } // namespace
@@ -116,22 +149,28 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
 
         QCOMPARE(dialog->windowTitle(), QStringLiteral("About"));
-        QCOMPARE(dialog->size(), QSize(550, 350));
-        QCOMPARE(dialog->minimumSize(), QSize(550, 350));
-        QCOMPARE(dialog->maximumSize(), QSize(550, 350));
+        QCOMPARE(dialog->size(), QSize(550, 420));
+        QCOMPARE(dialog->minimumSize(), QSize(550, 420));
+        QCOMPARE(dialog->maximumSize(), QSize(550, 420));
         QVERIFY(!(dialog->windowFlags() & Qt::WindowContextHelpButtonHint));
 
         const auto text = [&](const char* name) { return dialog->findChild<QLabel*>(name)->text(); };
         QCOMPARE(text("labelProductNameTitle"), QStringLiteral("NV Slicora"));
         QCOMPARE(text("label_4"), QStringLiteral("Version:"));
         QCOMPARE(text("label_Version"), QStringLiteral("02.00.05"));
-        QCOMPARE(text("label_3"), QStringLiteral("Copyright (C) 2017-2026 Norvane. All rights reserved."));
+        QCOMPARE(text("label_3"), QStringLiteral("Copyright (C) 2017-2026 Norvane."));
         QCOMPARE(text("labelOpenSourceTile"), QStringLiteral("Open Source Components / Libraries"));
         QCOMPARE(text("label_9"), QStringLiteral("Copyright (C) 2017 The Qt Company Ltd."));
         // The notice names the Qt the program runs with.
         QCOMPARE(text("label_11"), QStringLiteral("The source code for Qt %1 is available from Qt Company Ltd here:")
                                        .arg(QString::fromLatin1(qVersion())));
-        QCOMPARE(text("label_13"), QStringLiteral("It is also available on request from "));
+        // FFmpeg's libraries are named with the release the program runs with.
+        QCOMPARE(text("label_FFmpegNotice"),
+                 QStringLiteral("%1, LGPL 2.1+ with GPL 2+ parts").arg(QString::fromUtf8(av_version_info())));
+        QCOMPARE(text("label_FFmpegSourceText"),
+                 QStringLiteral("The source code for FFmpeg is available here:"));
+        QCOMPARE(text("label_13"),
+                 QStringLiteral("Both, and NV Slicora's source code, are also available on request from "));
 
         // The picture is scaled into the icon label once the dialog is shown.
         auto* icon = dialog->findChild<QLabel*>("label");
@@ -144,6 +183,58 @@ private Q_SLOTS:
         QCOMPARE(buttons->standardButtons(), QDialogButtonBox::Ok);
     }
 
+    // Every text fits at the dialog's fixed size, as the About action styles
+    // it: each label whole inside the dialog, none over another, none cut
+    // short. The style sheet asks for Arial, which a system may only have a
+    // stand-in for; DejaVu Sans is the widest stand-in likely.
+    void textFitsTheFixedSize_data()
+    {
+        QTest::addColumn<QString>("arial");
+        QTest::addRow("the system's Arial") << "";
+        QTest::addRow("DejaVu Sans for Arial") << "DejaVu Sans";
+    }
+
+    void textFitsTheFixedSize()
+    {
+        QFETCH(QString, arial);
+        const QStringList substitutes = QFont::substitutes(QStringLiteral("Arial"));
+        const auto restore = qScopeGuard([&] {
+            QFont::removeSubstitutions(QStringLiteral("Arial"));
+            if (!substitutes.isEmpty())
+                QFont::insertSubstitutions(QStringLiteral("Arial"), substitutes);
+        });
+        if (!arial.isEmpty()) {
+            if (!QFontDatabase().families().contains(arial))
+                QSKIP("DejaVu Sans is not installed (Debian: fonts-dejavu-core).");
+            QFont::removeSubstitutions(QStringLiteral("Arial"));
+            QFont::insertSubstitution(QStringLiteral("Arial"), arial);
+        }
+        QScopedPointer<About> dialog(makeDialog());
+        QFile styleSheet(QStringLiteral(":/style sheet/StyleSheet_Windows.css"));
+        QVERIFY(styleSheet.open(QIODevice::ReadOnly | QIODevice::Text));
+        dialog->setStyleSheet(QString::fromUtf8(styleSheet.readAll()));
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+        if (!arial.isEmpty())
+            QCOMPARE(QFontInfo(dialog->findChild<QLabel*>("label_13")->font()).family(), arial);
+
+        QList<QRect> taken;
+        for (const QLabel* label : dialog->findChildren<QLabel*>()) {
+            const QRect area(label->mapTo(dialog.data(), QPoint(0, 0)), label->size());
+            const QByteArray name = label->objectName().toLatin1();
+            QVERIFY2(dialog->rect().contains(area), name.constData());
+            for (const QRect& other : taken)
+                QVERIFY2(!other.intersects(area), name.constData());
+            taken << area;
+            if (label->wordWrap()) {
+                QVERIFY2(label->height() >= label->heightForWidth(label->width()), name.constData());
+            } else if (label->pixmap(Qt::ReturnByValue).isNull()) {
+                QVERIFY2(label->width() >= label->sizeHint().width(), name.constData());
+                QVERIFY2(label->height() >= label->sizeHint().height(), name.constData());
+            }
+        }
+    }
+
     void linksAreUnderlinedInLinkColour_data()
     {
         QTest::addColumn<QString>("label");
@@ -154,8 +245,13 @@ private Q_SLOTS:
         QTest::addRow("LGPL") << "label_LGPL" << link("#browse_LGPL", "(LPGL v3)");
         QTest::addRow("Qt source") << "label_QT5Code" << link(source, source.mid(source.indexOf("://") + 3));
         QTest::addRow("support") << "label_NV_techsupport" << link("mailto:" SLICORA_SUPPORT_MAIL, "Norvane");
-        QTest::addRow("EULA") << "label_EULA" << link("#browse_EULA", "View End-User License Agreement");
+        QTest::addRow("program licence") << "label_EULA" << link("#browse_EULA", "View licence (GNU GPL 3 or later)");
+        QTest::addRow("GPL") << "label_GPL" << link("#browse_GPL", "(GNU GPL v3)");
         QTest::addRow("font licence") << "label_FontLicence" << link("#browse_DejaVu", "(Bitstream Vera licence)");
+        QTest::addRow("FFmpeg site") << "label_FFmpeg" << link(SLICORA_FFMPEG_SITE_URL, "FFmpeg libraries");
+        const QString ffmpegSource = QStringLiteral(SLICORA_FFMPEG_SOURCE_URL);
+        QTest::addRow("FFmpeg source") << "label_FFmpegCode"
+                                       << link(ffmpegSource, ffmpegSource.mid(ffmpegSource.indexOf("://") + 3));
     }
 
     void linksAreUnderlinedInLinkColour()
@@ -213,6 +309,10 @@ private Q_SLOTS:
         QTest::addRow("Qt site") << "label_QT5" << "Qt5 Library" << QUrl(SLICORA_QT_SITE_URL);
         QTest::addRow("Qt source") << "label_QT5Code" << source.mid(source.indexOf("://") + 3) << QUrl(source);
         QTest::addRow("support") << "label_NV_techsupport" << "Norvane" << QUrl("mailto:" SLICORA_SUPPORT_MAIL);
+        QTest::addRow("FFmpeg site") << "label_FFmpeg" << "FFmpeg libraries" << QUrl(SLICORA_FFMPEG_SITE_URL);
+        const QString ffmpegSource = QStringLiteral(SLICORA_FFMPEG_SOURCE_URL);
+        QTest::addRow("FFmpeg source") << "label_FFmpegCode" << ffmpegSource.mid(ffmpegSource.indexOf("://") + 3)
+                                       << QUrl(ffmpegSource);
     }
 
     void externalLinksAreOpenedByTheirLabels()
@@ -240,10 +340,15 @@ private Q_SLOTS:
         QTest::addColumn<QString>("label");
         QTest::addColumn<QString>("shown");
         QTest::addColumn<QString>("fileName");
+        QTest::addColumn<QStringList>("files"); // in the temporary folder afterwards
 
-        QTest::addRow("EULA") << "label_EULA" << "View End-User License Agreement" << "NV_EULA.html";
-        QTest::addRow("LGPL") << "label_LGPL" << "(LPGL v3)" << "lgpl.html";
-        QTest::addRow("font licence") << "label_FontLicence" << "(Bitstream Vera licence)" << "dejavu.html";
+        // The program's licence links the licence texts, which go beside it.
+        QTest::addRow("program licence") << "label_EULA" << "View licence (GNU GPL 3 or later)" << "NV_EULA.html"
+                                         << QStringList{"dejavu.html", "gpl.html", "lgpl.html", "NV_EULA.html"};
+        QTest::addRow("GPL") << "label_GPL" << "(GNU GPL v3)" << "gpl.html" << QStringList{"gpl.html"};
+        QTest::addRow("LGPL") << "label_LGPL" << "(LPGL v3)" << "lgpl.html" << QStringList{"lgpl.html"};
+        QTest::addRow("font licence") << "label_FontLicence" << "(Bitstream Vera licence)" << "dejavu.html"
+                                      << QStringList{"dejavu.html"};
     }
 
     void licenceLinksOpenFreshCopies()
@@ -251,6 +356,7 @@ private Q_SLOTS:
         QFETCH(QString, label);
         QFETCH(QString, shown);
         QFETCH(QString, fileName);
+        QFETCH(QStringList, files);
         const QString target = QDir(m_TempDir.path()).filePath(fileName);
         const QByteArray resource = contents(QStringLiteral(":/Licenses/") + fileName);
         QVERIFY(!resource.isEmpty());
@@ -284,7 +390,7 @@ private Q_SLOTS:
         clickLink(linkLabel, shown);
         QCOMPARE(contents(target), resource);
         QCOMPARE(m_Opened.urls.size(), 2);
-        QCOMPARE(tempFiles(), QStringList{fileName});
+        QCOMPARE(tempFiles(), files);
         QVERIFY(dialog->isVisible());
     }
 
@@ -360,8 +466,23 @@ private Q_SLOTS:
 
     // A copy that cannot be written is not opened: the user is told why, and
     // no partial copy is left behind.
+    void licenceCopyThatCannotBeWrittenIsReported_data()
+    {
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("failed"); // the copy named in the message
+
+        QTest::addRow("LGPL") << "label_LGPL" << "(LPGL v3)" << "lgpl.html";
+        // The texts it links are copied first: the document is not opened
+        // without them.
+        QTest::addRow("program licence") << "label_EULA" << "View licence (GNU GPL 3 or later)" << "gpl.html";
+    }
+
     void licenceCopyThatCannotBeWrittenIsReported()
     {
+        QFETCH(QString, label);
+        QFETCH(QString, shown);
+        QFETCH(QString, failed);
         QScopedPointer<About> dialog(makeDialog());
         dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
@@ -369,7 +490,7 @@ private Q_SLOTS:
         {
             TestSupport::FileSizeLimit fullDisk(100);
             QVERIFY(fullDisk.isActive());
-            clickLink(dialog->findChild<QLabel*>("label_LGPL"), QStringLiteral("(LPGL v3)"));
+            clickLink(dialog->findChild<QLabel*>(label), shown);
         }
         QVERIFY(m_Opened.urls.isEmpty());
         QVERIFY(tempFiles().isEmpty());
@@ -379,7 +500,123 @@ private Q_SLOTS:
         QCOMPARE(catcher.texts().first(),
                  QStringLiteral("The licence could not be copied into the temporary folder, so it is not shown.\n"
                                 "%1: File too large")
-                     .arg(QDir(m_TempDir.path()).filePath(QStringLiteral("lgpl.html"))));
+                     .arg(QDir(m_TempDir.path()).filePath(failed)));
+    }
+
+    // The program's licence document, in the maker's words: GPL 3 or later,
+    // where the source is, and what else the program carries under which
+    // licence.
+    void programLicenceStatesItsTerms_data()
+    {
+        QTest::addColumn<QString>("said");
+
+        QTest::addRow("holder") << "Copyright (C) 2017-2026 Norvane";
+        QTest::addRow("GPL 3 or later")
+            << "NV Slicora is free software: you can redistribute it and/or modify it under the terms of the "
+               "GNU General Public License as published by the Free Software Foundation, either version 3 of "
+               "the License, or (at your option) any later version.";
+        QTest::addRow("no warranty")
+            << "NV Slicora is distributed in the hope that it will be useful, but WITHOUT ANY WARRANTY; without "
+               "even the implied warranty of MERCHANTABILITY or FITNESS FOR A PARTICULAR PURPOSE.";
+        QTest::addRow("licence text") << "You should have received a copy of the GNU General Public License along "
+                                         "with NV Slicora. If not, see <https://www.gnu.org/licenses/>.";
+        QTest::addRow("source") << "The complete source code of every version of NV Slicora";
+        QTest::addRow("Qt") << "The Qt 5 libraries (The Qt Company Ltd., https://www.qt.io/), under the GNU "
+                               "Lesser General Public License version 3";
+        QTest::addRow("FFmpeg LGPL") << "FFmpeg is under the GNU Lesser General Public License version 2.1 or later";
+        QTest::addRow("FFmpeg GPL parts") << "Debian builds these libraries with parts under the GNU General Public "
+                                             "License version 2 or later";
+        QTest::addRow("FFmpeg source") << "Their source code is at https://ffmpeg.org/ and in Debian's source "
+                                          "package \"ffmpeg\"";
+        QTest::addRow("font") << "The DejaVu Sans Bold font";
+        QTest::addRow("font licence") << "under the Bitstream Vera Fonts licence";
+    }
+
+    void programLicenceStatesItsTerms()
+    {
+        QFETCH(QString, said);
+        const QString text = readerText(contents(QStringLiteral(":/Licenses/NV_EULA.html")));
+        QVERIFY2(text.contains(said), qPrintable(text));
+        QVERIFY(!text.contains(QStringLiteral("End-User License Agreement")));
+    }
+
+    // The full text of the GPL, version 3, beside the document: Debian's,
+    // where this system has it.
+    void gplTextIsTheWholeLicence()
+    {
+        const QByteArray gpl = contents(QStringLiteral(":/Licenses/gpl.html"));
+        QVERIFY(gpl.startsWith("<pre>\n                    GNU GENERAL PUBLIC LICENSE\n"
+                               "                       Version 3, 29 June 2007\n"));
+        QVERIFY(gpl.endsWith("</pre>\n"));
+        const QString text = readerText(gpl);
+        QVERIFY(text.contains(QStringLiteral("END OF TERMS AND CONDITIONS")));
+        const QByteArray debians = contents(QStringLiteral("/usr/share/common-licenses/GPL-3"));
+        if (debians.isEmpty())
+            QSKIP("This system has no /usr/share/common-licenses/GPL-3 to compare with.");
+        QCOMPARE(text, QString::fromUtf8(debians).simplified());
+    }
+
+    // The program's licence links the licence texts it names; they are
+    // copied beside it, and its links lead to those copies, also where a
+    // name was taken (never to what held the name).
+    void programLicenceLinksLeadToCopiesBesideIt_data()
+    {
+        QTest::addColumn<QString>("planted"); // at the name of the GPL text
+        QTest::addColumn<bool>("nameTaken");
+
+        QTest::addRow("names free") << "" << false;
+        QTest::addRow("GPL text's name a link") << "link" << false;
+        QTest::addRow("GPL text's name a folder") << "folder" << true;
+    }
+
+    void programLicenceLinksLeadToCopiesBesideIt()
+    {
+        QFETCH(QString, planted);
+        QFETCH(bool, nameTaken);
+        QTemporaryDir elsewhere;
+        QVERIFY(elsewhere.isValid());
+        const QDir temp(m_TempDir.path());
+        const QString victim = elsewhere.filePath(QStringLiteral("victim.html"));
+        {
+            QFile file(victim);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("victim");
+        }
+        if (planted == QLatin1String("link")) {
+            QVERIFY(QFile::link(victim, temp.filePath(QStringLiteral("gpl.html"))));
+        } else if (planted == QLatin1String("folder")) {
+            QVERIFY(temp.mkdir(QStringLiteral("gpl.html")));
+            QFile inside(temp.filePath(QStringLiteral("gpl.html/kept")));
+            QVERIFY(inside.open(QIODevice::WriteOnly));
+        }
+
+        QScopedPointer<About> dialog(makeDialog());
+        dialog->show();
+        QVERIFY(QTest::qWaitForWindowExposed(dialog.data()));
+        clickLink(dialog->findChild<QLabel*>("label_EULA"), QStringLiteral("View licence (GNU GPL 3 or later)"));
+
+        const QString document = temp.filePath(QStringLiteral("NV_EULA.html"));
+        QCOMPARE(m_Opened.urls, QList<QUrl>{QUrl::fromLocalFile(document)});
+        const QByteArray resource = contents(QStringLiteral(":/Licenses/NV_EULA.html"));
+        const QByteArray copy = contents(document);
+        const QStringList named = linkedDocuments(resource);
+        QCOMPARE(named, (QStringList{"gpl.html", "lgpl.html", "dejavu.html"}));
+        const QStringList followed = linkedDocuments(copy);
+        QCOMPARE(followed.size(), named.size());
+        for (int i = 0; i < named.size(); ++i) {
+            const QString target = temp.filePath(followed.at(i));
+            QVERIFY2(!QFileInfo(target).isSymLink(), qPrintable(target));
+            QCOMPARE(contents(target), contents(QStringLiteral(":/Licenses/") + named.at(i)));
+            QCOMPARE(followed.at(i) != named.at(i), nameTaken && named.at(i) == QLatin1String("gpl.html"));
+        }
+        if (nameTaken) {
+            QVERIFY(followed.first().startsWith(QStringLiteral("gpl-")));
+            QVERIFY(followed.first().endsWith(QStringLiteral(".html")));
+            QVERIFY(QFileInfo::exists(temp.filePath(QStringLiteral("gpl.html/kept"))));
+        } else {
+            QCOMPARE(copy, resource);
+        }
+        QCOMPARE(contents(victim), QByteArray("victim"));
     }
 
     void otherLinksCopyNothing()

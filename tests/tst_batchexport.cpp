@@ -19,9 +19,12 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <csignal>
+
 namespace {
 
 using FileContents = QMap<QString, QByteArray>; // file name -> bytes
+using StringMap = QMap<QString, QString>;
 
 using Run = TestSupport::ExporterRun;
 using TestSupport::CanvasOutput;
@@ -57,6 +60,20 @@ QString Difference(const FileContents& i_Actual, const FileContents& i_Expected)
         }
     }
     return QString();
+}
+
+// Every file under i_Folder, by its path relative to it.
+FileContents ReadTree(const QString& i_Folder)
+{
+    FileContents contents;
+    QDirIterator files(i_Folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (files.hasNext()) {
+        const QString path = files.next();
+        QFile file(path);
+        if (file.open(QIODevice::ReadOnly))
+            contents.insert(QDir(i_Folder).relativeFilePath(path), file.readAll());
+    }
+    return contents;
 }
 
 QStringList Subfolders(const QString& i_Folder)
@@ -125,7 +142,21 @@ QString WrittenLines(const QString& i_Folder, const FileContents& i_Files)
     return lines + QDir::toNativeSeparators(i_Folder + QStringLiteral("/manifest.json")) + QLatin1Char('\n');
 }
 
+// Whether process i_Process has i_Path open, as its descriptors say.
+bool HasOpen(qint64 i_Process, const QString& i_Path)
+{
+    const QString canonical = QFileInfo(i_Path).canonicalFilePath();
+    const QDir descriptors(QStringLiteral("/proc/%1/fd").arg(i_Process));
+    for (const QFileInfo& descriptor : descriptors.entryInfoList(QDir::AllEntries | QDir::System | QDir::NoDotAndDotDot)) {
+        if (descriptor.symLinkTarget() == canonical)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+Q_DECLARE_METATYPE(StringMap)
 
 class TestBatchExport : public QObject
 {
@@ -332,6 +363,130 @@ private Q_SLOTS:
                                       .arg(QDir::toNativeSeparators(out)));
     }
 
+    void sequenceSameFilesAsTheWindow_data()
+    {
+        QTest::addColumn<bool>("canvas");
+        QTest::addColumn<QJsonObject>("setUp"); // "%PICTURE%" stands for the first frame's path
+        const QString picture = QStringLiteral("%PICTURE%");
+        QTest::addRow("covering, 2 x 2 blended with masks, turned a quarter")
+            << false
+            << CoveringRoot(picture, {{"ScreenW", "2"}, {"ScreenH", "2"}, {"CoveringHorizontal1", "12"},
+                                      {"IsBlendEnabled", "1"}, {"IsBlendMaskWritten", "1"},
+                                      {"OutputRotation", "90"}, {"OutputFilePrefix", "wall"}});
+        QJsonObject turned = CanvasOutput(1, "Right", {200, 0, 200, 420});
+        turned.insert("Rotation", 270);
+        QTest::addRow("canvas, one output turned")
+            << true << CanvasRoot(picture, {CanvasOutput(0, "Left", {0, 0, 200, 420}), turned});
+    }
+
+    // "Load image sequence..." and the export in the window write the files
+    // slicora-export --sequence writes, byte for byte, manifest included: a
+    // folder per output, a file per frame.
+    void sequenceSameFilesAsTheWindow()
+    {
+        QFETCH(bool, canvas);
+        QFETCH(QJsonObject, setUp);
+        QTemporaryDir dir;
+        const QString frames = dir.filePath(QStringLiteral("frames"));
+        QVERIFY(QDir().mkpath(frames));
+        for (int number : {3, 4, 9}) {
+            QImage frame = TestSupport::MakePatternImage(97, 61);
+            frame.setPixel(number, 30, qRgba(200, 100, 50, 99));
+            TestSupport::SaveImage(frames, QStringLiteral("shot_%1.png").arg(number, 4, 10, QLatin1Char('0')), frame);
+        }
+        const QString first = QDir(frames).filePath(QStringLiteral("shot_0003.png"));
+        const QString config = dir.filePath(QStringLiteral("wall.dat"));
+        SaveThroughWindow(QJsonDocument::fromJson(Json(setUp).replace("%PICTURE%", first.toUtf8())).object(), config);
+
+        const QString expected = dir.filePath(QStringLiteral("window"));
+        QVERIFY(QDir().mkpath(expected));
+        {
+            TestSupport::UrlRecorder folderOpened{{QStringLiteral("file")}};
+            MainWindow window;
+            window.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&window));
+            TestSupport::MessageBoxCatcher boxes;
+            QVERIFY(window.LoadConfigurationFile(config));
+            if (canvas) {
+                auto* page = window.findChild<PAGE_CANVAS_OPTION*>();
+                QVERIFY(page->OpenSequence(frames));
+                QCOMPARE(page->findChild<QLabel*>("labelImageSizeSource")->text(), QStringLiteral("97 x 61, 3 frames"));
+                QVERIFY(page->SaveOutputImages(expected));
+            } else {
+                auto* page = window.findChild<PAGE_COVERING_OPTION*>();
+                QVERIFY(page->OpenSequence(frames));
+                QCOMPARE(page->findChild<QLabel*>("labelImageSize")->text(), QStringLiteral("97 x 61, 3 frames"));
+                page->RefreshResult();
+                QVERIFY(page->SaveOutputImages(expected));
+            }
+            QVERIFY2(boxes.seen().isEmpty(), qPrintable(boxes.texts().join('\n')));
+            QCOMPARE(folderOpened.urls.size(), 1);
+        }
+
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const Run run = RunExporter({canvas ? "--canvas" : "--covering", "--sequence", frames, config, out});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        const FileContents files = ReadTree(expected);
+        const FileContents made = ReadTree(out);
+        QVERIFY2(Difference(made, files).isEmpty(), qPrintable(Difference(made, files)));
+        const int outputs = canvas ? 2 : 4;
+        QCOMPARE(Subfolders(out).size(), outputs);
+        QCOMPARE(files.size(), outputs * 3 + (canvas ? 0 : 4) + 1);
+        const QJsonObject manifest = QJsonDocument::fromJson(files.value("manifest.json")).object();
+        QCOMPARE(manifest.value("frames").toObject(), (QJsonObject{{"first", 3}, {"last", 9}, {"count", 3}}));
+        QCOMPARE(manifest.value("picture").toObject().value("path").toString(), frames);
+        QVERIFY(run.out.endsWith(QStringLiteral("Sliced 3 of 3 frames: %1 files written into %2.\n")
+                                     .arg(files.size())
+                                     .arg(QDir::toNativeSeparators(out))));
+    }
+
+    // A pattern and a range pick the frames; a frame of another size stops
+    // the run with the status of a picture that cannot be loaded, the
+    // frames before it written; --resume makes only what is missing.
+    void sequenceFramesStopAndResume()
+    {
+        QTemporaryDir dir;
+        const QString frames = dir.filePath(QStringLiteral("frames"));
+        QVERIFY(QDir().mkpath(frames));
+        for (int number = 1; number <= 5; ++number)
+            TestSupport::SaveImage(frames, QStringLiteral("f%1.png").arg(number),
+                                   TestSupport::MakePatternImage(number == 4 ? 41 : 40, 30));
+        const QString config = dir.filePath(QStringLiteral("wall.dat"));
+        SaveThroughWindow(CoveringRoot(QDir(frames).filePath("f1.png"), {{"ScreenW", "2"}, {"ScreenH", "1"}, {"OutputFilePrefix", "w"}}),
+                          config);
+        const QString out = dir.filePath(QStringLiteral("out"));
+        const QString pattern = QDir(frames).filePath(QStringLiteral("f%d.png"));
+
+        Run run = RunExporter({"--sequence", pattern, "--frames", "2-5", config, out});
+        QCOMPARE(run.exitCode, 4);
+        QCOMPARE(run.err, QStringLiteral("slicora-export: %1: Frame 4 of the sequence (%2) is 41 x 30 pixels, not "
+                                         "the 40 x 30 of the first frame. The export stopped there; the frames "
+                                         "before it were written.\n")
+                              .arg(QDir::toNativeSeparators(pattern), QDir::toNativeSeparators(QDir(frames).filePath("f4.png"))));
+        QCOMPARE(ReadTree(out).keys().join(", "), (QStringList{"w_0_0/w_0_0_00002.png", "w_0_0/w_0_0_00003.png",
+                                                    "w_1_0/w_1_0_00002.png", "w_1_0/w_1_0_00003.png"}).join(", "));
+        QVERIFY(run.out.endsWith(QStringLiteral("Sliced 2 of 4 frames: 4 files written into %1.\n")
+                                     .arg(QDir::toNativeSeparators(out))));
+
+        TestSupport::SaveImage(frames, QStringLiteral("f4.png"), TestSupport::MakePatternImage(40, 30));
+        const FileContents before = ReadTree(out);
+        run = RunExporter({"--sequence", pattern, "--frames", "2-5", "--resume", config, out});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        const FileContents after = ReadTree(out);
+        for (auto it = before.cbegin(); it != before.cend(); ++it)
+            QCOMPARE(after.value(it.key()), it.value());
+        QCOMPARE(after.size(), 4 * 2 + 1);
+        QCOMPARE(run.out, QStringLiteral("%1\n%2\n%3\n%4\n%5\nSliced 4 of 4 frames: 5 files written into %6.\n")
+                              .arg(QDir::toNativeSeparators(out + "/w_0_0/w_0_0_00004.png"),
+                                   QDir::toNativeSeparators(out + "/w_1_0/w_1_0_00004.png"),
+                                   QDir::toNativeSeparators(out + "/w_0_0/w_0_0_00005.png"),
+                                   QDir::toNativeSeparators(out + "/w_1_0/w_1_0_00005.png"),
+                                   QDir::toNativeSeparators(out + "/manifest.json"),
+                                   QDir::toNativeSeparators(out)));
+    }
+
     void quality_data()
     {
         QTest::addColumn<bool>("canvas");
@@ -422,50 +577,115 @@ private Q_SLOTS:
         QCOMPARE(files.value("stage_1_0.png") != ReadFolder(dir.filePath("saved")).value("stage_1_0.png"), changed);
     }
 
-    void reducedGrid_data()
+    void changedOnReading_data()
     {
         QTest::addColumn<bool>("pattern");
-        QTest::addRow("picture") << false;
-        QTest::addRow("test patterns") << true;
+        QTest::addColumn<StringMap>("members"); // of the file
+        QTest::addColumn<StringMap>("asRead");  // of a file the page reads as it is
+        QTest::addColumn<QString>("warning");
+        QTest::addColumn<int>("files");
+        const StringMap grid{{"ScreenW", "8"}, {"ScreenH", "8"}, {"OutputW", "10"}, {"OutputH", "10"},
+                             {"CoveringVertical1", "2"}};
+        StringMap gridAsRead = grid;
+        gridAsRead.insert("ScreenH", "4");
+        const QString reduced = QStringLiteral(
+            "The configuration's covering grid of 8 x 8 outputs is more than the page can hold (at most 8 columns, "
+            "8 rows and 12 columns and rows together), so it was read as 8 x 4.");
+        // 8 outputs of 100 pixels covering 1000 at each seam had a screen of
+        // no width and were written as background only.
+        StringMap coverings{{"ScreenW", "8"}, {"ScreenH", "1"}, {"OutputW", "100"}, {"OutputH", "100"}};
+        StringMap coveringsAsRead = coverings;
+        for (int seam = 1; seam <= 7; ++seam) {
+            coverings.insert(QStringLiteral("CoveringHorizontal%1").arg(seam), "1000");
+            coveringsAsRead.insert(QStringLiteral("CoveringHorizontal%1").arg(seam), "99");
+        }
+        const QString lowered = QStringLiteral(
+            "The configuration's coverings between columns (seams 1, 2, 3, 4, 5, 6 and 7, up to 1000 pixels) are "
+            "more than the page can hold (less than the outputs' width of 100 pixels), so they were read as 99 "
+            "pixels.");
+        for (const bool pattern : {false, true}) {
+            const char* mode = pattern ? "test patterns" : "picture";
+            QTest::addRow("grid of 8 x 8, %s", mode) << pattern << grid << gridAsRead << reduced << 33;
+            QTest::addRow("coverings of 1000 on outputs of 100, %s", mode)
+                << pattern << coverings << coveringsAsRead << lowered << 9;
+        }
     }
 
-    // A saved grid of more outputs than the page holds is written as the
-    // page reads it, and the run says so: on standard error, in the manifest
-    // and by its status. A grid the page holds gives a manifest without it.
-    void reducedGrid()
+    // A saved grid of more outputs than the page holds, or coverings of an
+    // output's width, are written as the page reads them, and the run says
+    // so: on standard error, in the manifest and by its status. A set-up the
+    // page holds gives a manifest without it.
+    void changedOnReading()
     {
         QFETCH(bool, pattern);
+        QFETCH(StringMap, members);
+        QFETCH(StringMap, asRead);
+        QFETCH(QString, warning);
+        QFETCH(int, files);
         QTemporaryDir dir;
         const QString picture =
             TestSupport::SaveImage(dir.path(), "stage.png", TestSupport::MakePatternImage(80, 40));
         const QString config = dir.filePath("wall.dat");
-        const QString asRead = dir.filePath("read.dat");
-        WriteText(config, Json(CoveringRoot(picture, {{"ScreenW", "8"}, {"ScreenH", "8"}, {"OutputW", "10"},
-                                                      {"OutputH", "10"}, {"CoveringVertical1", "2"}})));
-        WriteText(asRead, Json(CoveringRoot(picture, {{"ScreenW", "8"}, {"ScreenH", "4"}, {"OutputW", "10"},
-                                                      {"OutputH", "10"}, {"CoveringVertical1", "2"}})));
+        WriteText(config, Json(CoveringRoot(picture, members)));
+        WriteText(dir.filePath("read.dat"), Json(CoveringRoot(picture, asRead)));
         const QStringList options = pattern ? QStringList{"--pattern"} : QStringList();
 
-        const Run expected = RunExporter(options + QStringList{asRead, dir.filePath("expected")});
+        const Run expected = RunExporter(options + QStringList{dir.filePath("read.dat"), dir.filePath("expected")});
         QCOMPARE(expected.err, QString());
         QCOMPARE(expected.exitCode, 0);
         const Run run = RunExporter(options + QStringList{config, dir.filePath("out")});
-        const QString warning = QStringLiteral(
-            "The configuration's covering grid of 8 x 8 outputs is more than the page can hold (at most 8 columns, "
-            "8 rows and 12 columns and rows together), so it was read as 8 x 4.");
         const QString context = pattern ? QString() : QDir::toNativeSeparators(picture) + QStringLiteral(": ");
         QCOMPARE(run.err, QStringLiteral("slicora-export: ") + context + warning + QLatin1Char('\n'));
         QCOMPARE(run.exitCode, 1);
 
-        FileContents files = ReadFolder(dir.filePath("out"));
+        FileContents written = ReadFolder(dir.filePath("out"));
         FileContents asExpected = ReadFolder(dir.filePath("expected"));
-        QCOMPARE(files.size(), 33);
-        QJsonObject manifest = QJsonDocument::fromJson(files.take("manifest.json")).object();
+        QCOMPARE(written.size(), files);
+        QJsonObject manifest = QJsonDocument::fromJson(written.take("manifest.json")).object();
         const QJsonObject expectedManifest = QJsonDocument::fromJson(asExpected.take("manifest.json")).object();
-        QVERIFY2(Difference(files, asExpected).isEmpty(), qPrintable(Difference(files, asExpected)));
+        QVERIFY2(Difference(written, asExpected).isEmpty(), qPrintable(Difference(written, asExpected)));
         QVERIFY(!expectedManifest.contains("warnings"));
         QCOMPARE(manifest.take("warnings"), QJsonValue(QJsonArray{warning}));
         QCOMPARE(manifest, expectedManifest);
+    }
+
+    void stopWhileThePictureLoads_data()
+    {
+        QTest::addColumn<int>("stopSignal");
+        QTest::addRow("SIGTERM") << int(SIGTERM);
+        QTest::addRow("SIGINT") << int(SIGINT);
+    }
+
+    // A stop signal while the picture loads ends the run by that signal at
+    // once, having written nothing: a decoder that works a long while without
+    // reading (here through a hundred scans over a large frame, each of a
+    // few bytes) is not waited for.
+    void stopWhileThePictureLoads()
+    {
+        if (!QFileInfo::exists(QStringLiteral("/proc/self/fd")))
+            QSKIP("which files a process has open is not known here");
+        QFETCH(int, stopSignal);
+        QTemporaryDir dir;
+        const QString picture = dir.filePath("stage.jpg");
+        const QByteArray scans = TestPictures::JpegWithScans(TestSupport::MakePatternImage(64, 64), 100);
+        QVERIFY(HostilePictures::WriteFile(picture, HostilePictures::WithFrameSize(scans, 12000, 12000)));
+        const QString config = dir.filePath("wall.dat");
+        WriteText(config, Json(CoveringRoot(picture)));
+        const QString out = dir.filePath("out");
+
+        TestSupport::ExporterProcess run;
+        run.start({config, out});
+        // Its load has begun once the picture is open, and lasts seconds.
+        QTRY_VERIFY_WITH_TIMEOUT(HasOpen(run.processId(), picture) || run.state() != QProcess::Running, 60000);
+        QVERIFY2(run.signalRunning(stopSignal), "the export ended before it could be stopped");
+        const Run ended = run.finish();
+
+        QCOMPARE(ended.signal, stopSignal);
+        QCOMPARE(ended.err, QStringLiteral("slicora-export: %1: The export was stopped while the picture loaded. No "
+                                           "file was written.\n")
+                                .arg(picture));
+        QVERIFY(ended.out.endsWith(QStringLiteral("Sliced 0 of 1 picture: 0 files written into %1.\n").arg(out)));
+        QVERIFY(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     }
 
     void errors_data()
@@ -660,6 +880,20 @@ private Q_SLOTS:
         QTest::addRow("blend on the canvas") << QStringList{"--canvas", "--blend", "wall.dat", "out"}
                                              << "--blend and --no-blend apply to the covering page only, not to "
                                                 "--canvas.";
+        QTest::addRow("sequence and an image") << QStringList{"--sequence", "frames", "-i", "a.png", "wall.dat", "out"}
+                                               << "--sequence and --image cannot be given together.";
+        QTest::addRow("sequence of patterns") << QStringList{"--pattern", "--sequence", "frames", "wall.dat", "out"}
+                                              << "--pattern writes no picture: --sequence cannot be given with it.";
+        QTest::addRow("frames without a sequence") << QStringList{"--frames", "1-5", "wall.dat", "out"}
+                                                   << "--frames needs --sequence.";
+        QTest::addRow("frames backwards") << QStringList{"--sequence", "frames", "--frames", "5-1", "wall.dat", "out"}
+                                          << "--frames takes the first and last frame's numbers, such as 1-120, not "
+                                             "\"5-1\".";
+        QTest::addRow("frames not a range") << QStringList{"--sequence", "frames", "--frames", "7", "wall.dat", "out"}
+                                            << "--frames takes the first and last frame's numbers, such as 1-120, not "
+                                               "\"7\".";
+        QTest::addRow("resume without a sequence") << QStringList{"--resume", "wall.dat", "out"}
+                                                   << "--resume needs --sequence.";
         QTest::addRow("blend of patterns") << QStringList{"--pattern", "--no-blend", "wall.dat", "out"}
                                            << "--pattern writes no picture to blend: --blend and --no-blend cannot "
                                               "be given with it.";

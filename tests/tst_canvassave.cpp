@@ -419,6 +419,34 @@ private Q_SLOTS:
         QVERIFY(m_Urls.urls.isEmpty());
     }
 
+    // While an export runs behind its dialog, whose event loop goes on, a
+    // second one is not started: the page is busy, as the covering page is.
+    void noSecondExportWhileOneRuns()
+    {
+        CanvasTest::BasicPageDriver<HeldExportPage> d;
+        QVERIFY(d.start(64, 36, 3));
+        QTemporaryDir out;
+        QTemporaryDir second;
+        const int previous = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        bool secondStarted = true;
+        TestSupport::DialogDriver<QProgressDialog> during(
+            [&](QProgressDialog*) {
+                secondStarted = d.page.SaveOutputImages(second.path());
+                d.page.released.release();
+            },
+            [&] { return d.page.started.load() == 2; });
+        TestSupport::MessageBoxCatcher catcher;
+        const bool complete = d.page.SaveOutputImages(out.path());
+        QThreadPool::globalInstance()->setMaxThreadCount(previous);
+
+        QVERIFY(complete);
+        QVERIFY(!secondStarted);
+        QCOMPARE(WrittenFiles(out.path()).size(), 3);
+        QVERIFY(WrittenFiles(second.path()).isEmpty());
+        QCOMPARE(catcher.seen().size(), 0);
+    }
+
     void exportWithoutDialogs()
     {
         PageDriver d;

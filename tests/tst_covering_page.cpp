@@ -469,10 +469,18 @@ private Q_SLOTS:
         QTest::addRow("gaps enlarge the screen")
             << V{{"spinBoxScreenH", 3}, {"spinBoxCoveringVertical1", -1000}, {"spinBoxCoveringVertical2", -1000}}
             << QStringList() << "1920 x 3240" << "1920 x 5240";
+        // Less than an output: 99 of 100 pixels.
         QTest::addRow("covering past the outputs")
             << V{{"spinBoxOutputWidth", 100}, {"spinBoxOutputHeight", 100}, {"spinBoxScreenW", 2},
                  {"spinBoxCoveringHorizontal1", 1000}}
-            << QStringList() << "200 x 100" << "-800 x 100";
+            << QStringList() << "200 x 100" << "101 x 100";
+        QTest::addRow("narrower outputs lower the covering")
+            << V{{"spinBoxScreenW", 2}, {"spinBoxCoveringHorizontal1", 500}, {"spinBoxOutputWidth", 300}}
+            << QStringList() << "600 x 1080" << "301 x 1080";
+        QTest::addRow("8 x 1 outputs of 100 with coverings of 1000")
+            << V{{"spinBoxOutputWidth", 100}, {"spinBoxOutputHeight", 100}, {"spinBoxScreenW", 8},
+                 {"spinBoxCoveringHorizontal_X", 1000}}
+            << QStringList{"pushButtonCoveringHorizontal"} << "800 x 100" << "107 x 100";
         QTest::addRow("vertical all") << V{{"spinBoxScreenH", 4}, {"spinBoxCoveringVertical_X", 40}}
                                       << QStringList{"pushButtonCoveringVertical"} << "1920 x 4320"
                                       << "1920 x 4200";
@@ -490,6 +498,38 @@ private Q_SLOTS:
             p.click(name.toLatin1().constData());
         QCOMPARE(p.text("labelScreenPixelSize"), pixelSize);
         QCOMPARE(p.text("labelScreenCovPixelSize"), covered);
+    }
+
+    // Every covering box goes up to less than the outputs' length, in its
+    // direction; a width is taken once it is entered, so the first digits of
+    // a new one lower no covering.
+    void coveringsLessThanAnOutput()
+    {
+        Page p;
+        p.setValue("spinBoxScreenW", 4);
+        p.setValue("spinBoxScreenH", 2);
+        p.setValue("spinBoxOutputWidth", 100);
+        p.setValue("spinBoxOutputHeight", 60);
+        for (const char* box :
+             {"spinBoxCoveringHorizontal1", "spinBoxCoveringHorizontal7", "spinBoxCoveringHorizontal_X"}) {
+            QCOMPARE(p.control<QSpinBox>(box)->maximum(), 99);
+            QCOMPARE(p.control<QSpinBox>(box)->minimum(), -1000);
+        }
+        for (const char* box : {"spinBoxCoveringVertical1", "spinBoxCoveringVertical_X"})
+            QCOMPARE(p.control<QSpinBox>(box)->maximum(), 59);
+        p.setValue("spinBoxOutputWidth", 1920);
+        QCOMPARE(p.control<QSpinBox>("spinBoxCoveringHorizontal1")->maximum(), 1000);
+        p.setValue("spinBoxCoveringHorizontal1", 240);
+
+        auto* width = p.control<QSpinBox>("spinBoxOutputWidth");
+        width->setFocus();
+        width->selectAll();
+        QTest::keyClicks(width, QStringLiteral("1280"));
+        QCOMPARE(p.value("spinBoxCoveringHorizontal1"), 240);
+        QTest::keyClick(width, Qt::Key_Enter);
+        QCOMPARE(width->value(), 1280);
+        QCOMPARE(p.value("spinBoxCoveringHorizontal1"), 240);
+        QCOMPARE(p.text("labelScreenCovPixelSize"), QStringLiteral("4880 x 120"));
     }
 
     void prefixField()

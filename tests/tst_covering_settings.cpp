@@ -186,6 +186,18 @@ private Q_SLOTS:
             << ControlValues{{"spinBoxScreenW", 8}, {"spinBoxScreenH", 4}} << QStringList() << QStringList()
             << QStringList{"The configuration's covering grid of 8 x 8 outputs is more than the page can hold (at "
                            "most 8 columns, 8 rows and 12 columns and rows together), so it was read as 8 x 4."};
+        // The boxes go up to less than an output; the page says what it lowered.
+        QTest::addRow("8 x 1 outputs of 100 with coverings of 1000")
+            << QByteArray("{'PicturePath': '$PICTURE', 'ScreenW': '8', 'OutputW': '100', 'OutputH': '100',"
+                          " 'CoveringHorizontal1': '1000', 'CoveringHorizontal2': '1000', 'CoveringHorizontal3':"
+                          " '1000', 'CoveringHorizontal4': '1000', 'CoveringHorizontal5': '1000',"
+                          " 'CoveringHorizontal6': '1000', 'CoveringHorizontal7': '1000'}")
+            << false << ControlValues() << QStringList()
+            << ControlValues{{"spinBoxCoveringHorizontal1", 99}, {"spinBoxCoveringHorizontal7", 99}}
+            << QStringList{"labelScreenCovPixelSize=107 x 100"} << QStringList()
+            << QStringList{"The configuration's coverings between columns (seams 1, 2, 3, 4, 5, 6 and 7, up to 1000 "
+                           "pixels) are more than the page can hold (less than the outputs' width of 100 pixels), "
+                           "so they were read as 99 pixels."};
         for (const auto& quality : {qMakePair(30, 100), qMakePair(120, 100), qMakePair(75, 75)}) {
             QTest::addRow("quality %d", quality.first)
                 << QStringLiteral("{'PictureQuality': '%1'}").arg(quality.first).toUtf8() << false

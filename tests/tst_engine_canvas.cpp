@@ -524,18 +524,24 @@ private Q_SLOTS:
 
         QTemporaryDir dir;
         const ParallelExport::Request request = Canvas::ExportRequest(setup, picture, dir.path());
-        QCOMPARE(request.jobs.size(), setup.outputs.size());
+        QVERIFY(request.cut && request.jobs.isEmpty());
+        QCOMPARE(request.cut->outputs().size(), setup.outputs.size());
         QCOMPARE(request.quality, setup.quality);
-        // Written a strip at a time, in strips of any height: the same image.
-        for (const ParallelExport::Job& job : request.jobs) {
-            QVERIFY(job.strips);
-            const QImage whole = job.image();
-            QCOMPARE(job.frameSize, whole.size());
-            const PngEncoder::Strips strips = job.strips();
+        // Written a band at a time, in bands of any height: the same image.
+        ExportError error;
+        const Cut::Frame frame = request.cut->prepare(picture, &error);
+        QVERIFY(!error.failed());
+        for (int i = 0; i < request.cut->outputs().size(); ++i) {
+            const Cut::Output& output = request.cut->outputs().at(i);
+            QVERIFY(!output.still());
+            const QImage whole = Canvas::RenderOutputImage(setup, screenPicture, output.planIndex);
+            QCOMPARE(output.frameSize, whole.size());
             for (int height : {1, 3, whole.height()}) {
                 QImage joined(whole.size(), whole.format());
                 for (int first = 0; first < whole.height(); first += height) {
-                    const QImage strip = strips(first, qMin(height, whole.height() - first));
+                    QImage strip;
+                    QVERIFY(!request.cut->renderBand(frame, i, first, qMin(height, whole.height() - first), &strip,
+                                                     QString()).failed());
                     QCOMPARE(strip.width(), whole.width());
                     QCOMPARE(strip.format(), whole.format());
                     for (int y = 0; y < strip.height(); ++y)
@@ -559,6 +565,7 @@ private Q_SLOTS:
         const Canvas::Setup setup = SmallSetup({Output("A", QRect(0, 0, 10, 10))});
         const ParallelExport::Request request = Canvas::ExportRequest(setup, QImage(), dir.path());
         QVERIFY(request.jobs.isEmpty());
+        QCOMPARE(ParallelExport::FileCount(request), 0);
         QVERIFY(!request.manifest.has_value());
         const ExportReport report = ParallelExport::Export(request);
         QCOMPARE(report.problems(),

@@ -8,6 +8,7 @@
 #include "engine/covering/CoveringRendering.h"
 #include "engine/covering/PlacedPicture.h"
 #include "engine/export/ParallelExport.h"
+#include "engine/layout/OutputRotation.h"
 #include "support/EngineGoldenCases.h"
 #include "support/EngineTestSupport.h"
 
@@ -132,7 +133,7 @@ private Q_SLOTS:
         QStringList recordedMessages;
         for (const QJsonValue& message : recorded.value("messages").toArray()) {
             if (message.toString().startsWith(QLatin1String("Error while loading image file in Covering menu."))
-                || message.toString().startsWith(QLatin1String("The configuration's covering grid")))
+                || message.toString().startsWith(QLatin1String("The configuration's covering")))
                 recordedMessages.append(message.toString());
         }
         QStringList differences;
@@ -150,9 +151,9 @@ private Q_SLOTS:
         Setup setup = Wall(3, 2, QSize(64, 48));
         setup.picturePath = picture;
         Covering::LimitCropToPicture(setup, QSize(90, 40));
-        Covering::SetSeam(setup.horizontal, 0, 12);
-        Covering::SetSeam(setup.horizontal, 6, -40);
-        Covering::SetSeam(setup.vertical, Covering::kSeamCount, 7);
+        Covering::SetSeam(setup.horizontal, 0, 12, setup.outputSize.width());
+        Covering::SetSeam(setup.horizontal, 6, -40, setup.outputSize.width());
+        Covering::SetSeam(setup.vertical, Covering::kSeamCount, 7, setup.outputSize.height());
         setup.vertical.useAll = true;
         Covering::SetCropping(setup, true, QSize(90, 40));
         Covering::SetCrop(setup, CropSide::Left, 10, QSize(90, 40));
@@ -176,6 +177,99 @@ private Q_SLOTS:
         QCOMPARE(read.picture.size(), QSize(90, 40));
         QCOMPARE(read.setup.crop, setup.crop);
         QVERIFY(read.setup == setup);
+    }
+
+    // A covering is less than an output: a document's covering of an
+    // output's length or more is read as the boxes take it and told in one
+    // sentence for each direction; gaps and coverings the boxes take are
+    // read without a word.
+    void coveringsLessThanAnOutput_data()
+    {
+        QTest::addColumn<QVariantMap>("members");
+        QTest::addColumn<QVector<int>>("horizontal"); // seams 1 to 7, then "All"
+        QTest::addColumn<QVector<int>>("vertical");
+        QTest::addColumn<QStringList>("warnings");
+        const QString between = QStringLiteral(
+            "The configuration's %1 between %2 (%3) %4 more than the page can hold (less than the outputs' %5 of %6 "
+            "pixels), so %7 read as %8 pixels.");
+        QVariantMap wall{{"ScreenW", "8"}, {"OutputW", "100"}, {"OutputH", "100"}};
+        for (int seam = 1; seam <= 7; ++seam)
+            wall.insert(QStringLiteral("CoveringHorizontal%1").arg(seam), "1000");
+        QTest::addRow("8 x 1 outputs of 100 with coverings of 1000")
+            << wall << QVector<int>{99, 99, 99, 99, 99, 99, 99, 0} << QVector<int>(8, 0)
+            << QStringList{between.arg("coverings", "columns", "seams 1, 2, 3, 4, 5, 6 and 7, up to 1000 pixels",
+                                       "are", "width", "100", "they were", "99")};
+        QTest::addRow("an output's width")
+            << QVariantMap{{"ScreenW", "2"}, {"OutputW", "100"}, {"CoveringHorizontal1", "100"}}
+            << QVector<int>{99, 0, 0, 0, 0, 0, 0, 0} << QVector<int>(8, 0)
+            << QStringList{between.arg("covering", "columns", "seam 1, 100 pixels", "is", "width", "100", "it was",
+                                       "99")};
+        QTest::addRow("far beyond the boxes")
+            << QVariantMap{{"ScreenW", "2"}, {"OutputW", "100"}, {"CoveringHorizontal1", "99999"}}
+            << QVector<int>{99, 0, 0, 0, 0, 0, 0, 0} << QVector<int>(8, 0)
+            << QStringList{between.arg("covering", "columns", "seam 1, 99999 pixels", "is", "width", "100",
+                                       "it was", "99")};
+        QTest::addRow("the All value and a seam beyond the grid, between rows")
+            << QVariantMap{{"ScreenH", "2"}, {"OutputH", "50"}, {"CoveringVertical5", "80"},
+                           {"CoveringVerticalAll", "50"}, {"IsCoveringVertical", "1"}}
+            << QVector<int>(8, 0) << QVector<int>{0, 0, 0, 0, 49, 0, 0, 49}
+            << QStringList{between.arg("coverings", "rows", "seams 5 and \"All\", up to 80 pixels", "are", "height",
+                                       "50", "they were", "49")};
+        QTest::addRow("both directions")
+            << QVariantMap{{"ScreenW", "2"}, {"ScreenH", "2"}, {"OutputW", "1"}, {"OutputH", "2"},
+                           {"CoveringHorizontal1", "1"}, {"CoveringVertical1", "2"}}
+            << QVector<int>(8, 0) << QVector<int>{1, 0, 0, 0, 0, 0, 0, 0}
+            << QStringList{between.arg("covering", "columns", "seam 1, 1 pixels", "is", "width", "1", "it was", "0"),
+                           between.arg("covering", "rows", "seam 1, 2 pixels", "is", "height", "2", "it was", "1")};
+        QTest::addRow("less than the outputs, and gaps")
+            << QVariantMap{{"ScreenW", "2"}, {"ScreenH", "2"}, {"OutputW", "100"}, {"OutputH", "10"},
+                           {"CoveringHorizontal1", "99"}, {"CoveringVertical1", "-1000"}}
+            << QVector<int>{99, 0, 0, 0, 0, 0, 0, 0} << QVector<int>{-1000, 0, 0, 0, 0, 0, 0, 0} << QStringList();
+        QTest::addRow("beyond the boxes' range on wide outputs, as ever")
+            << QVariantMap{{"ScreenW", "2"}, {"OutputW", "4096"}, {"CoveringHorizontal1", "5000"}}
+            << QVector<int>{1000, 0, 0, 0, 0, 0, 0, 0} << QVector<int>(8, 0) << QStringList();
+    }
+    void coveringsLessThanAnOutput()
+    {
+        QFETCH(QVariantMap, members);
+        QFETCH(QVector<int>, horizontal);
+        QFETCH(QVector<int>, vertical);
+        QFETCH(QStringList, warnings);
+        QTemporaryDir dir;
+        QJsonObject root = QJsonObject::fromVariantMap(members);
+        root.insert(QStringLiteral("PicturePath"), TestSupport::SaveImage(dir.path(), QStringLiteral("p.png"),
+                                                                          TestSupport::MakePatternImage(40, 30)));
+        const Covering::ReadOutcome read = Covering::ReadConfiguration(root, Setup(), LoadDirectly);
+        QCOMPARE(read.warnings, warnings);
+        QVERIFY(read.messages.isEmpty());
+        const auto values = [](const Covering::Seams& i_Seams) {
+            QVector<int> all(i_Seams.values.cbegin(), i_Seams.values.cend());
+            return all << i_Seams.all;
+        };
+        QCOMPARE(values(read.setup.horizontal), horizontal);
+        QCOMPARE(values(read.setup.vertical), vertical);
+        const QSize covered = Covering::CoveredSize(read.setup);
+        QVERIFY(covered.width() > 0 && covered.height() > 0);
+    }
+
+    // A narrower output lowers the coverings of its direction, all of them.
+    void narrowerOutputsLowerTheirCoverings()
+    {
+        Setup setup;
+        for (int seam = 0; seam <= Covering::kSeamCount; ++seam) {
+            Covering::SetSeam(setup.horizontal, seam, 500 + seam, setup.outputSize.width());
+            Covering::SetSeam(setup.vertical, seam, -500, setup.outputSize.height());
+        }
+        Covering::SetOutputWidth(setup, 300);
+        Covering::SetOutputHeight(setup, 20);
+        QCOMPARE(setup.horizontal.values, (std::array<int, Covering::kSeamCount>{299, 299, 299, 299, 299, 299, 299}));
+        QCOMPARE(setup.horizontal.all, 299);
+        QCOMPARE(setup.vertical.values[0], -500);
+        QCOMPARE(setup.vertical.all, -500);
+        Covering::SetOutputWidth(setup, 4096);
+        QCOMPARE(setup.horizontal.all, 299);
+        QCOMPARE(Covering::CoveringLimit(1), 0);
+        QCOMPARE(Covering::CoveringLimit(4096), Covering::kMaxCovering);
     }
 
     // A grid the page cannot hold is read as its boxes take it and told in
@@ -524,29 +618,54 @@ private Q_SLOTS:
         const Covering::Rendering rendering(setup, picture);
         QVERIFY(rendering.hasPicture() && !rendering.outOfMemory());
         const ParallelExport::Request request = Covering::ExportRequest(setup, picture, dir.path());
-        QCOMPARE(request.jobs.size(), 6);
+        QVERIFY(request.cut && request.jobs.isEmpty());
+        QCOMPARE(request.cut->outputs().size(), 6);
+        QCOMPARE(ParallelExport::FileCount(request), 6);
         QCOMPARE(request.quality, 60);
         QCOMPARE(request.picturePath, setup.picturePath);
         QVERIFY(request.manifest.has_value());
-        // Each output is made a strip at a time; a turned one, and a mask,
-        // whole, as they are turned last.
-        for (const ParallelExport::Job& job : request.jobs) {
-            QVERIFY(job.strips);
-            QCOMPARE(job.frameSize, QSize(40, 30));
-            QCOMPARE(job.bytes, ParallelExport::StripJobBytes(job.frameSize));
+        // Each output is made a band at a time, a turned one too (from the
+        // columns of its frame); a mask whole, as it is turned last.
+        for (const Cut::Output& output : request.cut->outputs()) {
+            QVERIFY(!output.still());
+            QCOMPARE(output.frameSize, QSize(40, 30));
+            QCOMPARE(ParallelExport::OutputBytes(output, 60), ParallelExport::StripJobBytes(output.frameSize));
         }
         QVERIFY(ParallelExport::StripJobBytes(QSize(1920, 1080)) < ParallelExport::JobBytes(QSize(1920, 1080), 50) / 2);
+        for (int degrees : {90, 180, 270}) {
         Setup turned = setup;
-        turned.outputRotation = 90;
-        for (const ParallelExport::Job& job : Covering::ExportRequest(turned, picture, dir.path()).jobs)
-            QVERIFY(!job.strips);
+        turned.outputRotation = degrees;
+        const ParallelExport::Request turnedRequest = Covering::ExportRequest(turned, picture, dir.path());
+        ExportError error;
+        const Cut::Frame frame = turnedRequest.cut->prepare(picture, &error);
+        QVERIFY(!error.failed());
+        for (int i = 0; i < turnedRequest.cut->outputs().size(); ++i) {
+            const Cut::Output& output = turnedRequest.cut->outputs().at(i);
+            QVERIFY(!output.still());
+            const QSize size = degrees == 180 ? QSize(40, 30) : QSize(30, 40);
+            QCOMPARE(output.size(), size);
+            QCOMPARE(ParallelExport::OutputBytes(output, 60), ParallelExport::StripJobBytes(size));
+            const QImage whole = OutputRotation::Turned(rendering.render(i), degrees);
+            for (int height : {1, 7, 40}) {
+                QImage joined(whole.size(), whole.format());
+                for (int first = 0; first < whole.height(); first += height) {
+                    QImage band;
+                    QVERIFY(!turnedRequest.cut->renderBand(frame, i, first, qMin(height, whole.height() - first), &band,
+                                                           QString()).failed());
+                    for (int y = 0; y < band.height(); ++y)
+                        std::memcpy(joined.scanLine(first + y), band.constScanLine(y), size_t(band.bytesPerLine()));
+                }
+                QCOMPARE(joined, whole);
+            }
+        }
+        }
         Setup masked = setup;
         masked.blend.enabled = true;
         masked.blend.masks = true;
         const ParallelExport::Request withMasks = Covering::ExportRequest(masked, picture, dir.path());
-        QCOMPARE(withMasks.jobs.size(), 12);
-        for (int i = 0; i < withMasks.jobs.size(); ++i)
-            QCOMPARE(bool(withMasks.jobs.at(i).strips), i % 2 == 0);
+        QCOMPARE(withMasks.cut->outputs().size(), 12);
+        for (int i = 0; i < withMasks.cut->outputs().size(); ++i)
+            QCOMPARE(withMasks.cut->outputs().at(i).content == Cut::Content::Picture, i % 2 == 0);
         const ExportReport report = ParallelExport::Export(request);
         QVERIFY2(report.succeeded(), qPrintable(report.problems().join('\n')));
         QCOMPARE(report.writtenFiles.size(), 6);
@@ -597,6 +716,7 @@ private Q_SLOTS:
         const ParallelExport::Request request =
             Covering::ExportRequest(setup, TestSupport::MakePatternImage(20, 10), dir.path());
         QVERIFY(request.jobs.isEmpty());
+        QCOMPARE(ParallelExport::FileCount(request), 0);
         QCOMPARE(request.refusals, refusals);
         QCOMPARE(request.noImages, noImages);
         const ExportReport report = ParallelExport::Export(request);

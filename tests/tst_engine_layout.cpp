@@ -167,8 +167,8 @@ Covering::Setup CoveringWall(const QString& i_Picture)
     setup.columns = 2;
     setup.rows = 2;
     setup.outputSize = QSize(100, 60);
-    Covering::SetSeam(setup.horizontal, 0, 10);
-    Covering::SetSeam(setup.vertical, 0, -4);
+    Covering::SetSeam(setup.horizontal, 0, 10, setup.outputSize.width());
+    Covering::SetSeam(setup.vertical, 0, -4, setup.outputSize.height());
     setup.transparent = true;
     setup.picturePath = i_Picture;
     return setup;

@@ -13,6 +13,8 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <memory>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -400,6 +402,111 @@ private Q_SLOTS:
                                  .arg(out.path())});
         QCOMPARE(Entries(out.path()), before);
         QCOMPARE(ReadBytes(victim.filePath("victim.txt")), QByteArray("must stay"));
+    }
+    // A file kept open over many writes (a clip of many frames) is read back
+    // and written over where its writer goes back, and comes into place only
+    // when committed; aborted, nothing of it stays.
+    void openFileSeeksAndComesIntoPlaceOnCommit_data()
+    {
+        QTest::addColumn<bool>("commit");
+        QTest::newRow("committed") << true;
+        QTest::newRow("aborted") << false;
+    }
+
+    void openFileSeeksAndComesIntoPlaceOnCommit()
+    {
+        QFETCH(bool, commit);
+        QTemporaryDir out;
+        WriteBytes(out.filePath("clip.mov"), "old clip");
+        const ExportFolder folder(out.path());
+        ExportError error;
+        std::unique_ptr<ExportFolder::File> file = folder.open(QStringLiteral("clip.mov"), &error);
+        QVERIFY(file);
+        QVERIFY(!error.failed());
+        QIODevice& device = file->device();
+        QVERIFY(!device.isSequential());
+        QCOMPARE(device.write("header--body"), qint64(12));
+        QVERIFY(device.seek(0));
+        QCOMPARE(device.read(6), QByteArray("header"));
+        QVERIFY(device.seek(6));
+        QCOMPARE(device.write("++"), qint64(2));
+        QVERIFY(device.seek(device.size()));
+        QCOMPARE(device.write("!"), qint64(1));
+        // Until then the old file is whole and the new one has its own name.
+        QCOMPARE(ReadBytes(out.filePath("clip.mov")), QByteArray("old clip"));
+        QCOMPARE(Entries(out.path()).size(), 2);
+        if (commit) {
+            QVERIFY(!file->commit().failed());
+            QCOMPARE(ReadBytes(out.filePath("clip.mov")), QByteArray("header++body!"));
+        } else {
+            file->abort();
+            QCOMPARE(ReadBytes(out.filePath("clip.mov")), QByteArray("old clip"));
+        }
+        file.reset();
+        QCOMPARE(Entries(out.path()).keys(), QStringList{QStringLiteral("clip.mov")});
+    }
+
+    // A file dropped without a commit (an export that failed elsewhere)
+    // leaves nothing behind.
+    void openFileDroppedLeavesNothing()
+    {
+        QTemporaryDir out;
+        const ExportFolder folder(out.path());
+        ExportError error;
+        {
+            std::unique_ptr<ExportFolder::File> file = folder.open(QStringLiteral("a.png"), &error);
+            QVERIFY(file);
+            file->device().write("partial");
+        }
+        QVERIFY(Entries(out.path()).isEmpty());
+        QVERIFY(!folder.open(QStringLiteral("../a.png"), &error));
+        QCOMPARE(error.kind, ExportError::Kind::Write);
+        QCOMPARE(error.reason, QStringLiteral("not a file name"));
+    }
+
+    // An output's folder is made when missing and taken as it is when there,
+    // with what an interrupted export left in it removed; a link or a file
+    // under its name is refused, so nothing is written through it.
+    void outputFoldersAreNeverLinks_data()
+    {
+        QTest::addColumn<QString>("planted");
+        QTest::addColumn<bool>("made");
+        QTest::newRow("nothing") << QString() << true;
+        QTest::newRow("folder") << QStringLiteral("folder") << true;
+        QTest::newRow("link to a folder") << QStringLiteral("link") << false;
+        QTest::newRow("file") << QStringLiteral("file") << false;
+    }
+
+    void outputFoldersAreNeverLinks()
+    {
+        QFETCH(QString, planted);
+        QFETCH(bool, made);
+        QTemporaryDir out;
+        QTemporaryDir victim;
+        const QString path = out.filePath("wall_0_0");
+        if (planted == "folder") {
+            QVERIFY(QDir(out.path()).mkdir("wall_0_0"));
+            WriteBytes(out.filePath("wall_0_0/.slicora-abcdefghijkl.tmp"), "left");
+            WriteBytes(out.filePath("wall_0_0/wall_0_0_00001.png"), "kept");
+        } else if (planted == "link") {
+            QVERIFY(QFile::link(victim.path(), path));
+        } else if (planted == "file") {
+            WriteBytes(path, "a file");
+        }
+        const ExportFolder folder(out.path());
+        ExportError error;
+        const std::unique_ptr<ExportFolder> output = folder.subfolder(QStringLiteral("wall_0_0"), &error);
+        QCOMPARE(bool(output), made);
+        if (!made) {
+            QCOMPARE(error.path, path);
+            QVERIFY(!error.reason.isEmpty());
+            QVERIFY(Entries(victim.path()).isEmpty());
+            return;
+        }
+        QVERIFY(QFileInfo(path).isDir());
+        QCOMPARE(output->path(), path);
+        const QStringList left = QDir(path).entryList(QDir::Files | QDir::Hidden);
+        QCOMPARE(left, planted.isEmpty() ? QStringList() : QStringList{QStringLiteral("wall_0_0_00001.png")});
     }
 };
 

@@ -137,6 +137,21 @@ private Q_SLOTS:
                                             "(it has 16 bits per channel), more than the 1280 MiB NV Slicora allows "
                                             "for loading a picture."))
             << false;
+        QTest::addRow("icon of 16 x 16 embedding a png of 32768 x 32768")
+            << Kind::File << HostilePictures::IconEmbedding(HostilePictures::PngClaiming(32768, 32768))
+            << refused("%1", tooLarge(32768, 32768)) << false;
+        QTest::addRow("bmp holding 100 bytes of its 805 MB of pixels")
+            << Kind::File << HostilePictures::BmpClaiming(16384, 16384, 24, 100) << damaged << false;
+        const QByteArray photo = HostilePictures::Encoded(TestSupport::MakePatternImage(800, 600), "JPEG");
+        QTest::addRow("jpeg cut to a tenth, its end marker appended")
+            << Kind::File << HostilePictures::CutWithItsEnd(photo, 10) << damaged << true;
+        const QByteArray tiff = TestPictures::Tiff({picture});
+        QTest::addRow("tiff cut short") << Kind::File << tiff.left(tiff.size() / 2) << damaged << true;
+        QTest::addRow("mng")
+            << Kind::File << HostilePictures::Mng(64, 48)
+            << refused("%1", QStringLiteral("The picture is in the MNG format, whose size NV Slicora cannot check "
+                                            "before decoding it; save it as PNG, JPEG or TIFF."))
+            << false;
         QTest::addRow("directory") << Kind::Directory << QByteArray() << "%1 is a folder, not a picture file."
                                    << false;
         const QString special = QStringLiteral("%1 is not a regular file but a pipe, a device or a socket, which is "

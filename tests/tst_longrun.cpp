@@ -1,7 +1,7 @@
 // A technician's afternoon in a few hundred rounds: pictures loaded (and a
 // broken one refused), results refreshed and exported, the set-up loaded back,
 // on both pages of one window. The heap in use at the end must be what it was
-// after the first round. tests/sanitize.sh runs this under AddressSanitizer and
+// once the pages' undo histories hold all the steps they keep. tests/sanitize.sh runs this under AddressSanitizer and
 // LeakSanitizer as well.
 #include "pages/canvas/PageCanvasOption.h"
 #include "pages/covering/PageCoveringOption.h"
@@ -119,7 +119,8 @@ private Q_SLOTS:
         QVERIFY(window.LoadConfigurationFile(configuration));
         QCOMPARE(canvas->GetOutputCount(), 2);
 
-        qint64 afterFirstRound = 0;
+        qint64 afterFirstRound = 0; // once the histories are full
+        int firstRound = -1;
         for (int round = 0; round < kRounds; ++round) {
             const QString& picture = round % 2 == 0 ? tall : wide;
             QVERIFY(!covering->loadImage(broken));
@@ -136,15 +137,19 @@ private Q_SLOTS:
             QVERIFY(window.LoadConfigurationFile(configuration));
             QCOMPARE(canvas->GetOutputCount(), 2);
             Settle();
-            if (round == 0)
+            if (firstRound < 0 && covering->History().UndoCount() == EditHistory::kMaxSteps
+                && canvas->History().UndoCount() == EditHistory::kMaxSteps) {
+                firstRound = round;
                 afterFirstRound = HeapInUse();
+            }
         }
+        QVERIFY2(firstRound >= 0 && firstRound < kRounds / 2, qPrintable(QString::number(firstRound)));
         const qint64 atEnd = HeapInUse();
         QVERIFY(m_Messages.isEmpty());
         QVERIFY2(atEnd - afterFirstRound <= kMarginBytes,
                  qPrintable(QStringLiteral("heap grew by %1 bytes over %2 rounds")
                                 .arg(atEnd - afterFirstRound)
-                                .arg(kRounds - 1)));
+                                .arg(kRounds - 1 - firstRound)));
     }
 
 private:

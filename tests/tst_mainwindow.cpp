@@ -9,11 +9,13 @@
 #include <QGraphicsView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QSpinBox>
 #include <QStackedWidget>
 #include <QTemporaryDir>
+#include <QScreen>
 #include <QWindow>
 #include <QtTest>
 
@@ -97,8 +99,9 @@ private Q_SLOTS:
         QVERIFY(canvas->isCheckable() && !canvas->isChecked());
         QCOMPARE(window.windowTitle(), QStringLiteral("NV Slicora[*]"));
         QVERIFY(!window.isWindowModified());
-        QCOMPARE(window.size(), QSize(1280, 800));
-        QCOMPARE(window.minimumSize(), QSize(1280, 768));
+        // Its size is tst_windowfit's.
+        QVERIFY(window.screen()->availableGeometry().size().expandedTo(window.size())
+                == window.screen()->availableGeometry().size());
     }
 
     void modeButtonsSwitchPages()
@@ -136,14 +139,14 @@ private Q_SLOTS:
         QCOMPARE(stack->currentIndex(), 1);
     }
 
-    void styleSheetAppliedToCentralWidget()
+    // The whole window, menu bar and dialogs included, is under the style sheet.
+    void styleSheetAppliedToTheWindow()
     {
         MainWindow window;
-        QWidget* central = window.centralWidget();
-        QCOMPARE(central->objectName(), QStringLiteral("mainWidget"));
-        QVERIFY(central->styleSheet().contains(QStringLiteral("background-color: #191919")));
-        QVERIFY(central->styleSheet().contains(QStringLiteral("padding-right: 9px 20000px 9px 9px;")));
-        QVERIFY(window.styleSheet().isEmpty()); // the menu bar stays unstyled
+        QCOMPARE(window.centralWidget()->objectName(), QStringLiteral("mainWidget"));
+        QVERIFY(window.styleSheet().contains(QStringLiteral("background-color: #191919")));
+        QVERIFY(window.styleSheet().contains(QStringLiteral("padding-right: 9px 20000px 9px 9px;")));
+        QVERIFY(window.styleSheet().contains(QStringLiteral("QMenuBar")));
     }
 
     void logoReleaseOpensHomePageEachTime()
@@ -165,16 +168,29 @@ private Q_SLOTS:
     {
         MainWindow window;
         auto* file = window.findChild<QMenu*>("menuFile");
+        auto* edit = window.findChild<QMenu*>("menuEdit");
+        auto* view = window.findChild<QMenu*>("menuView");
         auto* about = window.findChild<QMenu*>("menuAbout");
-        QVERIFY(file && about);
-        QStringList fileTexts, aboutTexts;
+        QVERIFY(file && edit && view && about);
+        QStringList fileTexts, editTexts, aboutTexts;
         for (QAction* a : file->actions())
             fileTexts << (a->isSeparator() ? QStringLiteral("-") : a->text());
+        for (QAction* a : edit->actions())
+            editTexts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         for (QAction* a : about->actions())
             aboutTexts << (a->isSeparator() ? QStringLiteral("-") : a->text());
-        QCOMPARE(fileTexts, (QStringList{"Load configuration...", "Save configuration...", "Save configuration as...",
+        QCOMPARE(fileTexts, (QStringList{"Load configuration...", "Open Recent", "Save configuration...",
+                                         "Save configuration as...",
                                          "-", "Save image(s) as PNG...", "Refresh", "-", "Exit"}));
-        QCOMPARE(aboutTexts, (QStringList{"Check for Updates...", "-", "About NV Slicora..."}));
+        QCOMPARE(editTexts, (QStringList{"Undo", "Redo"}));
+        QCOMPARE(window.findChild<QMenuBar*>()->actions(),
+                 (QList<QAction*>{file->menuAction(), edit->menuAction(), view->menuAction(), about->menuAction()}));
+        QStringList viewTexts;
+        for (QAction* a : view->actions())
+            viewTexts << a->text();
+        QCOMPARE(viewTexts, (QStringList{"Zoom to Fit", "Actual Pixels (100 %)"}));
+        QCOMPARE(aboutTexts, (QStringList{"User guide", "-", "Check for Updates...", "Check for updates at start-up", "-",
+                                          "About NV Slicora..."}));
     }
 
     void menusShowShortcuts_data()
@@ -187,6 +203,10 @@ private Q_SLOTS:
         QTest::addRow("save images") << "actionSaveImages" << "Ctrl+E";
         QTest::addRow("refresh") << "actionRefresh" << "F5";
         QTest::addRow("exit") << "actionQuitter" << "Ctrl+Q";
+        QTest::addRow("undo") << "actionUndo" << "Ctrl+Z";
+        QTest::addRow("redo") << "actionRedo" << "Ctrl+Shift+Z";
+        QTest::addRow("zoom to fit") << "actionZoomFit" << "Ctrl+0";
+        QTest::addRow("actual pixels") << "actionZoomActual" << "Ctrl+1";
     }
 
     // The menu draws an entry's shortcut as its native text, beside the entry.
@@ -197,7 +217,9 @@ private Q_SLOTS:
         MainWindow window;
         auto* entry = window.findChild<QAction*>(action);
         QVERIFY(entry);
-        QVERIFY(window.findChild<QMenu*>("menuFile")->actions().contains(entry));
+        QVERIFY(window.findChild<QMenu*>("menuFile")->actions().contains(entry)
+                || window.findChild<QMenu*>("menuEdit")->actions().contains(entry)
+                || window.findChild<QMenu*>("menuView")->actions().contains(entry));
         QCOMPARE(entry->shortcut(), QKeySequence(shortcut));
         QCOMPARE(entry->shortcut().toString(QKeySequence::NativeText), shortcut);
     }

@@ -1,14 +1,17 @@
 #include "engine/picture/DecoderMessages.h"
+#include "engine/picture/JpegScans.h"
 #include "engine/picture/PictureLoader.h"
 #include "support/HostilePictures.h"
 #include "support/TestPictures.h"
 #include "support/TestSupport.h"
 
 #include <QColorSpace>
+#include <QImageReader>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <cmath>
+#include <cstring>
 #include <cstdio>
 #include <thread>
 
@@ -17,6 +20,14 @@
 
 using PictureLoader::Problem;
 Q_DECLARE_METATYPE(PictureLoader::Problem)
+
+namespace PictureLoader {
+// For QCOMPARE's report of a difference.
+char* toString(const Problem& i_Problem)
+{
+    return QTest::toString(int(i_Problem));
+}
+} // namespace PictureLoader
 
 using HostilePictures::Encoded;
 using HostilePictures::PngClaiming;
@@ -79,6 +90,59 @@ int Distance(QRgb i_A, QRgb i_B)
 {
     return qMax(qAbs(qRed(i_A) - qRed(i_B)), qMax(qAbs(qGreen(i_A) - qGreen(i_B)), qAbs(qBlue(i_A) - qBlue(i_B))));
 }
+
+// Loads i_Content from a file as PictureLoader::Load does; what reaches the
+// error stream meanwhile goes to *o_Written.
+PictureLoader::Result LoadBytesWatchingErrors(const QByteArray& i_Content, QString* o_Written)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("picture"));
+    const QString errors = dir.filePath(QStringLiteral("errors.txt"));
+    if (!HostilePictures::WriteFile(path, i_Content))
+        return PictureLoader::Result();
+    TestSupport::StandardErrorTo redirected(errors);
+    const PictureLoader::Result result = PictureLoader::Load(path);
+    redirected.restore();
+    QFile written(errors);
+    *o_Written = written.open(QIODevice::ReadOnly) ? QString::fromLocal8Bit(written.readAll()) : QStringLiteral("?");
+    return result;
+}
+
+// A JPEG file that grows while it is read, as one still being written: a
+// read that reaches its end finds i_Step more bytes of i_Whole there, until
+// all of it.
+class GrowingFile : public QIODevice
+{
+public:
+    GrowingFile(const QByteArray& i_Whole, int i_Start, int i_Step)
+        : m_Whole(i_Whole)
+        , m_Available(i_Start)
+        , m_Step(i_Step)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_Available; }
+    // How much of it was written by the end.
+    int written() const { return m_Available; }
+
+protected:
+    qint64 readData(char* o_Data, qint64 i_MaxSize) override
+    {
+        if (pos() >= m_Available)
+            m_Available = qMin(m_Whole.size(), m_Available + m_Step);
+        const qint64 count = qMin<qint64>(i_MaxSize, m_Available - pos());
+        std::memcpy(o_Data, m_Whole.constData() + pos(), size_t(qMax<qint64>(0, count)));
+        return count;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+
+private:
+    const QByteArray m_Whole;
+    int m_Available;
+    const int m_Step;
+};
 
 } // namespace
 
@@ -229,6 +293,209 @@ private Q_SLOTS:
                      QStringLiteral("The picture is a JPEG of more than 100 scans, which no camera or program "
                                     "writes; decoding it could take minutes."));
         }
+    }
+
+    // Every kind of picture is checked before decoding: its size (an icon's
+    // from the image it embeds, a TIFF's from its first page), the memory its
+    // decoder holds (a TIFF's strips), and whether the file holds all the
+    // pixels its header declares, where its reader would fill in the rest.
+    // Kinds whose size only decoding tells are refused.
+    void kindsOfPicture_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<Problem>("problem");
+        QTest::addColumn<QSize>("size"); // loaded, or declared when refused for it
+        QTest::addColumn<QString>("reason");
+        using HostilePictures::TiffPage;
+        const QImage picture = TestSupport::MakePatternImage(64, 48);
+        const QImage second = TestSupport::MakePatternImage(200, 100);
+        const QByteArray tiff = TestPictures::Tiff({picture});
+        const QByteArray tga = TestPictures::Tga(picture);
+        const QByteArray bmp = Encoded(picture, "BMP");
+        const QByteArray gif = HostilePictures::Gif(picture);
+        const QByteArray xbm = Encoded(picture.convertToFormat(QImage::Format_Mono), "XBM");
+        const QByteArray runLength = HostilePictures::RunLengthBmp(64, 48);
+        const QSize none;
+
+        QTest::addRow("tiff as an editor writes it") << tiff << Problem::None << QSize(64, 48) << QString();
+        QTest::addRow("tiff written by Qt") << Encoded(picture, "TIFF") << Problem::None << QSize(64, 48) << QString();
+        QTest::addRow("tiff of two pages: the first")
+            << TestPictures::Tiff({picture, second}) << Problem::None << QSize(64, 48) << QString();
+        TiffPage huge;
+        huge.size = QSize(30000, 30000);
+        TiffPage first;
+        first.size = QSize(64, 48);
+        first.pixels = QByteArray(64 * 48 * 3, char(100));
+        QTest::addRow("tiff whose second page is too large")
+            << HostilePictures::Tiff({first, huge}) << Problem::None << QSize(64, 48) << QString();
+        QTest::addRow("tiff claiming 30000 x 30000") << HostilePictures::Tiff({huge}) << Problem::TooLarge
+                                                     << QSize(30000, 30000) << QString();
+        TiffPage deep;
+        deep.size = QSize(16000, 16000);
+        deep.samples = 4;
+        deep.bits = 16;
+        QTest::addRow("16-bit tiff of 16000 x 16000") << HostilePictures::Tiff({deep}) << Problem::TooMuchMemory
+                                                      << QSize(16000, 16000) << "it has 16 bits per channel";
+        TiffPage strip;
+        strip.size = QSize(16384, 16384);
+        strip.rowsPerStrip = 16384;
+        strip.compression = 8; // deflate
+        strip.claimedBytes = 100;
+        QTest::addRow("tiff of one compressed strip of 16384 x 16384")
+            << HostilePictures::Tiff({strip}) << Problem::TooMuchMemory << QSize(16384, 16384)
+            << "it is stored in TIFF strips of 16384 rows";
+        TiffPage tiled = strip;
+        tiled.tile = QSize(16384, 16384);
+        QTest::addRow("tiff of one tile of 16384 x 16384")
+            << HostilePictures::Tiff({tiled}) << Problem::TooMuchMemory << QSize(16384, 16384)
+            << "it is stored in TIFF tiles of 16384 x 16384 pixels";
+        QTest::addRow("tiff cut short") << tiff.left(tiff.size() / 2) << Problem::Damaged << none << QString();
+
+        QTest::addRow("tga") << tga << Problem::None << QSize(64, 48) << QString();
+        QTest::addRow("tga cut short, its footer kept")
+            << tga.left(tga.size() / 2) + tga.right(26) << Problem::Damaged << none << QString();
+        QByteArray tgaClaiming = tga.left(18) + QByteArray(100, '\0') + tga.right(26);
+        tgaClaiming[12] = char(0x20);
+        tgaClaiming[13] = char(0x4E); // 20000
+        tgaClaiming[14] = char(0x20);
+        tgaClaiming[15] = char(0x4E);
+        QTest::addRow("tga claiming 20000 x 20000") << tgaClaiming << Problem::TooLarge << QSize(20000, 20000)
+                                                    << QString();
+
+        QTest::addRow("webp") << Encoded(picture, "WEBP") << Problem::None << QSize(64, 48) << QString();
+        QTest::addRow("icon") << Encoded(picture, "ICO") << Problem::None << QSize(64, 48) << QString();
+        QTest::addRow("icon of 16 x 16 embedding a png of 32768 x 32768")
+            << HostilePictures::IconEmbedding(PngClaiming(32768, 32768)) << Problem::TooLarge << QSize(32768, 32768)
+            << QString();
+        QTest::addRow("icon of 16 x 16 embedding a bitmap of 20000 x 20000")
+            << HostilePictures::IconEmbedding(HostilePictures::BmpClaiming(20000, 40000, 32, 0).mid(14))
+            << Problem::TooLarge << QSize(20000, 20000) << QString();
+
+        QTest::addRow("bmp holding 100 bytes of its 805 MB of pixels")
+            << HostilePictures::BmpClaiming(16384, 16384, 24, 100) << Problem::Damaged << none << QString();
+        QTest::addRow("bmp cut short") << bmp.left(bmp.size() / 2) << Problem::Damaged << none << QString();
+        QTest::addRow("bmp without its last line's padding")
+            << Encoded(TestSupport::MakePatternImage(63, 48), "BMP").chopped(1) << Problem::None << QSize(63, 48)
+            << QString();
+        QTest::addRow("run-length bmp") << runLength << Problem::None << QSize(64, 48) << QString();
+        QTest::addRow("run-length bmp cut short")
+            << runLength.left(runLength.size() - 40) << Problem::Damaged << none << QString();
+        QTest::addRow("gif") << gif << Problem::None << QSize(64, 48) << QString();
+        QTest::addRow("gif cut short, its end kept")
+            << gif.left(gif.size() / 2) + gif.right(2) << Problem::Damaged << none << QString();
+        QTest::addRow("xbm") << xbm << Problem::None << QSize(64, 48) << QString();
+        QTest::addRow("xbm cut short") << xbm.left(xbm.size() / 2) << Problem::Damaged << none << QString();
+
+        QTest::addRow("mng") << HostilePictures::Mng(64, 48) << Problem::Unchecked << none
+                             << "The picture is in the MNG format, whose size NV Slicora cannot check before "
+                                "decoding it; save it as PNG, JPEG or TIFF.";
+    }
+    void kindsOfPicture()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(Problem, problem);
+        QFETCH(QSize, size);
+        QFETCH(QString, reason);
+        QString written;
+        const PictureLoader::Result result = LoadBytesWatchingErrors(content, &written);
+        QCOMPARE(result.problem, problem);
+        QCOMPARE(written, QString());
+        if (problem == Problem::None) {
+            QCOMPARE(result.image.size(), size);
+            return;
+        }
+        QVERIFY(result.image.isNull());
+        if (problem == Problem::TooLarge || problem == Problem::TooMuchMemory)
+            QCOMPARE(result.declaredSize, size);
+        if (problem == Problem::TooMuchMemory)
+            QVERIFY2(PictureLoader::RefusalReason(result).contains(QStringLiteral("(%1)").arg(reason)),
+                     qPrintable(PictureLoader::RefusalReason(result)));
+        if (problem == Problem::Unchecked)
+            QCOMPARE(PictureLoader::RefusalReason(result), reason);
+    }
+
+    // A TIFF's first page is the picture, as it is stored.
+    void firstPageOfATiff()
+    {
+        const QImage first = TestSupport::MakePatternImage(64, 48);
+        const PictureLoader::Result result =
+            LoadBytes(TestPictures::Tiff({first, TestSupport::MakePatternImage(200, 100)}, 7));
+        QCOMPARE(result.problem, Problem::None);
+        QCOMPARE(result.image, first.convertToFormat(result.image.format()));
+    }
+
+    // What a decoder says decides: missing or corrupt pixel data is a
+    // refusal with its words, however the decoder filled them in; a colour
+    // profile it cannot read, bytes after the last scan and tags it does not
+    // know change nothing. Neither reaches the error stream.
+    void decoderReports_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<Problem>("problem");
+        QTest::addColumn<QString>("cause"); // how the reason begins
+        const QImage picture = TestSupport::MakePatternImage(64, 48);
+        const QByteArray jpeg = Encoded(picture, "JPEG");
+        const QByteArray png = Encoded(picture, "PNG");
+        const QString endOfData = QStringLiteral("\"Corrupt JPEG data: premature end of data segment\"");
+        const QByteArray photo = Encoded(TestSupport::MakePatternImage(800, 600), "JPEG");
+        QTest::addRow("jpeg cut to a tenth, its end marker appended")
+            << HostilePictures::CutWithItsEnd(photo, 10) << Problem::Damaged << endOfData;
+        QTest::addRow("jpeg whose frame header was enlarged to 2000 x 2000")
+            << HostilePictures::WithFrameSize(jpeg, 2000, 2000) << Problem::Damaged << endOfData;
+        QTest::addRow("progressive jpeg cut to a half, its end marker appended")
+            << HostilePictures::CutWithItsEnd(TestPictures::Jpeg(picture, true), 2) << Problem::Damaged << endOfData;
+        QTest::addRow("jpeg with bytes after its last scan")
+            << jpeg.chopped(2) + QByteArray(3, '\0') + QByteArray("\xFF\xD9", 2) << Problem::None << QString();
+        QTest::addRow("jpeg with a colour profile Qt cannot read")
+            << TestPictures::WithIccProfile(jpeg, TestPictures::ProfileWithoutRedColorant()) << Problem::None
+            << QString();
+        QTest::addRow("jpeg with a colour profile of no sense")
+            << TestPictures::WithIccProfile(jpeg, QByteArray(300, 'x')) << Problem::None << QString();
+        QTest::addRow("png with a colour profile Qt cannot read")
+            << TestPictures::WithPngIccProfile(png, TestPictures::ProfileWithoutRedColorant()) << Problem::None
+            << QString();
+        HostilePictures::TiffPage tagged;
+        tagged.size = QSize(64, 48);
+        tagged.pixels = QByteArray(64 * 48 * 3, char(100));
+        tagged.extraTags = {{40000, 1}};
+        QTest::addRow("tiff with a tag libtiff does not know")
+            << HostilePictures::Tiff({tagged}) << Problem::None << QString();
+        const QByteArray tiff = TestPictures::Tiff({picture});
+        QTest::addRow("tiff cut short") << tiff.left(tiff.size() / 2) << Problem::Damaged
+                                        << "\"Read error on strip 1; got ";
+    }
+    void decoderReports()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(Problem, problem);
+        QFETCH(QString, cause);
+        QString written;
+        const PictureLoader::Result result = LoadBytesWatchingErrors(content, &written);
+        QCOMPARE(result.problem, problem);
+        QVERIFY2(result.cause.startsWith(cause) && (cause.isEmpty() || result.cause.endsWith('"')),
+                 qPrintable(result.cause));
+        QCOMPARE(written, QString());
+        QCOMPARE(result.image.isNull(), problem != Problem::None);
+    }
+
+    // The scans a decoder starts are counted as it reads them: a JPEG that
+    // grows while it is read (still being written, or made to) stops at the
+    // limit as the whole file is refused before decoding.
+    void scansOfAGrowingFile()
+    {
+        // Each scan refines the picture's coefficients and is longer than a
+        // decoder's read.
+        const QByteArray whole = TestPictures::JpegWithScans(TestSupport::MakePatternImage(1024, 1024), 300);
+        const int tenth = whole.indexOf("\xFF\xDA");
+        GrowingFile file(whole, tenth, 8 * 1024);
+        JpegScans::Gate gate(file, PictureLoader::kMaximumScans);
+        const DecoderMessages quiet;
+        QImageReader reader(&gate, "jpeg");
+        QImage image;
+        reader.read(&image);
+        QVERIFY(gate.tooManyScans());
+        const int scansWritten = whole.left(file.written()).count("\xFF\xDA");
+        QVERIFY2(scansWritten <= PictureLoader::kMaximumScans + 1, qPrintable(QString::number(scansWritten)));
     }
 
     // The picture is what a viewer shows: turned as its EXIF orientation

@@ -5,18 +5,21 @@
 #include "pages/canvas/PageCanvasOption.h"
 #include "pages/covering/PageCoveringOption.h"
 #include "shell/MainWindow.h"
+#include "support/DialogDriver.h"
 #include "support/HostilePictures.h"
 #include "support/OpenGate.h"
 #include "support/TestPictures.h"
 #include "support/TestSupport.h"
 
 #include <QCheckBox>
+#include <QFileDialog>
 #include <QGraphicsPixmapItem>
 #include <QGraphicsView>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
+#include <QMessageBox>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QSpinBox>
@@ -211,6 +214,50 @@ private Q_SLOTS:
         QVERIFY(manifest.open(QIODevice::ReadOnly));
         const QJsonObject picture = QJsonDocument::fromJson(manifest.readAll()).object().value("picture").toObject();
         QCOMPARE(QSize(picture.value("width").toInt(), picture.value("height").toInt()), size);
+    }
+
+    // The load buttons offer the kinds of picture that image editors save as
+    // well, which load as the others do.
+    void editorsPicturesThroughTheLoadButtons_data()
+    {
+        QTest::addColumn<Page>("page");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("content");
+        const QImage picture = TestSupport::MakePatternImage(64, 48);
+        for (Page page : {Page::Covering, Page::Canvas}) {
+            const char* pageName = page == Page::Covering ? "covering" : "canvas";
+            QTest::addRow("%s, tiff", pageName) << page << "photo.tif" << TestPictures::Tiff({picture});
+            QTest::addRow("%s, tga", pageName) << page << "photo.tga" << TestPictures::Tga(picture);
+            QTest::addRow("%s, webp", pageName) << page << "photo.webp" << HostilePictures::Encoded(picture, "WEBP");
+        }
+    }
+    void editorsPicturesThroughTheLoadButtons()
+    {
+        QFETCH(Page, page);
+        QFETCH(QString, name);
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QVERIFY(HostilePictures::WriteFile(path, content));
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        QStringList offered;
+        TestSupport::MessageBoxCatcher boxes;
+        {
+            TestSupport::DialogDriver<QFileDialog> pick([&](QFileDialog* i_Dialog) {
+                offered = i_Dialog->nameFilters();
+                TestSupport::PickFile(i_Dialog, path);
+            });
+            const char* button = page == Page::Covering ? "pushButtonLoadImg" : "pushButtonLoadSource";
+            QTest::mouseClick(Control<QPushButton>(PageWidget(window, page), button), Qt::LeftButton);
+            QCOMPARE(pick.count(), 1);
+        }
+        QCOMPARE(offered, QStringList{QStringLiteral("Images (*.png *.xpm *.jpg *.bmp *.jpeg *.pbm *.pgm *.ppm *.xbm "
+                                                     "*.tif *.tiff *.webp *.tga)")});
+        QCOMPARE(boxes.texts(), QStringList());
+        QCOMPARE(SizeLabel(window, page), QStringLiteral("64 x 48"));
     }
 
     // Fully transparent pixels of the picture are written as 0, 0, 0, 0
@@ -419,6 +466,88 @@ private Q_SLOTS:
             QCOMPARE(canvas->GetPicturePath(), pictures.earlier);
             QCOMPARE(canvas->GetOutputCount(), 1);
         }
+    }
+    // "Load image sequence..." tells why a folder gives no sequence and
+    // leaves the page as it was; a first frame that does not load is told
+    // as a picture's load is. A picture loaded afterwards ends the sequence:
+    // the export writes that picture's files again.
+    void sequencesRefusedAndEnded_data()
+    {
+        QTest::addColumn<Page>("page");
+        QTest::newRow("covering") << Page::Covering;
+        QTest::newRow("canvas") << Page::Canvas;
+    }
+
+    void sequencesRefusedAndEnded()
+    {
+        QFETCH(Page, page);
+        Pictures pictures;
+        MainWindow window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QVERIFY(window.LoadConfigurationFile(
+            SaveConfiguration(pictures.dir, SetUp(pictures.earlier, "OriginalSize", QSize(100, 100), false))));
+        const auto open = [&](const QString& i_Source) {
+            if (page == Page::Covering)
+                return window.findChild<PAGE_COVERING_OPTION*>()->OpenSequence(i_Source);
+            return window.findChild<PAGE_CANVAS_OPTION*>()->OpenSequence(i_Source);
+        };
+        const QString empty = pictures.dir.filePath(QStringLiteral("empty"));
+        QVERIFY(QDir().mkpath(empty));
+        {
+            TestSupport::MessageBoxCatcher boxes;
+            QVERIFY(!open(empty));
+            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("The folder %1 holds no numbered pictures (such as "
+                                                               "shot_00001.png).")
+                                                    .arg(QDir::toNativeSeparators(empty))});
+            QCOMPARE(SizeLabel(window, page), QStringLiteral("300 x 200"));
+        }
+        const QString damaged = pictures.dir.filePath(QStringLiteral("damaged"));
+        QVERIFY(QDir().mkpath(damaged));
+        QVERIFY(HostilePictures::WriteFile(QDir(damaged).filePath(QStringLiteral("f_1.png")), "not a picture"));
+        {
+            TestSupport::MessageBoxCatcher boxes;
+            QVERIFY(!open(damaged));
+            QCOMPARE(boxes.seen().size(), 1);
+            QCOMPARE(boxes.seen().first().icon, QMessageBox::Warning);
+            QVERIFY2(boxes.texts().first().startsWith(QStringLiteral("Error while loading image file in")),
+                     qPrintable(boxes.texts().first()));
+        }
+
+        const QString frames = pictures.dir.filePath(QStringLiteral("frames"));
+        QVERIFY(QDir().mkpath(frames));
+        for (int number : {1, 2})
+            TestSupport::SaveImage(frames, QStringLiteral("f_%1.png").arg(number), TestSupport::MakePatternImage(64, 48));
+        QVERIFY(open(frames));
+        QCOMPARE(SizeLabel(window, page), QStringLiteral("64 x 48, 2 frames"));
+        const QString sequenceOut = pictures.dir.filePath(QStringLiteral("sequence"));
+        QVERIFY(Export(window, page, sequenceOut));
+        QCOMPARE(QDir(sequenceOut).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+
+        QVERIFY(LoadPicture(window, page, pictures.earlier));
+        QCOMPARE(SizeLabel(window, page), QStringLiteral("300 x 200"));
+        const QString stillOut = pictures.dir.filePath(QStringLiteral("still"));
+        QVERIFY(Export(window, page, stillOut));
+        QVERIFY(QDir(stillOut).entryList(QDir::Dirs | QDir::NoDotAndDotDot).isEmpty());
+        QCOMPARE(QDir(stillOut).entryList(QDir::Files).size(), 2);
+
+        // Undone, the picture load gives the sequence back, its frames too.
+        const auto undo = [&](bool i_Redo) {
+            if (page == Page::Covering) {
+                auto* covering = window.findChild<PAGE_COVERING_OPTION*>();
+                i_Redo ? covering->Redo() : covering->Undo();
+            } else {
+                auto* canvas = window.findChild<PAGE_CANVAS_OPTION*>();
+                i_Redo ? canvas->Redo() : canvas->Undo();
+            }
+        };
+        undo(false);
+        QCOMPARE(SizeLabel(window, page), QStringLiteral("64 x 48, 2 frames"));
+        const QString undoneOut = pictures.dir.filePath(QStringLiteral("undone"));
+        QVERIFY(Export(window, page, undoneOut));
+        QCOMPARE(QDir(undoneOut).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size(), 1);
+        undo(true);
+        QCOMPARE(SizeLabel(window, page), QStringLiteral("300 x 200"));
     }
 };
 

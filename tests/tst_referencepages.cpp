@@ -357,6 +357,11 @@ private slots:
         pattern.content = QStringLiteral("pattern");
         document.files = {blended, mask, pattern};
         document.warnings = QStringList{QStringLiteral("The covering grid was read as 8 x 4.")};
+        Manifest::Entry sequence = blended;
+        sequence.fileName = QStringLiteral("wall_0_0_%05d.png");
+        sequence.folder = QStringLiteral("wall_0_0");
+        document.files.append(sequence);
+        document.frames = Manifest::Frames{1, 120, 120};
 
         QSet<QString> fields;
         CollectKeys(Manifest::ToJson(document), fields);

@@ -2,6 +2,7 @@
 #include "shell/MainWindow.h"
 #include "support/DialogDriver.h"
 #include "support/TestSupport.h"
+#include "support/WindowEdits.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -21,65 +22,16 @@
 
 #include <functional>
 
-using WindowEdit = std::function<void(MainWindow&)>;
-Q_DECLARE_METATYPE(WindowEdit)
+using TestSupport::Click;
+using TestSupport::Control;
+using TestSupport::On;
+using TestSupport::SetCombo;
+using TestSupport::SetSlider;
+using TestSupport::SetSpin;
+using TestSupport::SetText;
+using TestSupport::WindowEdit;
 
 namespace {
-
-enum class On { Covering, Canvas };
-
-// A control of one page by its name (both pages have controls of the same names).
-template <class T>
-T* Control(MainWindow& i_Window, On i_Page, const char* i_Name)
-{
-    QWidget* page = i_Page == On::Covering ? static_cast<QWidget*>(i_Window.findChild<PAGE_COVERING_OPTION*>())
-                                           : static_cast<QWidget*>(i_Window.findChild<PAGE_CANVAS_OPTION*>());
-    T* control = page ? page->findChild<T*>(QLatin1String(i_Name)) : nullptr;
-    if (!control)
-        qFatal("no control named %s", i_Name);
-    return control;
-}
-
-WindowEdit SetSpin(On i_Page, const char* i_Name, int i_Value)
-{
-    return [=](MainWindow& w) { Control<QSpinBox>(w, i_Page, i_Name)->setValue(i_Value); };
-}
-
-WindowEdit SetSlider(On i_Page, const char* i_Name, int i_Value)
-{
-    return [=](MainWindow& w) { Control<QSlider>(w, i_Page, i_Name)->setValue(i_Value); };
-}
-
-WindowEdit SetText(On i_Page, const char* i_Name, const QString& i_Text)
-{
-    return [=](MainWindow& w) { Control<QLineEdit>(w, i_Page, i_Name)->setText(i_Text); };
-}
-
-WindowEdit SetCombo(On i_Page, const char* i_Name, int i_Index)
-{
-    // By the keyboard, as a choice the user makes (the page acts on it, not on
-    // an index set from code).
-    return [=](MainWindow& w) {
-        auto* combo = Control<QComboBox>(w, i_Page, i_Name);
-        QTest::keyClick(combo, Qt::Key_Home);
-        for (int step = 0; step < i_Index; ++step)
-            QTest::keyClick(combo, Qt::Key_Down);
-    };
-}
-
-// As the user clicks it, on the page shown.
-WindowEdit Click(On i_Page, const char* i_Name)
-{
-    return [=](MainWindow& w) {
-        const char* mode = i_Page == On::Covering ? "pushButtonCoveringMode" : "pushButtonCanvasMode";
-        QTest::mouseClick(w.findChild<QAbstractButton*>(QLatin1String(mode)), Qt::LeftButton);
-        // Near the left end, where a check box or radio button has its mark
-        // (a wide one does not take a click far right of its text).
-        auto* button = Control<QAbstractButton>(w, i_Page, i_Name);
-        QTest::mouseClick(button, Qt::LeftButton, Qt::NoModifier,
-                          QPoint(qMin(8, button->width() / 2), button->height() / 2));
-    };
-}
 
 // The title as the desktop shows it, the mark put in or left out.
 QString ShownTitle(MainWindow& i_Window)

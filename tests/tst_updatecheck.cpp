@@ -638,6 +638,43 @@ private Q_SLOTS:
         QCOMPARE(catcher.texts(), QStringList{kUpToDate});
     }
 
+    // "Check for updates at start-up": on at first; turned off, the next
+    // window asks nothing when it starts, and "Check for Updates..." still
+    // answers.
+    void startUpCheckCanBeTurnedOff()
+    {
+        CannedHttpServer server({httpResponse(document("02.00.05"))});
+        MainWindow::SetUpdateServerUrl(server.url());
+        TestSupport::MessageBoxCatcher catcher;
+        {
+            MainWindow window;
+            auto* atStart = window.findChild<QAction*>("actionCheckUpdatesAtStart");
+            QVERIFY(atStart && atStart->isCheckable() && atStart->isChecked());
+            QCOMPARE(window.findChild<QNetworkAccessManager*>()->findChildren<QNetworkReply*>().size(), 1);
+            UpdateChecks checks(window);
+            QVERIFY(checks.waitForAnswers(1));
+            atStart->trigger();
+            QVERIFY(!atStart->isChecked());
+        }
+        MainWindow window;
+        QVERIFY(!window.findChild<QAction*>("actionCheckUpdatesAtStart")->isChecked());
+        auto* manager = window.findChild<QNetworkAccessManager*>();
+        QCOMPARE(manager->findChildren<QNetworkReply*>().size(), 0);
+        QSignalSpy finished(manager, &QNetworkAccessManager::finished);
+        window.findChild<QAction*>("actionCheck_for_Updates")->trigger();
+        QVERIFY(QTest::qWaitFor([&] { return finished.count() == 1 && manager->findChildren<QNetworkReply*>().isEmpty(); },
+                                20000));
+        QCOMPARE(server.paths().size(), 2);
+        QCOMPARE(catcher.texts(), QStringList{kUpToDate});
+
+        // Back on, it asks again at the start.
+        window.findChild<QAction*>("actionCheckUpdatesAtStart")->trigger();
+        MainWindow again;
+        QCOMPARE(again.findChild<QNetworkAccessManager*>()->findChildren<QNetworkReply*>().size(), 1);
+        UpdateChecks checks(again);
+        QVERIFY(checks.waitForAnswers(1));
+    }
+
     void announcementRecordedAcrossStarts()
     {
         CannedHttpServer server({httpResponse(document("02.00.06"))});

@@ -270,6 +270,15 @@ def down_arrow():
     return c
 
 
+def check_mark(size):
+    """A tick for checked boxes, drawn at 12 x 12 and scaled for sharper screens."""
+    c = Canvas(size, size)
+    k = size / 12.0
+    c.line(2.4 * k, 6.2 * k, 4.9 * k, 8.7 * k, 1.9 * k, WHITE)
+    c.line(4.9 * k, 8.7 * k, 9.8 * k, 3.3 * k, 1.9 * k, WHITE)
+    return c
+
+
 def main():
     out('Logo/logo-nv.png', logo())
     out('icons/icone-about.png', about_mark())
@@ -281,6 +290,8 @@ def main():
     out('locker/locker-open.png', lock(False))
     out('locker/locker-close.png', lock(True))
     out('Icon_StyleSheet/down-arrow-15x15.png', down_arrow())
+    out('Icon_StyleSheet/check-12x12.png', check_mark(12))
+    out('Icon_StyleSheet/check-12x12@2x.png', check_mark(24))
     for size in (16, 22, 24, 32, 48, 64, 128, 256):
         out('app-icon/hicolor/%dx%d/apps/slicora.png' % (size, size), mark(size))
 

@@ -55,6 +55,13 @@ public:
         if (!shoot(window, QStringLiteral("covering-overlap.png")))
             return false;
 
+        // The same wall with its seams shown.
+        click(window, "checkBoxShowSeams");
+        const bool seamsShot = shoot(window, QStringLiteral("covering-seams.png"));
+        click(window, "checkBoxShowSeams");
+        if (!seamsShot)
+            return false;
+
         // A 2 x 2 wall of displays whose bezels hide 40 pixels at each seam.
         setSpin(window, "spinBoxScreenW", 2);
         setSpin(window, "spinBoxScreenH", 2);

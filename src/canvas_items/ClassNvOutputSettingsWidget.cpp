@@ -18,17 +18,23 @@ CLASS_NV_OUTPUT_SETTINGS_WIDGET::CLASS_NV_OUTPUT_SETTINGS_WIDGET(
         QSpinBox& box;
         QHBoxLayout& layout;
         const char* text;
+        const char* toolTip;
         int minimum;
         int maximum;
     };
     const Row rows[] = {
-        {m_PosXLabel, m_PosXBox, m_PosXRow, "pos X:", i_PosXMin, i_PosXMax},
-        {m_PosYLabel, m_PosYBox, m_PosYRow, "pos Y:", i_PosYMin, i_PosYMax},
-        {m_WidthLabel, m_WidthBox, m_WidthRow, "width:", i_WidthMin, i_WidthMax},
-        {m_HeightLabel, m_HeightBox, m_HeightRow, "height:", i_HeightMin, i_HeightMax},
+        {m_PosXLabel, m_PosXBox, m_PosXRow, "pos X:", "Screen pixels from the screen's left edge to this output",
+         i_PosXMin, i_PosXMax},
+        {m_PosYLabel, m_PosYBox, m_PosYRow, "pos Y:", "Screen pixels from the screen's top edge to this output",
+         i_PosYMin, i_PosYMax},
+        {m_WidthLabel, m_WidthBox, m_WidthRow, "width:", "Width in pixels of this output on the screen",
+         i_WidthMin, i_WidthMax},
+        {m_HeightLabel, m_HeightBox, m_HeightRow, "height:", "Height in pixels of this output on the screen",
+         i_HeightMin, i_HeightMax},
     };
     for (const Row& row : rows) {
         row.label.setText(QString::fromLatin1(row.text));
+        row.box.setToolTip(QString::fromLatin1(row.toolTip));
         row.box.setRange(row.minimum, row.maximum);
         row.layout.addWidget(&row.label);
         row.layout.addWidget(&row.box);

@@ -9,7 +9,9 @@
 #include "engine/covering/CoveringConfiguration.h"
 #include "engine/covering/CoveringExport.h"
 #include "engine/covering/CoveringPatterns.h"
+#include "engine/picture/FrameSequence.h"
 #include "engine/picture/PictureLoader.h"
+#include "engine/picture/StoppableLoad.h"
 #include "engine/platform/StopSignals.h"
 
 #include <QDir>
@@ -85,6 +87,19 @@ int BatchExporter::run(const Options& i_Options)
     QStringList pictures;
     for (const QString& picture : i_Options.pictures)
         pictures.append(QFileInfo(picture).absoluteFilePath());
+    if (!i_Options.sequence.isEmpty()) {
+        const QString source = QFileInfo(i_Options.sequence).absoluteFilePath();
+        QString problemText;
+        std::optional<FrameSequence> found =
+            FrameSequence::Find(source, i_Options.firstFrame, i_Options.lastFrame, &problemText);
+        if (!found) {
+            problem(problemText);
+            return ExitPicture;
+        }
+        m_Sequence = std::make_shared<FrameSequence>(std::move(*found));
+        // Its first frame is read as the set-up's picture.
+        pictures.append(m_Sequence->path(0));
+    }
     if (pictures.isEmpty()) {
         const QJsonObject pageMembers = canvas ? root.value(QStringLiteral("CanvasPage")).toObject() : root;
         const QString own = pageMembers.value(QStringLiteral("PicturePath")).toString();
@@ -104,6 +119,12 @@ int BatchExporter::run(const Options& i_Options)
         m_Context = pictures.at(i);
         m_Problems = 0;
         m_Step = QStringLiteral("[%1/%2] %3").arg(i + 1).arg(pictures.size()).arg(QFileInfo(pictures.at(i)).fileName());
+        if (m_Sequence) {
+            m_Context = m_Sequence->sourcePath();
+            m_Step = QStringLiteral("%1 (%2 frames)")
+                         .arg(QFileInfo(m_Sequence->sourcePath()).fileName())
+                         .arg(m_Sequence->count());
+        }
         m_Progress.show(m_Step + QStringLiteral(": slicing..."));
         const QString folder = subfolders.isEmpty()
             ? i_Options.outputFolder
@@ -123,6 +144,14 @@ int BatchExporter::run(const Options& i_Options)
             exitCode = code;
     }
     m_Context.clear();
+    if (m_Sequence) {
+        print(m_Out, QStringLiteral("Sliced %1 of %2: %3 written into %4.")
+                         .arg(m_FramesComplete)
+                         .arg(Counted(m_Sequence->count(), "frame", "frames"),
+                              Counted(m_FilesWritten, "file", "files"),
+                              QDir::toNativeSeparators(i_Options.outputFolder)));
+        return exitCode;
+    }
     print(m_Out, QStringLiteral("Sliced %1 of %2: %3 written into %4.")
                      .arg(sliced)
                      .arg(Counted(pictures.size(), "picture", "pictures"),
@@ -131,17 +160,27 @@ int BatchExporter::run(const Options& i_Options)
     return exitCode;
 }
 
+bool BatchExporter::stoppedWhileLoading()
+{
+    if (StopSignals::Received() == 0)
+        return false;
+    problem(QStringLiteral("The export was stopped while the picture loaded. No file was written."));
+    return true;
+}
+
 int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder)
 {
-    // Every member is read as text.
+    // The picture is read with the set-up, whose limits follow it; the
+    // options are then edits of the set-up, as the window's controls make them.
     i_Root.insert(QStringLiteral("PicturePath"), i_Picture);
+    Covering::ReadOutcome read = Covering::ReadConfiguration(
+        i_Root, Covering::Setup(), [this](const QString& i_Path) { return loadPicture(i_Path); });
     if (m_Options.quality >= 0)
-        i_Root.insert(QStringLiteral("PictureQuality"), QString::number(m_Options.quality));
+        Covering::SetQuality(read.setup, m_Options.quality);
     if (m_Options.blend)
-        i_Root.insert(QStringLiteral("IsBlendEnabled"), *m_Options.blend ? QStringLiteral("1") : QStringLiteral("0"));
-
-    const Covering::ReadOutcome read = Covering::ReadConfiguration(
-        i_Root, Covering::Setup(), [](const QString& i_Path) { return PictureLoader::Load(i_Path); });
+        read.setup.blend.enabled = *m_Options.blend;
+    if (stoppedWhileLoading())
+        return ExitExportFailed;
     // What reading changed is told and kept in the manifest; the files are
     // still written, as the window would write them.
     for (const QString& text : read.warnings)
@@ -151,28 +190,33 @@ int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, 
     if (!read.messages.isEmpty())
         return ExitPicture;
 
-    ParallelExport::Request request = Covering::ExportRequest(read.setup, read.picture, i_Folder);
+    ParallelExport::Request request = m_Sequence ? Covering::ExportRequest(read.setup, m_Sequence, i_Folder)
+                                                 : Covering::ExportRequest(read.setup, read.picture, i_Folder);
+    request.resume = m_Options.resume;
     if (request.manifest)
         request.manifest->warnings = read.warnings;
     const int warned = m_Problems;
     const ExportReport report =
-        writeFiles([&](ParallelExport::Progress* io_Progress) { return ParallelExport::Export(request, io_Progress); });
+        writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(request, io_Progress); });
     if (report.noImages && m_Problems == warned)
         problem(QStringLiteral("No output image could be made with this set-up: nothing was written."));
-    return m_Problems > 0 ? ExitExportFailed : ExitSuccess;
+    return exitCode(report);
 }
 
 int BatchExporter::exportCanvas(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder)
 {
     QJsonObject members = i_Root.value(QStringLiteral("CanvasPage")).toObject();
     members.insert(QStringLiteral("PicturePath"), i_Picture);
-    if (m_Options.quality >= 0)
-        members.insert(QStringLiteral("PictureQuality"), m_Options.quality);
     i_Root.insert(QStringLiteral("CanvasPage"), members);
 
-    // As the window reads it into a page that has just started.
-    const Canvas::ReadOutcome read = Canvas::ReadConfiguration(
-        i_Root, Canvas::Setup(), [](const QString& i_Path) { return PictureLoader::Load(i_Path); });
+    // As the window reads it into a page that has just started; the quality
+    // is then set as its slider sets it.
+    Canvas::ReadOutcome read = Canvas::ReadConfiguration(
+        i_Root, Canvas::Setup(), [this](const QString& i_Path) { return loadPicture(i_Path); });
+    if (m_Options.quality >= 0)
+        read.setup.quality = m_Options.quality;
+    if (stoppedWhileLoading())
+        return ExitExportFailed;
     // Outputs refused for their labels are told and left out; the others are
     // still written.
     for (const Canvas::Message& message : read.messages)
@@ -184,9 +228,12 @@ int BatchExporter::exportCanvas(QJsonObject i_Root, const QString& i_Picture, co
         return ExitExportFailed;
     }
 
-    const ParallelExport::Request request = Canvas::ExportRequest(read.setup, read.image, i_Folder);
-    writeFiles([&](ParallelExport::Progress* io_Progress) { return ParallelExport::Export(request, io_Progress); });
-    return m_Problems > 0 ? ExitExportFailed : ExitSuccess;
+    ParallelExport::Request request = m_Sequence ? Canvas::ExportRequest(read.setup, m_Sequence, i_Folder)
+                                                 : Canvas::ExportRequest(read.setup, read.image, i_Folder);
+    request.resume = m_Options.resume;
+    const ExportReport report =
+        writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(request, io_Progress); });
+    return exitCode(report);
 }
 
 int BatchExporter::exportPatterns(const QJsonObject& i_Root)
@@ -223,18 +270,31 @@ int BatchExporter::exportPatterns(const QJsonObject& i_Root)
             request.manifest->warnings = read.warnings;
     }
     const ExportReport report =
-        writeFiles([&](ParallelExport::Progress* io_Progress) { return ParallelExport::Export(request, io_Progress); });
+        writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(request, io_Progress); });
     print(m_Out, QStringLiteral("Test patterns: %1 written into %2.")
                      .arg(Counted(m_FilesWritten, "file", "files"), QDir::toNativeSeparators(folder)));
     return m_Problems > 0 || !report.succeeded() ? ExitExportFailed : ExitSuccess;
 }
 
-ExportReport BatchExporter::writeFiles(const std::function<ExportReport(ParallelExport::Progress*)>& i_Export)
+PictureLoader::Result BatchExporter::loadPicture(const QString& i_Path)
+{
+    return m_Sequence ? m_Sequence->loadFirst() : StoppableLoad::Load(i_Path);
+}
+
+int BatchExporter::exitCode(const ExportReport& i_Report)
+{
+    m_FramesComplete = i_Report.framesComplete;
+    if (i_Report.stoppedAtFrame >= 0)
+        return ExitPicture;
+    return m_Problems > 0 ? ExitExportFailed : ExitSuccess;
+}
+
+ExportReport BatchExporter::writeFiles(const std::function<ExportReport(ProgressToken*)>& i_Export)
 {
     const QString writing = m_Step + QStringLiteral(": writing files...");
-    const QString waiting = m_Step + QStringLiteral(": ") + ParallelExport::WaitingText();
+    const QString waiting = m_Step + QStringLiteral(": ") + WaitingText();
     m_Progress.show(writing);
-    ParallelExport::Progress progress;
+    ProgressToken progress;
     StopSignals::AlsoSet(&progress.cancel);
     // The export blocks this thread; another one watches it, for the
     // progress line; a stop signal sets the cancel itself.

@@ -4,6 +4,7 @@
 #include "cli/TerminalProgress.h"
 #include "engine/export/ExportReport.h"
 #include "engine/export/ParallelExport.h"
+#include "engine/picture/PictureLoader.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -11,6 +12,9 @@
 
 #include <cstdio>
 #include <functional>
+#include <memory>
+
+class FrameSequence;
 
 namespace BatchExport {
 
@@ -28,10 +32,16 @@ public:
 private:
     int exportCovering(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder);
     int exportCanvas(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder);
+    // Tells a stop signal that came while the picture loaded.
+    bool stoppedWhileLoading();
     int exportPatterns(const QJsonObject& i_Root);
+    // The picture's loading for reading the set-up: a sequence's first frame.
+    PictureLoader::Result loadPicture(const QString& i_Path);
+    // What writeFiles' report means for the exit status.
+    int exitCode(const ExportReport& i_Report);
     // Runs i_Export with the progress line and stop signals watched, then
     // prints what it wrote and its problems.
-    ExportReport writeFiles(const std::function<ExportReport(ParallelExport::Progress*)>& i_Export);
+    ExportReport writeFiles(const std::function<ExportReport(ProgressToken*)>& i_Export);
     void filesWritten(const QStringList& i_Images, const QString& i_Manifest);
     // One problem on the error stream: its text, then its detail, each line
     // after the first indented.
@@ -42,10 +52,12 @@ private:
     std::FILE* m_Err;
     TerminalProgress m_Progress;
     Options m_Options;
+    std::shared_ptr<FrameSequence> m_Sequence; // --sequence's frames
     QString m_Context;      // what a problem is about: the picture, or nothing
     QString m_Step;         // the progress line's "[2/5] stage.png"
     int m_Problems = 0;     // problems of the current picture
     int m_FilesWritten = 0;
+    int m_FramesComplete = 0; // of the sequence
 };
 
 // The program after the application object exists: i_Arguments as

@@ -2,6 +2,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 namespace BatchExport {
 
@@ -16,6 +17,9 @@ const QString kNoBlendOption = QStringLiteral("no-blend");
 const QString kHelpOption = QStringLiteral("help");
 const QString kVersionOption = QStringLiteral("version");
 const QString kPatternOption = QStringLiteral("pattern");
+const QString kSequenceOption = QStringLiteral("sequence");
+const QString kFramesOption = QStringLiteral("frames");
+const QString kResumeOption = QStringLiteral("resume");
 
 void AddOptions(QCommandLineParser& io_Parser)
 {
@@ -30,6 +34,16 @@ void AddOptions(QCommandLineParser& io_Parser)
          QStringLiteral("PNG quality from 50 to 100 instead of the configuration's own (compression effort "
                         "only: the pixels are the same)."),
          QStringLiteral("N")},
+        {kSequenceOption,
+         QStringLiteral("Slice every frame of a sequence of numbered pictures instead of one picture: a folder of "
+                        "them, or a pattern naming them such as shots/shot_%05d.png. Each output gets a folder "
+                        "holding one file per frame, numbered as the frame."),
+         QStringLiteral("FOLDER|PATTERN")},
+        {kFramesOption, QStringLiteral("With --sequence, only the frames numbered FIRST to LAST."),
+         QStringLiteral("FIRST-LAST")},
+        {kResumeOption,
+         QStringLiteral("With --sequence, make only the frames whose files are not in place yet, so that an "
+                        "export that was stopped goes on where it stopped.")},
         {kPatternOption,
          QStringLiteral("Write a test pattern for every output instead of slicing a picture, under the names "
                         "the picture's files would have; no picture is needed.")},
@@ -84,6 +98,33 @@ ParsedCommandLine ParseCommandLine(const QStringList& i_Arguments)
     options.pattern = parser.isSet(kPatternOption);
     if (options.pattern && !options.pictures.isEmpty())
         return UsageError(QStringLiteral("--pattern writes no picture: --image cannot be given with it."));
+    options.sequence = parser.value(kSequenceOption);
+    if (parser.isSet(kSequenceOption)) {
+        if (parser.values(kSequenceOption).size() > 1)
+            return UsageError(QStringLiteral("--sequence may be given once."));
+        if (options.sequence.isEmpty())
+            return UsageError(QStringLiteral("--sequence needs a folder or a pattern of numbered pictures."));
+        if (!options.pictures.isEmpty())
+            return UsageError(QStringLiteral("--sequence and --image cannot be given together."));
+        if (options.pattern)
+            return UsageError(QStringLiteral("--pattern writes no picture: --sequence cannot be given with it."));
+    }
+    if (parser.isSet(kFramesOption)) {
+        if (!parser.isSet(kSequenceOption))
+            return UsageError(QStringLiteral("--frames needs --sequence."));
+        static const QRegularExpression range(QStringLiteral("^(\\d{1,9})-(\\d{1,9})$"));
+        const QRegularExpressionMatch match = range.match(parser.value(kFramesOption));
+        if (parser.values(kFramesOption).size() > 1 || !match.hasMatch()
+            || match.captured(1).toInt() > match.captured(2).toInt())
+            return UsageError(QStringLiteral("--frames takes the first and last frame's numbers, such as 1-120, "
+                                             "not \"%1\".")
+                                  .arg(parser.value(kFramesOption)));
+        options.firstFrame = match.captured(1).toInt();
+        options.lastFrame = match.captured(2).toInt();
+    }
+    options.resume = parser.isSet(kResumeOption);
+    if (options.resume && !parser.isSet(kSequenceOption))
+        return UsageError(QStringLiteral("--resume needs --sequence."));
     if (parser.isSet(kQualityOption)) {
         const QStringList values = parser.values(kQualityOption);
         if (values.size() > 1)
@@ -137,6 +178,8 @@ QString HelpText()
     // The parser's own first line names the binary's path and no option.
     return QStringLiteral("Usage: slicora-export [--covering | --canvas] [--image PICTURE]... [--quality N] "
                           "[--blend | --no-blend] CONFIG.dat OUTDIR\n"
+                          "       slicora-export --sequence FOLDER|PATTERN [--frames FIRST-LAST] [--resume] "
+                          "[--covering | --canvas] [--quality N] [--blend | --no-blend] CONFIG.dat OUTDIR\n"
                           "       slicora-export --pattern [--covering | --canvas] [--quality N] CONFIG.dat OUTDIR\n")
         + text.mid(text.indexOf(QLatin1Char('\n')) + 1)
         + QStringLiteral(
@@ -145,6 +188,12 @@ QString HelpText()
             "canvas page). With one --image the files go into OUTDIR; with several, each picture's files\n"
             "and manifest go into a folder of OUTDIR named after the picture (\"stage\", then \"stage-2\"\n"
             "for a second picture of that name). Existing files of the same names are replaced.\n"
+            "With --sequence every frame of a sequence of numbered pictures is sliced, in the order of\n"
+            "their numbers; each must have the first frame's size. Each output gets a folder of OUTDIR\n"
+            "named as its file would be (\"stage_0_0\"), holding one file per frame with the frame's number\n"
+            "(\"stage_0_0/stage_0_0_00042.png\"); blend masks are written once. A frame that cannot be read\n"
+            "stops the export there, the frames before it written. With --resume the files already in\n"
+            "place are kept and only the missing ones made.\n"
             "With --pattern no picture is read: each output gets a test pattern (grid, border, circles,\n"
             "name, size and place, colour bars) drawn from the configuration's layout, and manifest.json\n"
             "marks every file as a pattern.\n"

@@ -32,6 +32,10 @@ struct Options
     QString configuration;
     QString outputFolder;
     bool pattern = false; // --pattern: test patterns instead of the picture
+    QString sequence;     // --sequence: a folder or pattern of numbered pictures; empty: none
+    std::optional<int> firstFrame; // --frames FIRST-LAST: the numbers kept
+    std::optional<int> lastFrame;
+    bool resume = false;  // --resume: frames whose files are in place are not made again
 };
 
 struct ParsedCommandLine

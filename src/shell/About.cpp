@@ -4,6 +4,7 @@
 
 #include "BuildSettings.h"
 
+#include "engine/video/FfmpegSupport.h"
 #include "widgets/MessageBox.h"
 
 #include <QDesktopServices>
@@ -32,16 +33,32 @@ QString aboutLinkText(const QString& i_Href, const QString& i_Colour, const QStr
         + QStringLiteral(";\">") + i_Text + QStringLiteral("</span></a>");
 }
 
+// The licence documents and the dialog's links to them.
+struct LicenceDocument
+{
+    const char* link;
+    const char* fileName;
+};
+const LicenceDocument kLicenceDocuments[] = {
+    {"#browse_EULA", "NV_EULA.html"},
+    {"#browse_GPL", "gpl.html"},
+    {"#browse_LGPL", "lgpl.html"},
+    {"#browse_DejaVu", "dejavu.html"},
+};
+
 // The licence document behind a link, or an empty string.
 QString licenceFileForLink(const QString& i_Link)
 {
-    if (i_Link == QLatin1String("#browse_EULA"))
-        return QStringLiteral("NV_EULA.html");
-    if (i_Link == QLatin1String("#browse_LGPL"))
-        return QStringLiteral("lgpl.html");
-    if (i_Link == QLatin1String("#browse_DejaVu"))
-        return QStringLiteral("dejavu.html");
+    for (const LicenceDocument& document : kLicenceDocuments)
+        if (i_Link == QLatin1String(document.link))
+            return QString::fromLatin1(document.fileName);
     return QString();
+}
+
+// How a document links another beside it.
+QByteArray hrefTo(const QString& i_FileName)
+{
+    return QByteArrayLiteral("href=\"") + i_FileName.toUtf8() + QByteArrayLiteral("\"");
 }
 
 // Writes the document into an open, newly created file, read-only like the
@@ -73,22 +90,14 @@ bool finishCopy(QFile& io_File, const QByteArray& i_Text, QFileDevice::Permissio
     return false;
 }
 
-// A fresh copy of i_Source named i_FileName in i_Dir, or under a unique name
+// A fresh copy of i_Text named i_FileName in i_Dir, or under a unique name
 // beside it when that name cannot be taken (another user's copy in a shared
 // temporary folder, say). Whatever had the name is removed, never followed,
 // and the copy is created exclusively, so a link planted there cannot send the
 // write elsewhere. Returns the copy's path, or an empty string and o_Error.
-QString writeFreshCopy(const QString& i_Source, const QString& i_Dir, const QString& i_FileName,
-                       QString& o_Error)
+QString writeFreshCopy(const QByteArray& i_Text, QFileDevice::Permissions i_Permissions, const QString& i_Dir,
+                       const QString& i_FileName, QString& o_Error)
 {
-    QFile source(i_Source);
-    if (!source.open(QIODevice::ReadOnly)) {
-        o_Error = QStringLiteral("%1: %2").arg(i_Source, source.errorString());
-        return QString();
-    }
-    const QByteArray text = source.readAll();
-    const QFileDevice::Permissions permissions = source.permissions();
-
     const QString target = QDir(i_Dir).filePath(i_FileName);
 #ifdef Q_OS_WIN
     // Windows refuses to delete the read-only copy of an earlier showing.
@@ -111,7 +120,34 @@ QString writeFreshCopy(const QString& i_Source, const QString& i_Dir, const QStr
                                                        QLatin1Char('0'))
                                                   .arg(name.suffix())));
     }
-    return finishCopy(copy, text, permissions, o_Error) ? copy.fileName() : QString();
+    return finishCopy(copy, i_Text, i_Permissions, o_Error) ? copy.fileName() : QString();
+}
+
+// A fresh copy of the licence document i_FileName of i_LicenceDir in i_Dir
+// (see writeFreshCopy). The other licence documents it links are copied
+// beside it first, and its links follow those that had to take another name,
+// so that they never lead to whatever holds the usual name.
+QString copyLicence(const QString& i_LicenceDir, const QString& i_FileName, const QString& i_Dir,
+                    bool i_WithLinked, QString& o_Error)
+{
+    QFile source(i_LicenceDir + i_FileName);
+    if (!source.open(QIODevice::ReadOnly)) {
+        o_Error = QStringLiteral("%1: %2").arg(source.fileName(), source.errorString());
+        return QString();
+    }
+    QByteArray text = source.readAll();
+    for (const LicenceDocument& document : kLicenceDocuments) {
+        const QString linked = QString::fromLatin1(document.fileName);
+        if (!i_WithLinked || linked == i_FileName || !text.contains(hrefTo(linked)))
+            continue;
+        const QString copy = copyLicence(i_LicenceDir, linked, i_Dir, false, o_Error);
+        if (copy.isEmpty())
+            return QString();
+        const QString copyName = QFileInfo(copy).fileName();
+        if (copyName != linked)
+            text.replace(hrefTo(linked), hrefTo(copyName));
+    }
+    return writeFreshCopy(text, source.permissions(), i_Dir, i_FileName, o_Error);
 }
 
 } // namespace
@@ -138,12 +174,21 @@ About::About(const QString& productName, const QString& version, const QPixmap& 
     ui->label_NV_techsupport->setText(
         aboutLinkText(QStringLiteral("mailto:" SLICORA_SUPPORT_MAIL), linkColour, QStringLiteral("Norvane")));
     ui->label_EULA->setText(aboutLinkText(QStringLiteral("#browse_EULA"), linkColour,
-                                          QStringLiteral("View End-User License Agreement")));
+                                          QStringLiteral("View licence (GNU GPL 3 or later)")));
+    ui->label_GPL->setText(
+        aboutLinkText(QStringLiteral("#browse_GPL"), linkColour, QStringLiteral("(GNU GPL v3)")));
+    ui->label_FFmpeg->setText(aboutLinkText(QStringLiteral(SLICORA_FFMPEG_SITE_URL), linkColour,
+                                            QStringLiteral("FFmpeg libraries")));
+    ui->label_FFmpegNotice->setText(
+        QStringLiteral("%1, LGPL 2.1+ with GPL 2+ parts").arg(FfmpegVersionText()));
+    const QString ffmpegSource = QStringLiteral(SLICORA_FFMPEG_SOURCE_URL);
+    ui->label_FFmpegCode->setText(aboutLinkText(ffmpegSource, linkColour, withoutScheme(ffmpegSource)));
     ui->label_FontLicence->setText(aboutLinkText(QStringLiteral("#browse_DejaVu"), linkColour,
                                                  QStringLiteral("(Bitstream Vera licence)")));
 
-    // The other three labels open their addresses themselves.
+    // The other labels open their addresses themselves.
     connect(ui->label_EULA, &QLabel::linkActivated, this, &About::onLinkActivated);
+    connect(ui->label_GPL, &QLabel::linkActivated, this, &About::onLinkActivated);
     connect(ui->label_LGPL, &QLabel::linkActivated, this, &About::onLinkActivated);
     connect(ui->label_FontLicence, &QLabel::linkActivated, this, &About::onLinkActivated);
 
@@ -174,7 +219,7 @@ void About::onLinkActivated(const QString& link)
     // The desktop cannot open a resource, so it gets a copy in the
     // temporary folder.
     QString error;
-    const QString copy = writeFreshCopy(m_LicenceDir + fileName, QDir::tempPath(), fileName, error);
+    const QString copy = copyLicence(m_LicenceDir, fileName, QDir::tempPath(), true, error);
     if (copy.isEmpty()) {
         ShowPageMessageBox(this, QMessageBox::Warning,
                            QStringLiteral("The licence could not be copied into the temporary folder, "

@@ -79,6 +79,11 @@ bool IsConfigurationFile(const QString& i_FileName)
     return IsConfigurationHead(file.read(kHeadSize));
 }
 
+FileKind KindOf(const QString& i_FileName)
+{
+    return IsConfigurationFile(i_FileName) ? FileKind::Configuration : FileKind::Picture;
+}
+
 Plan PlanOpening(const QStringList& i_Files)
 {
     Plan plan;
@@ -86,7 +91,7 @@ Plan PlanOpening(const QStringList& i_Files)
         if (given.isEmpty())
             continue;
         const QString path = QFileInfo(given).absoluteFilePath();
-        QString& slot = IsConfigurationFile(path) ? plan.configuration : plan.picture;
+        QString& slot = KindOf(path) == FileKind::Configuration ? plan.configuration : plan.picture;
         if (slot.isEmpty())
             slot = path;
         else

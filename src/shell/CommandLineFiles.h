@@ -5,8 +5,11 @@
 #include <QStringList>
 
 // The files given to the window on its command line, as a file manager passes
-// the one double-clicked: each is told apart by its content as a saved
-// configuration or a picture.
+// the one double-clicked, or dropped on it: each is told apart by its content
+// as a saved configuration or a picture. This is the one place that decides
+// what a file given to the window is and what opens it; a kind the window
+// learns to open later (a folder of frames, a video) becomes a FileKind and a
+// place in Plan here, and the command line and drops open it alike.
 namespace CommandLineFiles {
 
 // How much of a file is read to tell what it is.
@@ -22,6 +25,12 @@ bool IsConfigurationHead(const QByteArray& i_Head);
 // cannot be read is taken for a configuration by that name alone, so that the
 // message about it names the right thing. Anything else is taken for a picture.
 bool IsConfigurationFile(const QString& i_FileName);
+
+enum class FileKind { Configuration, Picture };
+
+// What i_FileName is: a configuration as IsConfigurationFile() tells, else a
+// picture (whose load then says what is wrong with it).
+FileKind KindOf(const QString& i_FileName);
 
 struct Plan
 {

@@ -2,17 +2,23 @@
 
 #include "BuildSettings.h"
 #include "shell/ExportStatus.h"
+#include "shell/WindowFit.h"
 #include "shell/WindowTitle.h"
 #include "widgets/RememberedFolders.h"
+#include "widgets/ViewZoom.h"
 
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPixmap>
+#include <QScreen>
+#include <QScrollArea>
 #include <QStatusBar>
 #include <QTextStream>
 #include <QUrl>
@@ -31,10 +37,11 @@ MainWindow::MainWindow(QWidget* parent)
 
     m_Manager = new QNetworkAccessManager(this);
     connect(m_Manager, &QNetworkAccessManager::finished, this, &MainWindow::fileIsReady);
-    SendUpdateRequest(false);
+    StartUpdateCheck();
 
     stackedWidgetGeneral->addWidget(&m_CoveringPage);
     stackedWidgetGeneral->addWidget(&m_CanvasPage);
+    FitToScreen();
 
     logoNV->setPixmap(QPixmap(QStringLiteral(":/Logo/logo-nv.png")));
 
@@ -48,6 +55,9 @@ MainWindow::MainWindow(QWidget* parent)
     connect(&m_ModeButtonGroup, &QButtonGroup::idClicked, this, &MainWindow::SLOT_ChangeMode);
     connect(logoNV, &ClickableQLabel::clicked, this, &MainWindow::SLOT_ClickNVLink);
     SetUpShortcuts();
+    // Files come and go while the window is open.
+    connect(menuOpenRecent, &QMenu::aboutToShow, this, &MainWindow::ShowRecentConfigurations);
+    ShowRecentConfigurations();
 
     m_SavedCoveringSetup = m_CoveringPage.GetSetup();
     m_SavedCanvasSetup = m_CanvasPage.GetSetup();
@@ -62,12 +72,17 @@ MainWindow::MainWindow(QWidget* parent)
     connect(&m_CoveringPage, &PAGE_COVERING_OPTION::SetupChanged, m_ExportStatus, &ExportStatus::Clear);
     connect(&m_CanvasPage, &PAGE_CANVAS_OPTION::SetupChanged, m_ExportStatus, &ExportStatus::Clear);
 
+    // Keys and drops meant for the window, whichever control they reach.
+    qApp->installEventFilter(this);
+    setAcceptDrops(true);
     setWindowIcon(QIcon(QStringLiteral(":/icons/icone-about.png")));
     LoadStyleSheet();
 }
 
 MainWindow::~MainWindow()
 {
+    // Nothing of a window being taken apart is a key or a drop for it.
+    qApp->removeEventFilter(this);
     delete m_Manager;
     m_Manager = nullptr;
     // The pages are members: each leaves the stacked widget as it is destroyed,
@@ -77,6 +92,34 @@ MainWindow::~MainWindow()
     disconnect(stackedWidgetGeneral, nullptr, this, nullptr);
     m_CoveringPage.disconnect(this);
     m_CanvasPage.disconnect(this);
+    m_CoveringPage.History().disconnect(this);
+    m_CanvasPage.History().disconnect(this);
+}
+
+void MainWindow::FitToScreen()
+{
+    // On a small screen, or at a large scale, the pages are larger than the
+    // window can be: they scroll under the mode buttons, which stay.
+    auto* pages = new QScrollArea(mainWidget);
+    pages->setObjectName(QStringLiteral("scrollAreaPages"));
+    pages->setFrameShape(QFrame::NoFrame);
+    pages->setWidgetResizable(true);
+    // The room the pages always had (in a window of 1280 x 768, its least),
+    // where their controls are pressed together but whole; a page scrolls
+    // only in less, not wherever less than it would like.
+    stackedWidgetGeneral->setMinimumSize(1280, 660);
+    verticalLayout->replaceWidget(stackedWidgetGeneral, pages);
+    pages->setWidget(stackedWidgetGeneral);
+
+    const QScreen* shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    const QRect available = shown ? shown->availableGeometry() : QRect(QPoint(0, 0), size());
+    const WindowFit fit = FitWindow(QSize(1280, 800), QSize(640, 400), available);
+    setMinimumSize(fit.minimum);
+    resize(fit.size);
+    if (fit.maximized) {
+        move(available.topLeft());
+        setWindowState(windowState() | Qt::WindowMaximized);
+    }
 }
 
 void MainWindow::SLOT_ChangeMode(SDWord i_PageMode)
@@ -174,12 +217,20 @@ void MainWindow::SetUpShortcuts()
     actionQuitter->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_Q));
     actionSaveImages->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_E));
     actionRefresh->setShortcuts(QKeySequence::Refresh);
+    actionUserGuide->setShortcuts(QKeySequence::HelpContents);
+    actionZoomFit->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_0));
+    actionZoomActual->setShortcut(QKeySequence(Qt::CTRL + Qt::Key_1));
+    actionUndo->setShortcuts(QKeySequence::Undo);
+    // Both keys people bring from other programs, on every system.
+    actionRedo->setShortcuts({QKeySequence(Qt::CTRL + Qt::SHIFT + Qt::Key_Z), QKeySequence(Qt::CTRL + Qt::Key_Y)});
 
     connect(stackedWidgetGeneral, &QStackedWidget::currentChanged, this, &MainWindow::UpdatePageActions);
     connect(&m_CoveringPage, &PAGE_COVERING_OPTION::RefreshEnabledChanged, this, &MainWindow::UpdatePageActions);
     connect(&m_CoveringPage, &PAGE_COVERING_OPTION::SaveImagesEnabledChanged, this,
             &MainWindow::UpdatePageActions);
     connect(&m_CanvasPage, &PAGE_CANVAS_OPTION::SaveImagesEnabledChanged, this, &MainWindow::UpdatePageActions);
+    connect(&m_CoveringPage.History(), &EditHistory::Changed, this, &MainWindow::UpdateEditActions);
+    connect(&m_CanvasPage.History(), &EditHistory::Changed, this, &MainWindow::UpdateEditActions);
     UpdatePageActions();
 }
 
@@ -188,6 +239,78 @@ void MainWindow::UpdatePageActions()
     const bool covering = stackedWidgetGeneral->currentWidget() == &m_CoveringPage;
     actionSaveImages->setEnabled(covering ? m_CoveringPage.CanSaveImages() : m_CanvasPage.CanSaveImages());
     actionRefresh->setEnabled(covering && m_CoveringPage.CanRefresh());
+    UpdateEditActions();
+}
+
+EditHistory& MainWindow::ShownHistory()
+{
+    if (stackedWidgetGeneral->currentWidget() == &m_CanvasPage)
+        return m_CanvasPage.History();
+    return m_CoveringPage.History();
+}
+
+void MainWindow::UpdateEditActions()
+{
+    const EditHistory& history = ShownHistory();
+    actionUndo->setEnabled(history.CanUndo());
+    actionRedo->setEnabled(history.CanRedo());
+    actionUndo->setText(history.CanUndo() ? tr("Undo %1").arg(history.UndoName()) : tr("Undo"));
+    actionRedo->setText(history.CanRedo() ? tr("Redo %1").arg(history.RedoName()) : tr("Redo"));
+}
+
+ViewZoom& MainWindow::ShownZoom()
+{
+    if (stackedWidgetGeneral->currentWidget() == &m_CanvasPage)
+        return m_CanvasPage.ScreenZoom();
+    return m_CoveringPage.ResultZoom();
+}
+
+void MainWindow::on_actionZoomFit_triggered()
+{
+    ShownZoom().Fit();
+}
+
+void MainWindow::on_actionZoomActual_triggered()
+{
+    ShownZoom().ShowActualSize();
+}
+
+void MainWindow::on_actionUndo_triggered()
+{
+    if (stackedWidgetGeneral->currentWidget() == &m_CanvasPage)
+        m_CanvasPage.Undo();
+    else
+        m_CoveringPage.Undo();
+}
+
+void MainWindow::on_actionRedo_triggered()
+{
+    if (stackedWidgetGeneral->currentWidget() == &m_CanvasPage)
+        m_CanvasPage.Redo();
+    else
+        m_CoveringPage.Redo();
+}
+
+bool MainWindow::eventFilter(QObject* i_Watched, QEvent* i_Event)
+{
+    if (!i_Watched->isWidgetType() || static_cast<QWidget*>(i_Watched)->window() != this)
+        return QMainWindow::eventFilter(i_Watched, i_Event);
+    // Over a text box as anywhere else, a dropped file opens, and its name
+    // is not typed into the box.
+    if (TakeFileDrop(i_Event))
+        return true;
+    if (i_Event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(i_Event);
+        const QKeySequence pressed(key->key() | int(key->modifiers()));
+        for (const QAction* action : {actionUndo, actionRedo}) {
+            if (action->shortcuts().contains(pressed)) {
+                // Not taken by the box: the window's entry answers the key.
+                key->ignore();
+                return true;
+            }
+        }
+    }
+    return QMainWindow::eventFilter(i_Watched, i_Event);
 }
 
 void MainWindow::on_actionSaveImages_triggered()
@@ -213,5 +336,7 @@ void MainWindow::LoadStyleSheet()
         return;
     QTextStream stream(&file);
     m_StyleSheet = stream.readAll();
-    mainWidget->setStyleSheet(m_StyleSheet);
+    // The whole window: its menus, status bar and every dialog it opens, as
+    // the pages.
+    setStyleSheet(m_StyleSheet);
 }

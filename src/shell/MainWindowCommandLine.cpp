@@ -1,9 +1,61 @@
-// Opening the files given on the command line.
+// Opening the files given on the command line or dropped on the window.
 #include "shell/MainWindow.h"
 
 #include "shell/CommandLineFiles.h"
 
 #include <QDir>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+
+// The local files a drag carries; none when it carries anything else too
+// (a web address, text), which the window does not open.
+QStringList DraggedFiles(const QMimeData* i_Data)
+{
+    QStringList files;
+    if (!i_Data || !i_Data->hasUrls())
+        return files;
+    for (const QUrl& url : i_Data->urls()) {
+        if (!url.isLocalFile())
+            return QStringList();
+        files.append(url.toLocalFile());
+    }
+    return files;
+}
+
+} // namespace
+
+bool MainWindow::TakeFileDrop(QEvent* i_Event)
+{
+    switch (i_Event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(i_Event);
+        if (DraggedFiles(drag->mimeData()).isEmpty())
+            return false;
+        drag->setDropAction(Qt::CopyAction);
+        drag->accept();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(i_Event);
+        const QStringList files = DraggedFiles(drop->mimeData());
+        if (files.isEmpty())
+            return false;
+        drop->setDropAction(Qt::CopyAction);
+        drop->accept();
+        // Once the drag has ended: the file manager that started it waits
+        // for the drop to return, and opening may ask the user things.
+        QTimer::singleShot(0, this, [this, files] { OpenFiles(files); });
+        return true;
+    }
+    default:
+        return false;
+    }
+}
 
 void MainWindow::OpenFiles(const QStringList& i_Files)
 {

@@ -1,7 +1,9 @@
-// "Load configuration...", "Save configuration..." and "Save configuration as...".
+// "Load configuration...", "Open Recent", "Save configuration..." and
+// "Save configuration as...".
 #include "shell/MainWindow.h"
 
 #include "engine/configuration/ConfigurationFile.h"
+#include "widgets/RecentConfigurations.h"
 #include "widgets/RememberedFolders.h"
 
 #include <QDir>
@@ -104,6 +106,8 @@ bool MainWindow::writeConfigurationFile(const QString& i_FileName)
         return false;
     }
     takeAsSaved(QFileInfo(i_FileName).absoluteFilePath());
+    RecentConfigurations::Add(i_FileName);
+    ShowRecentConfigurations();
     return true;
 }
 
@@ -134,7 +138,35 @@ bool MainWindow::LoadConfigurationFile(const QString& i_FileName)
     m_CoveringPage.UpdateCoveringSizeLabel();
     m_CoveringPage.RefreshResult();
     takeAsSaved(QFileInfo(i_FileName).absoluteFilePath());
+    RecentConfigurations::Add(i_FileName);
+    ShowRecentConfigurations();
     return true;
+}
+
+void MainWindow::ShowRecentConfigurations()
+{
+    menuOpenRecent->clear();
+    const QStringList files = RecentConfigurations::List();
+    for (int i = 0; i < files.size(); ++i) {
+        const QString& file = files.at(i);
+        QString shown = QDir::toNativeSeparators(file);
+        shown.replace(QLatin1Char('&'), QLatin1String("&&"));
+        // 1 to 9 and 0 reach the entries by keyboard.
+        QAction* entry = menuOpenRecent->addAction(QStringLiteral("&%1 %2").arg((i + 1) % 10).arg(shown));
+        entry->setData(file);
+        entry->setEnabled(QFileInfo(file).isFile());
+        connect(entry, &QAction::triggered, this, [this, file] { LoadConfigurationFile(file); });
+    }
+    if (files.isEmpty())
+        menuOpenRecent->addAction(tr("No recent configurations"))->setEnabled(false);
+    menuOpenRecent->addSeparator();
+    QAction* clear = menuOpenRecent->addAction(tr("Clear"));
+    clear->setObjectName(QStringLiteral("actionClearRecent"));
+    clear->setEnabled(!files.isEmpty());
+    connect(clear, &QAction::triggered, this, [this] {
+        RecentConfigurations::Clear();
+        ShowRecentConfigurations();
+    });
 }
 
 void MainWindow::ShowConfigurationError(const QString& i_Text)

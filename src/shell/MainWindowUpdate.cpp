@@ -11,6 +11,7 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSignalBlocker>
 
 namespace {
 
@@ -27,6 +28,7 @@ int& updateTimeout()
 }
 
 const QString kLastVersionDisplayKey = QStringLiteral("LastVersionDisplay");
+const QString kCheckAtStartKey = QStringLiteral("CheckForUpdatesAtStart");
 
 void showUpdateMessageBox(QWidget* i_Parent, const QString& i_StyleSheet, QMessageBox::Icon i_Icon,
                           const QString& i_Text)
@@ -78,6 +80,22 @@ void MainWindow::SendUpdateRequest(bool i_UserAsked)
 void MainWindow::on_actionCheck_for_Updates_triggered()
 {
     SendUpdateRequest(true);
+}
+
+void MainWindow::StartUpdateCheck()
+{
+    const bool atStart = m_Settings.value(kCheckAtStartKey, true).toBool();
+    {
+        const QSignalBlocker blocker(actionCheckUpdatesAtStart);
+        actionCheckUpdatesAtStart->setChecked(atStart);
+    }
+    if (atStart)
+        SendUpdateRequest(false);
+}
+
+void MainWindow::on_actionCheckUpdatesAtStart_toggled(bool i_Checked)
+{
+    m_Settings.setValue(kCheckAtStartKey, i_Checked);
 }
 
 void MainWindow::fileIsReady(QNetworkReply* reply)

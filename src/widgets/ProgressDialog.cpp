@@ -10,7 +10,7 @@
 
 namespace ProgressDialog {
 
-void ShowWhile(QWidget* i_Parent, const QString& i_Label, int i_Total, ParallelExport::Progress& io_Progress,
+void ShowWhile(QWidget* i_Parent, const QString& i_Label, int i_Total, ProgressToken& io_Progress,
                        const std::function<void()>& i_Work)
 {
     // Not a pool thread: the work itself waits for pool threads.
@@ -33,7 +33,7 @@ void ShowWhile(QWidget* i_Parent, const QString& i_Label, int i_Total, ParallelE
             io_Progress.cancel.store(true);
             return;
         }
-        const QString label = io_Progress.waiting.load() ? ParallelExport::WaitingText() : i_Label;
+        const QString label = io_Progress.waiting.load() ? WaitingText() : i_Label;
         if (dialog.labelText() != label)
             dialog.setLabelText(label);
         dialog.setValue(qMin(io_Progress.done.load(), qMax(1, i_Total)));
@@ -49,7 +49,7 @@ void ShowWhile(QWidget* i_Parent, const QString& i_Label, int i_Total, ParallelE
 PictureLoader::Result LoadPicture(QWidget* i_Parent, const QString& i_FileName)
 {
     PictureLoader::Result result;
-    ParallelExport::Progress progress;
+    ProgressToken progress;
     const BusyInputGuard guard;
     ShowWhile(i_Parent, QCoreApplication::translate("PictureLoader", "Loading the picture..."),
                                       1000, progress, [&] { result = PictureLoader::Load(i_FileName, &progress); });

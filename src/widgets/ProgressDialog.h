@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/export/ParallelExport.h"
+#include "engine/shared/ProgressToken.h"
 #include "engine/picture/PictureLoader.h"
 
 #include <QString>
@@ -15,16 +15,16 @@ class QWidget;
 namespace ProgressDialog {
 
 // Runs i_Work in a thread of its own while a modal progress dialog with a
-// Cancel button shows io_Progress.done out of i_Total (or ParallelExport::WaitingText() while
+// Cancel button shows io_Progress.done out of i_Total (or WaitingText() while
 // io_Progress.waiting is set); the caller's event loop keeps running
 // meanwhile, so the window repaints. The dialog appears only when the work
 // lasts more than a moment.
-void ShowWhile(QWidget* i_Parent, const QString& i_Label, int i_Total, ParallelExport::Progress& io_Progress,
+void ShowWhile(QWidget* i_Parent, const QString& i_Label, int i_Total, ProgressToken& io_Progress,
                        const std::function<void()>& i_Work);
 
 // The same, returning what i_Work returned.
 template <typename Work>
-auto Run(QWidget* i_Parent, const QString& i_Label, int i_Total, ParallelExport::Progress& io_Progress,
+auto Run(QWidget* i_Parent, const QString& i_Label, int i_Total, ProgressToken& io_Progress,
                            Work i_Work) -> decltype(i_Work())
 {
     if constexpr (std::is_void_v<decltype(i_Work())>) {

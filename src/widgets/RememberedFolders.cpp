@@ -3,7 +3,9 @@
 #include <QCoreApplication>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QImageReader>
 #include <QSettings>
+#include <QStringList>
 
 namespace RememberedFolders {
 
@@ -40,6 +42,22 @@ void RememberFileFolder(Kind i_Kind, const QString& i_File)
 {
     if (!i_File.isEmpty())
         Remember(i_Kind, QFileInfo(i_File).absolutePath());
+}
+
+QString AskPictureFile(QWidget* i_Parent)
+{
+    // TIFF, WebP and TGA are read by Qt's plugins of image formats, where
+    // they are installed.
+    const QByteArrayList readable = QImageReader::supportedImageFormats();
+    QStringList patterns;
+    for (const char* suffix : {"png", "xpm", "jpg", "bmp", "jpeg", "pbm", "pgm", "ppm", "xbm", "tif", "tiff", "webp",
+                               "tga"}) {
+        if (readable.contains(suffix))
+            patterns.append(QStringLiteral("*.") + QLatin1String(suffix));
+    }
+    return QFileDialog::getOpenFileName(
+        i_Parent, QCoreApplication::translate("RememberedFolders", "Load image"), StartFolder(Kind::Pictures),
+        QCoreApplication::translate("RememberedFolders", "Images (%1)").arg(patterns.join(QLatin1Char(' '))));
 }
 
 QString AskExportFolder(QWidget* i_Parent, const QString& i_Picture)

@@ -22,6 +22,10 @@ void Remember(Kind i_Kind, const QString& i_Folder);
 // The folder of i_File.
 void RememberFileFolder(Kind i_Kind, const QString& i_File);
 
+// Asks for a picture to load, starting in the folder last taken from; the
+// dialog offers the kinds of picture that load here. Empty when cancelled.
+QString AskPictureFile(QWidget* i_Parent);
+
 // Asks for the folder an export of i_Picture's files goes into, starting in
 // the one last exported into, else beside the picture; empty when cancelled.
 QString AskExportFolder(QWidget* i_Parent, const QString& i_Picture);

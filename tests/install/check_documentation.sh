@@ -60,17 +60,40 @@ done < <(sed -n 's/^Files: //p' "$copyright" | tr ' ' '\n')
 
 # A licence's text, words only, as the copyright file holds it.
 licence_words() {
-    awk -v name="$1" -v RS= '$0 ~ "^License: " name "\n" { sub(/^[^\n]*\n/, ""); print }' "$copyright" \
+    awk -v name="$1" -v RS= 'index($0, "License: " name "\n") == 1 { sub(/^[^\n]*\n/, ""); print }' "$copyright" \
         | sed -e 's/^ \.$//' -e 's/^ //' | tr -s ' \n\t' '   ' | sed 's/ *$//'
 }
 # A licence document of the About dialog, words only.
 html_words() {
-    sed -n '/<body>/,/<\/body>/p; /<pre>/,/<\/pre>/p' "$1" | sed -e 's/<[^>]*>//g' -e 's/&quot;/"/g' -e 's/&amp;/\&/g' \
+    sed -n '/<body>/,/<\/body>/p; /<pre>/,/<\/pre>/p' "$1" \
+        | sed -e 's/<[^>]*>//g' -e 's/&quot;/"/g' -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&amp;/\&/g' \
         | tr -s ' \n\t' '   ' | sed -e 's/^ *//' -e 's/ *$//'
 }
 licences="$source_dir/resources/Licenses"
-[ "$(licence_words NV-EULA)" = "$(html_words "$licences/NV_EULA.html")" ] \
-    || fail "the copyright file's NV-EULA is not the About dialog's licence (resources/Licenses/NV_EULA.html)"
+program="$licences/NV_EULA.html"
+# The program's files: the licence document the About dialog opens names the
+# same holder and years and gives the same notice, in the program's name where
+# the copyright file's standard paragraph says "this program".
+program_licence="$(awk -v RS= '/^Files: \*\n/' "$copyright" | sed -n 's/^License: //p')"
+[ "$program_licence" = "GPL-3+" ] \
+    || fail "the program's files are under '$program_licence' in the copyright file, not GPL-3+"
+holder="$(awk -v RS= '/^Files: \*\n/' "$copyright" | sed -n 's/^Copyright: //p')"
+grep -qF -- "Copyright (C) $holder" <<<"$(html_words "$program")" \
+    || fail "the About dialog's licence ($program) does not say 'Copyright (C) $holder'"
+common_licence="$(licence_words GPL-3+ \
+    | sed -n 's/.* can be found in "\(\/usr\/share\/common-licenses\/[^"]*\)"\.$/\1/p')"
+[ "$common_licence" = /usr/share/common-licenses/GPL-3 ] \
+    || fail "the copyright file's GPL-3+ does not point to /usr/share/common-licenses/GPL-3"
+notice="$(licence_words GPL-3+ | sed -e 's/ On Debian systems, .*//' -e 's/\bThis program\b/NV Slicora/g' \
+    -e 's/\bthis program\b/NV Slicora/g')"
+[ -n "$notice" ] && grep -qF -- "$notice" <<<"$(html_words "$program")" \
+    || fail "the copyright file's GPL-3+ notice is not the About dialog's licence ($program)"
+# The full text beside the document is, byte for byte, the one the copyright
+# file points to.
+[ -f "$common_licence" ] || fail "$common_licence is missing (Debian's base-files)"
+sed -e '1{/^<pre>$/d}' -e '${/^<\/pre>$/d}' "$licences/gpl.html" \
+    | sed -e 's/&lt;/</g' -e 's/&gt;/>/g' -e 's/&quot;/"/g' -e "s/&#x27;/'/g" -e 's/&amp;/\&/g' \
+    | cmp -s - "$common_licence" || fail "resources/Licenses/gpl.html is not $common_licence"
 vera="$(licence_words Bitstream-Vera)"
 [ -n "$vera" ] && grep -qF -- "$vera" <<<"$(html_words "$licences/dejavu.html")" \
     || fail "the copyright file's Bitstream-Vera is not the font's licence (resources/Licenses/dejavu.html)"

@@ -89,6 +89,17 @@ source_dir="$(cd "$(dirname "$0")/../.." && pwd)"
 doc="$prefix/share/doc/slicora"
 "$(dirname "$0")/check_documentation.sh" "$doc" "$source_dir" "$version"
 
-unexpected="$(cd "$prefix" && find . -type f | grep -vE '^\./(bin/slicora(-export|-slurm)?|share/applications/slicora\.desktop|share/mime/packages/slicora\.xml|share/man/man1/slicora(-export|-slurm)?\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/slicora\.png|share/doc/slicora/(copyright|changelog\.gz|README\.md\.gz|docs/[a-z-]+\.md\.gz))$' || true)"
+
+# The user guide: its page and every picture it shows, where the window
+# looks for them beside bin/.
+guide="$prefix/share/slicora/guide"
+[ -f "$guide/index.html" ] || fail "user guide missing"
+pictures="$(grep -oE '<img src="[^"]+"' "$guide/index.html" | sed -E 's/^<img src="//; s/"$//')"
+[ -n "$pictures" ] || fail "user guide shows no picture"
+for picture in $pictures; do
+    [ -f "$guide/$picture" ] || fail "user guide picture $picture missing"
+done
+
+unexpected="$(cd "$prefix" && find . -type f | grep -vE '^\./(bin/slicora(-export|-slurm)?|share/applications/slicora\.desktop|share/mime/packages/slicora\.xml|share/man/man1/slicora(-export|-slurm)?\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/slicora\.png|share/doc/slicora/(copyright|changelog\.gz|README\.md\.gz|docs/[a-z-]+\.md\.gz)|share/slicora/guide/index\.html|share/slicora/guide/screenshots/[a-z0-9-]+\.png)$' || true)"
 [ -z "$unexpected" ] || fail "unexpected installed files: $unexpected"
 echo "install layout ok"

@@ -143,6 +143,60 @@ QByteArray WithIccProfile(const QByteArray& i_Jpeg, const QByteArray& i_Profile)
     return withSegment(i_Jpeg, '\xE2', QByteArray("ICC_PROFILE\0\x01\x01", 14) + i_Profile);
 }
 
+QByteArray WithPngIccProfile(const QByteArray& i_Png, const QByteArray& i_Profile)
+{
+    // The profile's name, its end, the compression method (0), its data.
+    const QByteArray chunk = QByteArray("iCCPprofile\0\0", 13) + qCompress(i_Profile).mid(4);
+    return i_Png.left(33) + HostilePictures::PngChunk(chunk) + i_Png.mid(33);
+}
+
+QByteArray ProfileWithoutRedColorant()
+{
+    QByteArray profile = SRgbProfileWithCurveTables();
+    const int red = profile.indexOf("rXYZ");
+    profile.replace(red, 4, "xXYZ");
+    return profile;
+}
+
+QByteArray Tga(const QImage& i_Image)
+{
+    QByteArray tga(18, '\0');
+    tga[2] = 2; // uncompressed true colour
+    qToLittleEndian(quint16(i_Image.width()), tga.data() + 12);
+    qToLittleEndian(quint16(i_Image.height()), tga.data() + 14);
+    tga[16] = 24;
+    tga[17] = 0x20; // the top row first
+    for (int y = 0; y < i_Image.height(); ++y) {
+        for (int x = 0; x < i_Image.width(); ++x) {
+            const QRgb pixel = i_Image.pixel(x, y);
+            tga += char(qBlue(pixel));
+            tga += char(qGreen(pixel));
+            tga += char(qRed(pixel));
+        }
+    }
+    return tga + QByteArray(8, '\0') + QByteArray("TRUEVISION-XFILE.\0", 18);
+}
+
+QByteArray Tiff(const QVector<QImage>& i_Pages, int i_RowsPerStrip)
+{
+    QVector<HostilePictures::TiffPage> pages;
+    for (const QImage& image : i_Pages) {
+        HostilePictures::TiffPage page;
+        page.size = image.size();
+        page.rowsPerStrip = i_RowsPerStrip;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb pixel = image.pixel(x, y);
+                page.pixels += char(qRed(pixel));
+                page.pixels += char(qGreen(pixel));
+                page.pixels += char(qBlue(pixel));
+            }
+        }
+        pages.append(page);
+    }
+    return HostilePictures::Tiff(pages);
+}
+
 QByteArray WithPngGamma(const QByteArray& i_Png)
 {
     // Signature (8) and header chunk (25), then the gamma times 100000.

@@ -31,6 +31,22 @@ QByteArray SRgbProfileWithCurveTables();
 // i_Jpeg with an ICC profile segment (APP2) holding i_Profile.
 QByteArray WithIccProfile(const QByteArray& i_Jpeg, const QByteArray& i_Profile);
 
+// i_Png with an iCCP chunk holding i_Profile.
+QByteArray WithPngIccProfile(const QByteArray& i_Png, const QByteArray& i_Profile);
+
+// A profile whose header and tag table are sound, as libpng checks them, but
+// whose red colorant is missing, so that Qt cannot read it (as some
+// printers' and scanners' profiles).
+QByteArray ProfileWithoutRedColorant();
+
+// i_Image as an uncompressed TGA 2.0 file (24 bits per pixel, top row
+// first, with the footer that Qt's reader wants).
+QByteArray Tga(const QImage& i_Image);
+
+// i_Pages as the pages of an uncompressed 8-bit RGB TIFF, in strips of
+// i_RowsPerStrip rows.
+QByteArray Tiff(const QVector<QImage>& i_Pages, int i_RowsPerStrip = 16);
+
 // i_Png with a gAMA chunk of 1/2.2 and nothing else about its colours.
 QByteArray WithPngGamma(const QByteArray& i_Png);
 

@@ -6,6 +6,8 @@
 #include <QImage>
 #include <QString>
 
+#include <memory>
+
 // The canvas outputs' images and the export that writes them, for the
 // window and slicora-export alike.
 namespace Canvas {
@@ -22,5 +24,9 @@ QImage RenderOutputImage(const Setup& i_Setup, const QImage& i_ScreenPicture, in
 // output's image made by RenderOutputImage when the writer takes its file.
 // i_Picture is the loaded picture; without one nothing is written.
 ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Picture, const QString& i_Folder);
+// The same for every frame of i_Frames, all of one size; a sequence's
+// outputs get a folder each, holding a file per frame.
+ParallelExport::Request ExportRequest(const Setup& i_Setup, const std::shared_ptr<const FrameSource>& i_Frames,
+                                      const QString& i_Folder);
 
 } // namespace Canvas

@@ -81,6 +81,52 @@ QString ReducedGridMessage(int i_Columns, int i_Rows, const Setup& i_Read)
         .arg(i_Read.rows);
 }
 
+// Reads the seams of one direction, the "All" value where the file has one
+// (files saved before it leave it as it is). A covering of an output's whole
+// length or more, which only a hand-edited file holds, is lowered as the
+// boxes lower it; the returned sentence says so, or is empty.
+QString ReadSeams(const QJsonObject& i_Root, const char* const (&i_Keys)[kSeamCount], const char* i_AllKey,
+                  int i_OutputLength, Seams& io_Seams, bool i_Columns)
+{
+    const int limit = CoveringLimit(i_OutputLength);
+    QStringList lowered;
+    int largest = 0;
+    const auto read = [&](int i_Seam, const char* i_Key, const QString& i_Name) {
+        const int covering = ReadNumber(i_Root, i_Key);
+        SetSeam(io_Seams, i_Seam, covering, i_OutputLength);
+        if (qMin(covering, kMaxCovering) > limit) {
+            lowered.append(i_Name);
+            largest = qMax(largest, covering);
+        }
+    };
+    for (int seam = 0; seam < kSeamCount; ++seam)
+        read(seam, i_Keys[seam], QString::number(seam + 1));
+    if (i_Root.contains(QLatin1String(i_AllKey)))
+        read(kSeamCount, i_AllKey, QStringLiteral("\"All\""));
+    if (lowered.isEmpty())
+        return QString();
+    const QString between = i_Columns ? QStringLiteral("columns") : QStringLiteral("rows");
+    const QString side = i_Columns ? QStringLiteral("width") : QStringLiteral("height");
+    if (lowered.size() == 1) {
+        return QStringLiteral("The configuration's covering between %1 (seam %2, %3 pixels) is more than the page "
+                              "can hold (less than the outputs' %4 of %5 pixels), so it was read as %6 pixels.")
+            .arg(between, lowered.first())
+            .arg(largest)
+            .arg(side)
+            .arg(i_OutputLength)
+            .arg(limit);
+    }
+    const QString last = lowered.takeLast();
+    return QStringLiteral("The configuration's coverings between %1 (seams %2 and %3, up to %4 pixels) are more "
+                          "than the page can hold (less than the outputs' %5 of %6 pixels), so they were read as "
+                          "%7 pixels.")
+        .arg(between, lowered.join(QStringLiteral(", ")), last)
+        .arg(largest)
+        .arg(side)
+        .arg(i_OutputLength)
+        .arg(limit);
+}
+
 } // namespace
 
 void WriteConfiguration(const Setup& i_Setup, QJsonObject& io_Root)
@@ -250,15 +296,12 @@ ReadOutcome ReadConfiguration(const QJsonObject& i_Root, const Setup& i_Current,
     SetCrop(setup, CropSide::Bottom, ReadNumber(i_Root, "CropBottom"), picture);
     setup.horizontal.useAll = ReadTruth(i_Root, "IsCoveringHorizontal");
     setup.vertical.useAll = ReadTruth(i_Root, "IsCoveringVertical");
-    for (int seam = 0; seam < kSeamCount; ++seam)
-        SetSeam(setup.horizontal, seam, ReadNumber(i_Root, kHorizontalKeys[seam]));
-    for (int seam = 0; seam < kSeamCount; ++seam)
-        SetSeam(setup.vertical, seam, ReadNumber(i_Root, kVerticalKeys[seam]));
-    // Files saved before these members leave the "All" values as they are.
-    if (i_Root.contains(QLatin1String(kHorizontalAllKey)))
-        SetSeam(setup.horizontal, kSeamCount, ReadNumber(i_Root, kHorizontalAllKey));
-    if (i_Root.contains(QLatin1String(kVerticalAllKey)))
-        SetSeam(setup.vertical, kSeamCount, ReadNumber(i_Root, kVerticalAllKey));
+    for (const QString& lowered :
+         {ReadSeams(i_Root, kHorizontalKeys, kHorizontalAllKey, setup.outputSize.width(), setup.horizontal, true),
+          ReadSeams(i_Root, kVerticalKeys, kVerticalAllKey, setup.outputSize.height(), setup.vertical, false)}) {
+        if (!lowered.isEmpty())
+            outcome.warnings.append(lowered);
+    }
     return outcome;
 }
 

@@ -1,8 +1,8 @@
 #include "engine/covering/CoveringExport.h"
 
+#include "engine/covering/CoveringCut.h"
 #include "engine/covering/CoveringRendering.h"
 #include "engine/export/FileNames.h"
-#include "engine/layout/OutputRotation.h"
 
 #include <memory>
 
@@ -25,45 +25,38 @@ int JobsPerOutput(const Setup& i_Setup)
 
 ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Picture, const QString& i_Folder)
 {
+    return ExportRequest(i_Setup, std::make_shared<StillSource>(i_Picture, i_Setup.picturePath), i_Folder);
+}
+
+ParallelExport::Request ExportRequest(const Setup& i_Setup, const std::shared_ptr<const FrameSource>& i_Frames,
+                                      const QString& i_Folder)
+{
     ParallelExport::Request request;
     request.folder = i_Folder;
-    const auto rendering = std::make_shared<const Rendering>(i_Setup, i_Picture);
-    const Plan& plan = rendering->plan();
+    const QSize size = i_Frames->count() > 0 ? i_Frames->size() : QSize();
+    const auto cut = std::make_shared<const PictureCut>(i_Setup, size);
+    const Plan& plan = cut->plan();
     if (!plan.refusals.isEmpty()) {
         request.refusals = plan.refusals;
         return request;
     }
-    if (!rendering->hasPicture()) {
+    if (i_Frames->count() == 0 || !cut->hasPicture()) {
         request.noImages = true;
         return request;
     }
-    if (rendering->outOfMemory()) {
-        request.refusals.append(OutOfMemoryText());
-        return request;
-    }
-    request.jobs.reserve(plan.outputs.size());
-    const bool masks = JobsPerOutput(i_Setup) == 2;
-    for (int index = 0; index < plan.outputs.size(); ++index) {
-        const QString& fileName = plan.outputs.at(index).fileName;
-        const QSize size = plan.outputs.at(index).screenRect.size();
-        // Where the rendering makes bands alone, the output is made a strip
-        // at a time as it is written.
-        std::function<PngEncoder::Strips()> strips;
-        if (rendering->rendersBands(index)) {
-            strips = [rendering, index]() -> PngEncoder::Strips {
-                return [rendering, index](int i_First, int i_Count) {
-                    return rendering->renderBand(index, i_First, i_Count);
-                };
-            };
+    // A still is prepared now, so that a picture that cannot be is refused
+    // before anything is written.
+    if (!i_Frames->sequence()) {
+        ExportError error;
+        ExportError decodeError;
+        cut->prepare(i_Frames->decode(0, &decodeError), &error);
+        if (error.failed()) {
+            request.refusals.append(OutOfMemoryText());
+            return request;
         }
-        request.jobs.append(OutputRotation::OutputJob(
-            fileName, [rendering, index] { return rendering->render(index); }, size, i_Setup.quality,
-            i_Setup.outputRotation, std::move(strips)));
-        if (masks)
-            request.jobs.append(OutputRotation::OutputJob(
-                BlendMaskFileName(fileName), [rendering, index] { return rendering->renderMask(index); }, size,
-                i_Setup.quality, i_Setup.outputRotation));
     }
+    request.cut = cut;
+    request.frames = i_Frames;
     request.quality = i_Setup.quality;
     request.picturePath = i_Setup.picturePath;
     request.manifest = plan.manifest;

@@ -7,6 +7,8 @@
 #include <QImage>
 #include <QString>
 
+#include <memory>
+
 namespace Covering {
 
 // prefix + "_<column>_<row>.png", indices 0-based.
@@ -26,5 +28,9 @@ QString ExportPrefix(const QString& i_FieldText, const QString& i_PicturePath);
 int JobsPerOutput(const Setup& i_Setup);
 
 ParallelExport::Request ExportRequest(const Setup& i_Setup, const QImage& i_Picture, const QString& i_Folder);
+// The same for every frame of i_Frames, all of one size; a sequence's
+// outputs get a folder each, holding a file per frame.
+ParallelExport::Request ExportRequest(const Setup& i_Setup, const std::shared_ptr<const FrameSource>& i_Frames,
+                                      const QString& i_Folder);
 
 } // namespace Covering

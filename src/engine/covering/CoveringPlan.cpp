@@ -82,6 +82,8 @@ Plan MakePlan(const Setup& i_Setup, const QSize& i_Picture)
             output.fileName = OutputFileName(prefix, column, row);
             output.screenRect = QRect(OutputOrigin(i_Setup, column, row), i_Setup.outputSize);
             output.placement = OutputPlacement(i_Setup, i_Picture, column, row);
+            if (i_Setup.blend.enabled)
+                output.blend = MakeOutputBlend(i_Setup, column, row);
             plan.placements[column][row] = output.placement;
             plan.outputs.append(output);
 

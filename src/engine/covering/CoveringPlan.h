@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/covering/CoveringBlend.h"
 #include "engine/covering/CoveringImages.h"
 #include "engine/covering/CoveringSetup.h"
 #include "engine/export/Manifest.h"
@@ -20,6 +21,9 @@ struct PlannedOutput
     QString fileName;              // without folder
     QRect screenRect;              // the output on the screen with covering
     s_imgSizePosOnScreen placement; // what it shows of the placed picture
+    // How it fades into its neighbours, worked out once from the seams for
+    // every band and mask made of it; empty while blending is off.
+    OutputBlend blend;
 };
 
 // Everything known about the files of a set-up before any pixel is made.

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/covering/CoveringCut.h"
 #include "engine/covering/CoveringPlan.h"
 #include "engine/covering/CoveringSetup.h"
-#include "engine/covering/PlacedPicture.h"
 
 #include <QImage>
 #include <QRgb>
@@ -10,30 +10,28 @@
 #include <QString>
 #include <QVector>
 
-namespace ParallelExport {
-struct Progress;
-}
+struct ProgressToken;
 
 namespace Covering {
 
-// What the outputs of one set-up are rendered from: its plan and the picture
-// placed as it asks, made once and then only read, so any number of threads
-// may render outputs at once. Each output is rendered from the working
-// picture for its own rectangle: only the output's pixels are held, never
-// the placed picture over the whole screen.
+// What the outputs of one set-up are rendered from, for the page's preview
+// and images: its cut and one picture cut by it, made once and then only
+// read, so any number of threads may render outputs at once. Each output is
+// rendered from the working picture for its own rectangle: only the
+// output's pixels are held, never the placed picture over the whole screen.
 class Rendering
 {
 public:
     // i_Loaded: the picture as loaded, before the crop.
     Rendering(const Setup& i_Setup, const QImage& i_Loaded);
 
-    const Setup& setup() const { return m_Setup; }
-    const Plan& plan() const { return m_Plan; }
-    int count() const { return m_Plan.outputs.size(); }
+    const Setup& setup() const { return m_Cut.setup(); }
+    const Plan& plan() const { return m_Cut.plan(); }
+    int count() const { return plan().outputs.size(); }
     // Whether the crop keeps any of the picture; without it no output is made.
-    bool hasPicture() const { return !m_Working.isNull(); }
+    bool hasPicture() const { return m_Cut.hasPicture(); }
     // Whether the placed picture could not be prepared for want of memory.
-    bool outOfMemory() const;
+    bool outOfMemory() const { return m_Prepared.failed(); }
 
     // The image of output i_Index (in the plan's order): the background with
     // the part of the placed picture the output shows drawn over it, then
@@ -54,20 +52,11 @@ public:
     // the whole output each time (parts not the size they cover, which the
     // page never plans).
     bool rendersBands(int i_Index) const;
-    // The blend mask of output i_Index. Null when it cannot be allocated.
-    QImage renderMask(int i_Index) const;
 
 private:
-    QImage unblended(int i_Index) const;
-    OutputBlend outputBlend(int i_Index) const;
-
-    Setup m_Setup;
-    Plan m_Plan;
-    QImage m_Working;
-    PlacedPicture m_Placed;
-    QRgb m_Background;
-    // Made once while blending, as every band of an output asks for its blend.
-    QVector<OutputBlend> m_Blends;
+    PictureCut m_Cut;
+    ::Cut::Frame m_Frame;
+    ExportError m_Prepared;
 };
 
 // What the window says when the output images do not fit in memory.
@@ -84,6 +73,6 @@ struct Previews
     bool complete = false; // every cell could be made
     bool cancelled = false;
 };
-Previews RenderPreviews(const Rendering& i_Rendering, const QSize& i_Cell, ParallelExport::Progress* io_Progress);
+Previews RenderPreviews(const Rendering& i_Rendering, const QSize& i_Cell, ProgressToken* io_Progress);
 
 } // namespace Covering

@@ -121,19 +121,40 @@ void SetRows(Setup& io_Setup, int i_Rows)
     io_Setup.rows = qBound(1, i_Rows, RowLimit(io_Setup));
 }
 
+namespace {
+
+// Every seam of i_Seams, those beyond the grid and the "All" value too, as
+// their boxes are limited.
+void LimitSeams(Seams& io_Seams, int i_OutputLength)
+{
+    const int limit = CoveringLimit(i_OutputLength);
+    for (int& covering : io_Seams.values)
+        covering = qMin(covering, limit);
+    io_Seams.all = qMin(io_Seams.all, limit);
+}
+
+} // namespace
+
 void SetOutputWidth(Setup& io_Setup, int i_Width)
 {
     io_Setup.outputSize.setWidth(qBound(1, i_Width, kMaxOutputLength));
+    LimitSeams(io_Setup.horizontal, io_Setup.outputSize.width());
 }
 
 void SetOutputHeight(Setup& io_Setup, int i_Height)
 {
     io_Setup.outputSize.setHeight(qBound(1, i_Height, kMaxOutputLength));
+    LimitSeams(io_Setup.vertical, io_Setup.outputSize.height());
 }
 
-void SetSeam(Seams& io_Seams, int i_Seam, int i_Covering)
+int CoveringLimit(int i_OutputLength)
 {
-    const int covering = qBound(-kMaxCovering, i_Covering, kMaxCovering);
+    return qBound(0, i_OutputLength - 1, kMaxCovering);
+}
+
+void SetSeam(Seams& io_Seams, int i_Seam, int i_Covering, int i_OutputLength)
+{
+    const int covering = qBound(-kMaxCovering, i_Covering, CoveringLimit(i_OutputLength));
     if (i_Seam == kSeamCount)
         io_Seams.all = covering;
     else if (i_Seam >= 0 && i_Seam < kSeamCount)

@@ -89,7 +89,7 @@ struct Setup
 // The covering of each seam in use (the "All" value where its button is on);
 // 0 for the seams beyond i_Outputs.
 SeamTable SeamCoverings(const Seams& i_Seams, int i_Outputs);
-// The screen with covering; a side is negative when the coverings exceed the outputs.
+// The screen with covering.
 QSize CoveredSize(const Setup& i_Setup);
 // The screen without covering.
 QSize ScreenSize(const Setup& i_Setup);
@@ -123,10 +123,19 @@ int ColumnLimit(const Setup& i_Setup);
 int RowLimit(const Setup& i_Setup);
 void SetColumns(Setup& io_Setup, int i_Columns);
 void SetRows(Setup& io_Setup, int i_Rows);
+// A narrower (lower) output lowers the coverings between columns (rows) to
+// its new limit.
 void SetOutputWidth(Setup& io_Setup, int i_Width);
 void SetOutputHeight(Setup& io_Setup, int i_Height);
-// Seam i_Seam (0 to kSeamCount - 1) of i_Seams, or its "All" value for kSeamCount.
-void SetSeam(Seams& io_Seams, int i_Seam, int i_Covering);
+// The most a seam between outputs i_OutputLength pixels long covers: less
+// than an output, so that each output keeps a part of the screen of its own
+// and the screen with covering is never empty (a covering of an output's
+// whole length or more would lay an output over its neighbour, or beyond it).
+int CoveringLimit(int i_OutputLength);
+// Seam i_Seam (0 to kSeamCount - 1) of i_Seams, or its "All" value for
+// kSeamCount, between outputs i_OutputLength pixels long (the outputs' width
+// for the seams between columns, their height for those between rows).
+void SetSeam(Seams& io_Seams, int i_Seam, int i_Covering, int i_OutputLength);
 
 // Turning cropping off sets every crop box to 0.
 void SetCropping(Setup& io_Setup, bool i_Cropping, const QSize& i_Picture);

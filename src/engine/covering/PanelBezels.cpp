@@ -90,8 +90,8 @@ std::optional<BezelCoverings> CoveringsForBezels(const PanelBezels& i_Panel, con
 void ApplyBezelCoverings(Setup& io_Setup, const BezelCoverings& i_Coverings)
 {
     for (int seam = 0; seam <= kSeamCount; ++seam) {
-        SetSeam(io_Setup.horizontal, seam, i_Coverings.horizontal);
-        SetSeam(io_Setup.vertical, seam, i_Coverings.vertical);
+        SetSeam(io_Setup.horizontal, seam, i_Coverings.horizontal, io_Setup.outputSize.width());
+        SetSeam(io_Setup.vertical, seam, i_Coverings.vertical, io_Setup.outputSize.height());
     }
 }
 

@@ -221,31 +221,48 @@ void PlacedPicture::Axis::build(int i_Source, int i_Placed)
     }
 }
 
-PlacedPicture::PlacedPicture(const QImage& i_Working, const QSize& i_PlacedSize)
+QImage PlacedPicture::Source(const QImage& i_Working, bool i_Identity)
 {
-    if (i_Working.isNull() || i_PlacedSize.isEmpty())
-        return;
-    m_Size = i_PlacedSize;
-    const bool identity = i_PlacedSize == i_Working.size();
     // At its own size the picture is copied as QImage converts it to ARGB32;
     // scaled, it is mixed premultiplied, as QImage scales it.
     const QImage::Format format = i_Working.format();
     if (format == QImage::Format_RGB32 || format == QImage::Format_ARGB32
-        || (!identity && format == QImage::Format_ARGB32_Premultiplied)) {
-        m_Source = i_Working;
-    } else if (identity) {
-        m_Source = i_Working.convertToFormat(QImage::Format_ARGB32);
-    } else {
-        m_Source = i_Working.convertToFormat(i_Working.hasAlphaChannel()
-                                                 ? QImage::Format_ARGB32_Premultiplied
-                                                 : QImage::Format_RGB32);
+        || (!i_Identity && format == QImage::Format_ARGB32_Premultiplied)) {
+        return i_Working;
     }
-    if (m_Source.isNull())
+    if (i_Identity)
+        return i_Working.convertToFormat(QImage::Format_ARGB32);
+    return i_Working.convertToFormat(i_Working.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                 : QImage::Format_RGB32);
+}
+
+PlacedPicture::PlacedPicture(const QSize& i_Working, const QSize& i_PlacedSize)
+{
+    if (i_Working.isEmpty() || i_PlacedSize.isEmpty())
         return;
-    if (identity)
+    m_Size = i_PlacedSize;
+    m_WorkingSize = i_Working;
+    if (i_PlacedSize == i_Working)
         return;
     m_X.build(i_Working.width(), i_PlacedSize.width());
     m_Y.build(i_Working.height(), i_PlacedSize.height());
+}
+
+PlacedPicture::PlacedPicture(const QImage& i_Working, const QSize& i_PlacedSize)
+    : PlacedPicture(i_Working.size(), i_Working.isNull() ? QSize() : i_PlacedSize)
+{
+    if (!m_Size.isEmpty())
+        m_Source = Source(i_Working, i_PlacedSize == i_Working.size());
+}
+
+PlacedPicture PlacedPicture::withSource(const QImage& i_Working) const
+{
+    PlacedPicture placed;
+    if (m_Size.isEmpty() || i_Working.size() != m_WorkingSize)
+        return placed;
+    placed = *this;
+    placed.m_Source = Source(i_Working, m_Size == m_WorkingSize);
+    return placed;
 }
 
 void PlacedPicture::renderIdentity(const QRect& i_Part, QImage& o_Target, const QPoint& i_At) const

@@ -24,6 +24,13 @@ public:
     // Null when the picture is null or a placed side is 0 or less; also null
     // when a picture of an unusual format cannot be converted (no memory).
     PlacedPicture(const QImage& i_Working, const QSize& i_PlacedSize);
+    // The resampling of a working picture of i_Working to i_PlacedSize
+    // alone, without pixels (isNull()), for every frame of that size.
+    PlacedPicture(const QSize& i_Working, const QSize& i_PlacedSize);
+    // The same resampling over the pixels of i_Working, which has the size
+    // the resampling was made for; null where it has not or cannot be
+    // converted.
+    PlacedPicture withSource(const QImage& i_Working) const;
 
     bool isNull() const { return m_Source.isNull(); }
     QSize size() const { return m_Size; }
@@ -57,8 +64,11 @@ private:
     void renderIdentity(const QRect& i_Part, QImage& o_Target, const QPoint& i_At) const;
     void resampleRow(int i_SourceRow, int i_X1, int i_X2, quint32* o_Row, QRgb* io_Scratch) const;
 
+    static QImage Source(const QImage& i_Working, bool i_Identity);
+
     QImage m_Source; // RGB32, ARGB32 or ARGB32_Premultiplied
     QSize m_Size;
+    QSize m_WorkingSize;
     Axis m_X;
     Axis m_Y;
 };

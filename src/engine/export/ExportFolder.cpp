@@ -30,22 +30,38 @@ QString NewTemporaryName()
     return name + QLatin1String(kTemporarySuffix);
 }
 
+} // namespace
+
 // Passes every write on to the file until one fails, then keeps that failure
 // and takes the rest without writing it: an encoder that saw a failed write
-// would end with a message of its own instead of the file's.
-class CheckedDevice : public QIODevice
+// would end with a message of its own instead of the file's. Reads and seeks
+// go to the file, for writers that go back to fill in what they learn last.
+class ExportFolder::File::Device : public QIODevice
 {
 public:
-    explicit CheckedDevice(QFile& io_File)
+    explicit Device(QFile& io_File)
         : m_File(io_File)
     {
-        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+        open(QIODevice::ReadWrite | QIODevice::Unbuffered);
     }
 
     const QString& problem() const { return m_Problem; }
 
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return m_File.size(); }
+    bool seek(qint64 i_Position) override
+    {
+        if (!m_Problem.isEmpty())
+            return false;
+        if (!m_File.seek(i_Position)) {
+            m_Problem = m_File.errorString();
+            return false;
+        }
+        return QIODevice::seek(i_Position);
+    }
+
 protected:
-    qint64 readData(char*, qint64) override { return -1; }
+    qint64 readData(char* o_Data, qint64 i_Size) override { return m_File.read(o_Data, i_Size); }
 
     qint64 writeData(const char* i_Data, qint64 i_Size) override
     {
@@ -64,6 +80,8 @@ private:
     QFile& m_File;
     QString m_Problem;
 };
+
+namespace {
 
 // The program's own temporary files: ".slicora-", twelve letters or digits,
 // ".tmp".
@@ -157,41 +175,117 @@ bool ExportFolder::removeLeftovers(const QString& i_Stale, const QString& i_Keep
     return false;
 }
 
-QString ExportFolder::write(const QString& i_Name, const Writer& i_Write) const
+ExportFolder::File::File(std::unique_ptr<QFile> i_File, const QString& i_Target)
+    : m_File(std::move(i_File))
+    , m_Device(std::make_unique<Device>(*m_File))
+    , m_Target(i_Target)
 {
-    if (!IsPlainName(i_Name))
-        return QStringLiteral("not a file name");
+}
+
+ExportFolder::File::~File()
+{
+    abort();
+}
+
+QIODevice& ExportFolder::File::device()
+{
+    return *m_Device;
+}
+
+ExportError ExportFolder::File::commit()
+{
+    if (!m_Open)
+        return ExportError::Write(m_Target, QStringLiteral("the file was closed already"));
+    m_Open = false;
+    QString problem = m_Device->problem();
+    m_Device->close();
+    const QString temporary = m_File->fileName();
+    if (problem.isEmpty()) {
+        const QFileInfo replaced(m_Target);
+        if (replaced.exists() || replaced.isSymLink())
+            StartWriteback(*m_File);
+    }
+    m_File->close();
+    if (problem.isEmpty() && m_File->error() != QFileDevice::NoError)
+        problem = m_File->errorString();
+    if (problem.isEmpty())
+        ReplaceFile(temporary, m_Target, &problem);
+    if (problem.isEmpty())
+        return ExportError();
+    QFile::remove(temporary);
+    return ExportError::Write(m_Target, problem);
+}
+
+void ExportFolder::File::abort()
+{
+    if (!m_Open)
+        return;
+    m_Open = false;
+    m_Device->close();
+    m_File->close();
+    QFile::remove(m_File->fileName());
+}
+
+std::unique_ptr<ExportFolder::File> ExportFolder::open(const QString& i_Name, ExportError* o_Error) const
+{
+    const QString target = filePath(i_Name);
+    if (!IsPlainName(i_Name)) {
+        *o_Error = ExportError::Write(target, QStringLiteral("not a file name"));
+        return nullptr;
+    }
     // The temporary name is new, so the file cannot be one planted under it:
     // creating it exclusively never opens an existing file or follows a link.
-    QFile file;
+    auto file = std::make_unique<QFile>();
     for (int attempt = 0;; ++attempt) {
-        file.setFileName(filePath(NewTemporaryName()));
-        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered))
+        file->setFileName(filePath(NewTemporaryName()));
+        if (file->open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered))
             break;
-        const QFileInfo taken(file.fileName());
-        if (attempt >= 16 || !(taken.exists() || taken.isSymLink()))
-            return file.errorString();
+        const QFileInfo taken(file->fileName());
+        if (attempt >= 16 || !(taken.exists() || taken.isSymLink())) {
+            *o_Error = ExportError::Write(target, file->errorString());
+            return nullptr;
+        }
     }
-    const QString temporary = file.fileName();
-    QString problem;
-    {
-        CheckedDevice device(file);
-        problem = i_Write(device);
-        if (!device.problem().isEmpty())
-            problem = device.problem();
-    }
-    const QString target = filePath(i_Name);
-    if (problem.isEmpty()) {
-        const QFileInfo replaced(target);
-        if (replaced.exists() || replaced.isSymLink())
-            StartWriteback(file);
-    }
-    file.close();
-    if (problem.isEmpty() && file.error() != QFileDevice::NoError)
-        problem = file.errorString();
+    return std::unique_ptr<File>(new File(std::move(file), target));
+}
+
+QString ExportFolder::write(const QString& i_Name, const Writer& i_Write) const
+{
+    ExportError error;
+    const std::unique_ptr<File> file = open(i_Name, &error);
+    if (!file)
+        return error.reason;
+    const QString problem = i_Write(file->device());
     if (problem.isEmpty())
-        ReplaceFile(temporary, target, &problem);
-    if (!problem.isEmpty())
-        QFile::remove(temporary);
-    return problem;
+        return file->commit().reason;
+    // The device's own failure comes first: it is why the writer failed.
+    const QString device = file->m_Device->problem();
+    file->abort();
+    return device.isEmpty() ? problem : device;
+}
+
+std::unique_ptr<ExportFolder> ExportFolder::subfolder(const QString& i_Name, ExportError* o_Error) const
+{
+    const QString path = filePath(i_Name);
+    if (!IsPlainName(i_Name)) {
+        *o_Error = ExportError::Write(path, QStringLiteral("not a folder name"));
+        return nullptr;
+    }
+    QFileInfo info(path);
+    if (!info.exists() && !info.isSymLink()) {
+        if (!QDir(m_Path).mkdir(i_Name)) {
+            *o_Error = ExportError::Write(path, QStringLiteral("the folder could not be made"));
+            return nullptr;
+        }
+        info = QFileInfo(path);
+    }
+    if (info.isSymLink() || !info.isDir()) {
+        *o_Error = ExportError::Write(
+            path, QStringLiteral("a link or a file of this name is in the way of the output's folder"));
+        return nullptr;
+    }
+    auto folder = std::make_unique<ExportFolder>(path);
+    QString ignored;
+    folder->removeLeftovers(QString(), QString(), &ignored);
+    return folder;
 }

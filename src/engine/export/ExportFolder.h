@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/export/ExportError.h"
+
 #include <QString>
 
 #include <atomic>
@@ -7,6 +9,7 @@
 #include <memory>
 
 class FolderLock;
+class QFile;
 class QIODevice;
 
 // The one way the program puts a file into an export's folder, whatever the
@@ -53,6 +56,51 @@ public:
     // writing through it. Returns why it failed (the system's words, such as
     // "No space left on device"), or an empty string. Safe from any thread.
     QString write(const QString& i_Name, const Writer& i_Write) const;
+
+    // A file of the folder being written, under the program's temporary name
+    // beside its own, for a writer that fills it over a long time (a file
+    // taking many frames) or moves about in it (a container that writes its
+    // index last). Its device reads, writes and seeks; writes are checked as
+    // write() checks them. It comes into place only by commit(); otherwise,
+    // or once abort() is called or it is destroyed uncommitted, the
+    // temporary file is removed and nothing is replaced.
+    class File
+    {
+    public:
+        ~File();
+        File(const File&) = delete;
+        File& operator=(const File&) = delete;
+
+        QIODevice& device();
+        const QString& path() const { return m_Target; } // where it comes into place
+        // Closes the file and renames it over its name: an error of the
+        // file's writes, its close or the rename, or none.
+        ExportError commit();
+        void abort();
+
+    private:
+        friend class ExportFolder;
+        class Device;
+        File(std::unique_ptr<QFile> i_File, const QString& i_Target);
+
+        std::unique_ptr<QFile> m_File;
+        std::unique_ptr<Device> m_Device;
+        QString m_Target;
+        bool m_Open = true;
+    };
+
+    // Opens the file i_Name (a name, no folder) under a new temporary name,
+    // created with the user's umask and never through a link. Null, with
+    // o_Error saying why, when it cannot be made.
+    std::unique_ptr<File> open(const QString& i_Name, ExportError* o_Error) const;
+
+    // The folder i_Name of this folder, for the files of one output, made when
+    // missing; what an interrupted export left in it is removed as in this
+    // folder. Null, with o_Error, where it cannot be made or where i_Name is a
+    // link or anything but a folder: nothing is written through a link
+    // planted under an output's name. It takes no lock of its own: this
+    // folder's lock covers it.
+    std::unique_ptr<ExportFolder> subfolder(const QString& i_Name, ExportError* o_Error) const;
 
 private:
     QString m_Path;

@@ -16,10 +16,15 @@ struct ExportReport
 
     QStringList refusals;     // whole sentences: what was not written, and why
     QStringList writtenFiles; // full paths, in writing order, the manifest not among them
+    QStringList keptFiles;    // full paths already whole in place, not made again (a resumed sequence)
     QStringList unmadeFiles;  // full paths whose images could not be made for want of memory
     QList<Failure> failedFiles; // in writing order, the manifest last
     QStringList skippedFiles; // full paths not attempted because the export was cancelled
     bool cancelled = false;
+    // The number of a sequence's frame that could not be read or did not
+    // fit, where the export stopped (its refusal says why); -1: none.
+    int stoppedAtFrame = -1;
+    int framesComplete = 0; // frames every file of which is in place, written or kept
     // The last Refresh made no complete set of output images; it has said why.
     bool noImages = false;
     QString manifestPath;     // the manifest written beside the files, if any

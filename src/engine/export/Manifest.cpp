@@ -1,5 +1,6 @@
 #include "engine/export/Manifest.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -71,6 +72,8 @@ QJsonObject ToJson(const Document& i_Document)
             file.insert(QStringLiteral("blend"), BlendJson(*entry.blend));
         if (entry.maskOf)
             file.insert(QStringLiteral("maskOf"), *entry.maskOf);
+        if (entry.folder)
+            file.insert(QStringLiteral("folder"), *entry.folder);
         files.append(file);
     }
     QJsonObject picture = SizeJson(i_Document.pictureSize);
@@ -89,6 +92,11 @@ QJsonObject ToJson(const Document& i_Document)
     };
     if (!i_Document.warnings.isEmpty())
         document.insert(QStringLiteral("warnings"), QJsonArray::fromStringList(i_Document.warnings));
+    if (i_Document.frames) {
+        document.insert(QStringLiteral("frames"), QJsonObject{{QStringLiteral("first"), i_Document.frames->first},
+                                                              {QStringLiteral("last"), i_Document.frames->last},
+                                                              {QStringLiteral("count"), i_Document.frames->count}});
+    }
     return document;
 }
 
@@ -109,11 +117,15 @@ std::optional<QRectF> LoadedPictureRect(const QRect& i_Shown, const QSize& i_Pla
 QByteArray TextForWrittenFiles(Document i_Document, const QStringList& i_WrittenPaths)
 {
     QSet<QString> written;
-    for (const QString& path : i_WrittenPaths)
-        written.insert(QFileInfo(path).fileName());
+    QSet<QString> folders;
+    for (const QString& path : i_WrittenPaths) {
+        const QFileInfo file(path);
+        written.insert(file.fileName());
+        folders.insert(file.dir().dirName());
+    }
     QList<Entry> kept;
     for (Entry entry : qAsConst(i_Document.files)) {
-        if (!written.contains(entry.fileName))
+        if (entry.folder ? !folders.contains(*entry.folder) : !written.contains(entry.fileName))
             continue;
         // A mask that was not written is not named.
         if (entry.blend && entry.blend->mask && !written.contains(*entry.blend->mask))
@@ -124,6 +136,21 @@ QByteArray TextForWrittenFiles(Document i_Document, const QStringList& i_Written
         return QByteArray();
     i_Document.files = kept;
     return QJsonDocument(ToJson(i_Document)).toJson(QJsonDocument::Indented);
+}
+
+Document SequenceManifest(Document i_Still, const Frames& i_Frames, const QString& i_Source)
+{
+    const QString suffix = QStringLiteral(".png");
+    for (Entry& entry : i_Still.files) {
+        if (entry.maskOf || !entry.fileName.endsWith(suffix))
+            continue;
+        const QString name = entry.fileName.left(entry.fileName.size() - suffix.size());
+        entry.folder = name;
+        entry.fileName = name + QStringLiteral("_%05d") + suffix;
+    }
+    i_Still.picturePath = i_Source;
+    i_Still.frames = i_Frames;
+    return i_Still;
 }
 
 } // namespace Manifest

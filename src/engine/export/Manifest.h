@@ -43,6 +43,17 @@ struct Entry
     std::optional<int> rotation;      // the panel's turn, clockwise; given when a set-up turns any output
     std::optional<Blend> blend;       // blended covering outputs
     std::optional<QString> maskOf;    // a blend mask: the file it belongs to
+    // A sequence's output: the folder of its frames' files, whose names
+    // fileName gives with "%05d" for each frame's number.
+    std::optional<QString> folder;
+};
+
+// The frames of a sequence, by their own numbers.
+struct Frames
+{
+    int first = 0;
+    int last = 0;
+    int count = 0;
 };
 
 struct Document
@@ -57,6 +68,7 @@ struct Document
     // What reading the set-up changed of it, one sentence each; written only
     // when there is one, so every other manifest stays as it was.
     QStringList warnings;
+    std::optional<Frames> frames; // a sequence's; none for a still
 };
 
 QJsonObject ToJson(const Document& i_Document);
@@ -71,6 +83,12 @@ std::optional<QRectF> LoadedPictureRect(const QRect& i_Shown, const QSize& i_Pla
 // The manifest of the entries of i_Document whose files are among
 // i_WrittenPaths (compared by file name), as the file's bytes; empty when no
 // file was written.
+// A sequence's output's files are in its folder and count by it.
 QByteArray TextForWrittenFiles(Document i_Document, const QStringList& i_WrittenPaths);
+
+// i_Still, the manifest of a still's files, as that of a sequence of
+// i_Frames read from i_Source: every picture file becomes its output's
+// folder of frames (its name without ".png"); masks stay one file each.
+Document SequenceManifest(Document i_Still, const Frames& i_Frames, const QString& i_Source);
 
 } // namespace Manifest

@@ -1,21 +1,20 @@
 #include "engine/export/ParallelExport.h"
 
 #include "engine/export/ExportFolder.h"
-#include "engine/export/PngEncoder.h"
+#include "engine/export/PngSink.h"
+#include "engine/layout/OutputRotation.h"
 #include "engine/platform/PhysicalMemory.h"
 #include "engine/platform/SameFile.h"
 
-#include <QBuffer>
 #include <QDir>
-#include <QColorSpace>
 #include <QFile>
-#include <QImageWriter>
-#include <QMutex>
-#include <QThread>
+#include <QFileInfo>
+#include <QMap>
 #include <QSemaphore>
 #include <QThreadPool>
 
 #include <condition_variable>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -24,156 +23,95 @@ namespace ParallelExport {
 
 namespace {
 
-enum class State { Pending, Written, Unmade, Failed };
+// Appended: taken by a sink whose file comes into place at its commit.
+enum class State { Pending, Written, Appended, Unmade, Failed, Kept };
 
 // The longest file name, in bytes, that the common file systems take.
 constexpr int kMaxFileNameBytes = 255;
 
-// The same pixels stating the export's resolution, so the files are the same
-// whatever screen the image was made for. An image shared with the page would
-// be copied whole by a change of its resolution; a second image over the same
-// pixels is relabelled instead.
-QImage AtExportResolution(const QImage& i_Image)
+// Runs i_Worker on as many threads of the global pool as it allows, at most
+// i_Most (one at least), and waits for every one to return.
+void RunOnPool(int i_Most, const std::function<void()>& i_Worker)
 {
-    if (i_Image.dotsPerMeterX() == kDotsPerMeter && i_Image.dotsPerMeterY() == kDotsPerMeter)
-        return i_Image;
-    QImage image = i_Image;
-    if (!image.isDetached()) {
-        // Only read by the writer while i_Image keeps the pixels alive.
-        image = QImage(const_cast<uchar*>(i_Image.constBits()), i_Image.width(), i_Image.height(),
-                       i_Image.bytesPerLine(), i_Image.format());
-        image.setColorTable(i_Image.colorTable());
-        image.setColorSpace(i_Image.colorSpace());
-        image.setOffset(i_Image.offset());
-        for (const QString& key : i_Image.textKeys())
-            image.setText(key, i_Image.text(key));
-    }
-    image.setDotsPerMeterX(kDotsPerMeter);
-    image.setDotsPerMeterY(kDotsPerMeter);
-    return image;
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int workers = qMax(1, qMin(pool->maxThreadCount(), i_Most));
+    QSemaphore finished;
+    for (int i = 0; i < workers; ++i)
+        pool->start([&] {
+            i_Worker();
+            finished.release();
+        });
+    finished.acquire(workers);
 }
 
-// Whether the program's own encoder gives the file Qt's writer would: its
-// pixel formats, with no colour space, text or offset chunk to carry.
-bool OwnEncoderWrites(const QImage& i_Image)
+// One output as the driver writes it: from a job or from the cut.
+struct Planned
 {
-    switch (i_Image.format()) {
-    case QImage::Format_ARGB32:
-    case QImage::Format_ARGB32_Premultiplied:
-    case QImage::Format_RGB32: break;
-    default: return false;
-    }
-    return !i_Image.colorSpace().isValid() && i_Image.textKeys().isEmpty() && i_Image.offset().isNull();
-}
-
-// The encoders of one export, one per file being written: each keeps its
-// buffers for the next file, and all go when the export ends.
-class Encoders
-{
-public:
-    std::unique_ptr<PngEncoder> take()
-    {
-        QMutexLocker locker(&m_Mutex);
-        if (m_Idle.empty())
-            return std::make_unique<PngEncoder>();
-        std::unique_ptr<PngEncoder> encoder = std::move(m_Idle.back());
-        m_Idle.pop_back();
-        return encoder;
-    }
-    void give(std::unique_ptr<PngEncoder> i_Encoder)
-    {
-        QMutexLocker locker(&m_Mutex);
-        m_Idle.push_back(std::move(i_Encoder));
-    }
-
-private:
-    QMutex m_Mutex;
-    std::vector<std::unique_ptr<PngEncoder>> m_Idle;
+    QString fileName; // a still's file, as the manifest lists it
+    SinkFormat format;
+    qint64 cost = 0; // bytes held while a frame of it is made and written
+    int job = -1;    // the job that makes it, or
+    int cut = -1;    // its output in the cut
 };
 
-// Outputs of this many bytes of pixels or more that the program's encoder
-// cannot write are streamed into their files by Qt's writer: held in memory
-// as well, each would hold its image and its file at once.
-constexpr qint64 kStreamedImageBytes = qint64(32) << 20;
-
-bool Streamed(const QSize& i_Size, int i_Quality)
+QVector<Planned> PlanOutputs(const Request& i_Request)
 {
-    return PngEncoder::ZlibLevel(i_Quality) == 0
-        || 4 * qint64(qMax(0, i_Size.width())) * qMax(0, i_Size.height()) >= kStreamedImageBytes;
+    QVector<Planned> planned;
+    for (int i = 0; i < i_Request.jobs.size(); ++i) {
+        const Job& job = i_Request.jobs.at(i);
+        Planned output;
+        output.fileName = job.fileName;
+        output.format.name = job.fileName;
+        output.format.size = job.frameSize;
+        output.cost = job.bytes;
+        output.job = i;
+        planned.append(output);
+    }
+    if (!i_Request.cut)
+        return planned;
+    const QVector<Cut::Output>& outputs = i_Request.cut->outputs();
+    for (int i = 0; i < outputs.size(); ++i) {
+        const Cut::Output& cut = outputs.at(i);
+        Planned output;
+        output.fileName = cut.fileName;
+        output.format.name = cut.name;
+        output.format.size = cut.size();
+        output.format.pixels = cut.content == Cut::Content::Mask ? PixelFormat::Grey8 : PixelFormat::Argb32;
+        output.cost = OutputBytes(cut, i_Request.quality);
+        output.cut = i;
+        planned.append(output);
+    }
+    return planned;
 }
 
-// The file i_Name written by one of the export's encoders through i_Encode,
-// which fills the device; its failure is the encoder's message.
-QString WriteWithOwnEncoder(const ExportFolder& i_Folder, const QString& i_Name, Encoders& io_Encoders,
-                            const std::function<bool(PngEncoder&, QIODevice&)>& i_Encode)
+// Whether the outputs of a sequence each get a folder of files.
+bool InFolders(const Request& i_Request, const Planned& i_Output)
 {
-    std::unique_ptr<PngEncoder> encoder = io_Encoders.take();
-    const QString problem = i_Folder.write(i_Name, [&](QIODevice& io_Device) {
-        return i_Encode(*encoder, io_Device) ? QString() : encoder->errorString();
-    });
-    io_Encoders.give(std::move(encoder));
-    return problem;
+    return i_Request.frames && i_Request.frames->sequence() && i_Output.cut >= 0
+        && !i_Request.cut->outputs().at(i_Output.cut).still();
 }
 
-// Each file is encoded as it is written into the folder, a segment of its
-// stream at a time, so only the image (or a strip of it) and a segment are
-// held. Pictures the program's encoder does not write go through Qt's
-// writer: into memory, then one write; or, when large or when the memory
-// budget is short (i_InMemory false), streamed.
-QString WritePng(const ExportFolder& i_Folder, const QString& i_Name, QImage i_Image, int i_Quality,
-                 bool i_InMemory, Encoders& io_Encoders)
+// The longest file name of frame i_Number of a sequence's output.
+QStringList FileNames(const Request& i_Request, const QVector<Planned>& i_Outputs)
 {
-    // An image of the job's alone is relabelled in place; a shared one keeps
-    // i_Image alive.
-    QImage image;
-    if (i_Image.isDetached()) {
-        image = std::move(i_Image);
-        image.setDotsPerMeterX(kDotsPerMeter);
-        image.setDotsPerMeterY(kDotsPerMeter);
-    } else {
-        image = AtExportResolution(i_Image);
+    QStringList names;
+    const int last = i_Request.frames && i_Request.frames->count() > 0
+        ? i_Request.frames->number(i_Request.frames->count() - 1)
+        : 0;
+    for (const Planned& output : i_Outputs) {
+        if (InFolders(i_Request, output))
+            names << output.format.name << PngSink::FrameFileName(output.format.name, last);
+        else
+            names << output.fileName;
     }
-    if (OwnEncoderWrites(image)) {
-        return WriteWithOwnEncoder(i_Folder, i_Name, io_Encoders, [&](PngEncoder& io_Encoder, QIODevice& io_Device) {
-            return io_Encoder.encodeTo(image, i_Quality, io_Device);
-        });
-    }
-    if (!i_InMemory || Streamed(image.size(), i_Quality)) {
-        return i_Folder.write(i_Name, [&](QIODevice& io_Device) {
-            QImageWriter writer(&io_Device, "PNG");
-            writer.setQuality(i_Quality);
-            return writer.write(image) ? QString() : writer.errorString();
-        });
-    }
-    QByteArray file;
-    QBuffer buffer(&file);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "PNG");
-    writer.setQuality(i_Quality);
-    if (!writer.write(image))
-        return writer.errorString();
-    return i_Folder.write(i_Name, [&file](QIODevice& io_Device) {
-        io_Device.write(file);
-        return QString();
-    });
-}
-
-// The same for an output made a strip at a time.
-QString WriteStrips(const ExportFolder& i_Folder, const QString& i_Name, const QSize& i_Size,
-                    const PngEncoder::Strips& i_Strips, int i_Quality, Encoders& io_Encoders)
-{
-    return WriteWithOwnEncoder(i_Folder, i_Name, io_Encoders, [&](PngEncoder& io_Encoder, QIODevice& io_Device) {
-        return io_Encoder.encodeTo(i_Size, kDotsPerMeter, kDotsPerMeter, i_Strips, i_Quality, io_Device);
-    });
+    return names;
 }
 
 // Why the request cannot be written at all, before anything is: a file name
 // too long for the file system, or a file in the picture's place.
-QString Refusal(const Request& i_Request)
+QString Refusal(const Request& i_Request, const QVector<Planned>& i_Outputs)
 {
-    QStringList names;
-    for (const Job& job : i_Request.jobs)
-        names.append(job.fileName);
+    QStringList names = FileNames(i_Request, i_Outputs);
     names << QLatin1String(Manifest::kFileName) << QLatin1String(ExportFolder::kLockFileName);
     for (const QString& name : qAsConst(names)) {
         const int bytes = QFile::encodeName(name).size();
@@ -186,39 +124,460 @@ QString Refusal(const Request& i_Request)
         }
     }
     const ExportFolder folder(i_Request.folder);
-    for (const QString& name : qAsConst(names)) {
-        if (!i_Request.picturePath.isEmpty() && IsSameFile(i_Request.picturePath, folder.filePath(name))) {
-            return QStringLiteral("The picture %1 would be replaced by the file %2 of this export. Choose another "
-                                  "folder or prefix. No image was saved.")
-                .arg(QDir::toNativeSeparators(i_Request.picturePath),
-                     QDir::toNativeSeparators(folder.filePath(name)));
+    const auto refused = [&](const QString& i_Picture, const QString& i_File) {
+        return QStringLiteral("The picture %1 would be replaced by the file %2 of this export. Choose another "
+                              "folder or prefix. No image was saved.")
+            .arg(QDir::toNativeSeparators(i_Picture), QDir::toNativeSeparators(i_File));
+    };
+    QStringList pictures;
+    if (!i_Request.picturePath.isEmpty())
+        pictures.append(i_Request.picturePath);
+    if (i_Request.frames) {
+        for (int k = 0; k < i_Request.frames->count(); ++k) {
+            const QString path = i_Request.frames->path(k);
+            if (!path.isEmpty() && !pictures.contains(path))
+                pictures.append(path);
+        }
+    }
+    // A sequence's frames could only be replaced by the frame files of the
+    // same number; its stills and the manifest by any.
+    for (int k = 0; i_Request.frames && i_Request.frames->sequence() && k < i_Request.frames->count(); ++k) {
+        const QString picture = i_Request.frames->path(k);
+        for (const Planned& output : i_Outputs) {
+            if (!InFolders(i_Request, output))
+                continue;
+            const QString file = folder.filePath(output.format.name + QLatin1Char('/')
+                                                 + PngSink::FrameFileName(output.format.name,
+                                                                          i_Request.frames->number(k)));
+            if (IsSameFile(picture, file))
+                return refused(picture, file);
+        }
+    }
+    QStringList topNames{QLatin1String(Manifest::kFileName), QLatin1String(ExportFolder::kLockFileName)};
+    for (const Planned& output : i_Outputs) {
+        if (!InFolders(i_Request, output))
+            topNames.append(output.fileName);
+    }
+    for (const QString& picture : qAsConst(pictures)) {
+        for (const QString& name : qAsConst(topNames)) {
+            if (IsSameFile(picture, folder.filePath(name)))
+                return refused(picture, folder.filePath(name));
         }
     }
     return QString();
 }
 
+// Runs one export: the frames decoded ahead on the same threads as the
+// outputs are cut, every output's frames handed to its sink in order.
+class Driver
+{
+public:
+    Driver(const Request& i_Request, const ExportFolder& i_Folder, ProgressToken& io_Progress,
+           const QVector<Planned>& i_Outputs)
+        : m_Request(i_Request)
+        , m_Folder(i_Folder)
+        , m_Progress(io_Progress)
+        , m_Outputs(i_Outputs)
+        , m_Frames(i_Request.frames ? i_Request.frames->count() : 1)
+        , m_Budget(i_Request.memoryBudget > 0 ? i_Request.memoryBudget : DefaultMemoryBudget())
+    {
+        m_Sequence = i_Request.frames && i_Request.frames->sequence();
+        const int outputs = m_Outputs.size();
+        m_States = QVector<State>(m_Frames * outputs, State::Pending);
+        m_Reasons = QVector<QString>(m_Frames * outputs);
+        m_Paths = QVector<QString>(m_Frames * outputs);
+        m_Slots = std::vector<Slot>(size_t(m_Frames));
+        m_Tickets = QVector<int>(outputs, 0);
+        m_Served = QVector<int>(outputs, 0);
+        const QSize size = i_Request.frames ? i_Request.frames->size() : QSize();
+        m_FrameBytes = m_Frames > 1 ? 4 * qint64(qMax(0, size.width())) * qMax(0, size.height()) : 0;
+        // Enough frames decoding beside the cut to keep the cores busy, as
+        // many as half the budget holds.
+        const int threads = QThreadPool::globalInstance()->maxThreadCount();
+        const qint64 room = m_FrameBytes > 0 ? (m_Budget / 2) / m_FrameBytes : m_Frames;
+        m_MostHeld = int(qBound(qint64(1), room, qint64(qMax(2, threads / 2))));
+    }
+
+    ExportReport run(ExportReport io_Report);
+    // The file each output's sink brought into place at its commit, by the
+    // output's still file name.
+    const QMap<QString, QString>& committed() const { return m_Committed; }
+
+private:
+    enum class Stage { Pending, Decoding, Ready, Failed, Released };
+    struct Slot
+    {
+        Stage stage = Stage::Pending;
+        Cut::Frame prepared;
+        QImage image; // the decoded frame, kept while its outputs are cut
+        int remaining = 0;
+    };
+    struct Task
+    {
+        enum class Kind { None, Decode, Output, Exit } kind = Kind::None;
+        int frame = 0;
+        int output = 0;
+        qint64 cost = 0;
+        int ticket = 0; // the task's place among its output's, which its sink takes in order
+    };
+
+    int at(int i_Frame, int i_Output) const { return i_Frame * m_Outputs.size() + i_Output; }
+    QString filePath(int i_Frame, int i_Output) const;
+    bool stillOutput(int i_Output) const { return !InFolders(m_Request, m_Outputs.at(i_Output)); }
+    // Whether output i_Output is made with frame i_Frame: stills only with
+    // the first.
+    bool makes(int i_Frame, int i_Output) const { return i_Frame == 0 || !stillOutput(i_Output); }
+    Task pick();
+    void decode(int i_Frame);
+    void write(int i_Frame, int i_Output, int i_Ticket);
+    void finishOutput(int i_Frame, int i_Output);
+    void worker();
+
+    const Request& m_Request;
+    const ExportFolder& m_Folder;
+    ProgressToken& m_Progress;
+    const QVector<Planned>& m_Outputs;
+    int m_Frames;
+    qint64 m_Budget;
+    bool m_Sequence = false;
+    qint64 m_FrameBytes = 0;
+    int m_MostHeld = 1;
+
+    std::vector<std::unique_ptr<OutputSink>> m_Sinks;
+    QVector<ExportError> m_SinkErrors;
+    QVector<State> m_States; // [frame][output]
+    QVector<QString> m_Reasons;
+    QVector<QString> m_Paths;
+    ExportError m_SourceError;
+    QMap<QString, QString> m_Committed;
+
+    std::mutex m_Mutex;
+    std::condition_variable m_Changed;
+    std::vector<Slot> m_Slots;
+    QVector<int> m_Tickets; // per output, the tasks started
+    QVector<int> m_Served;  // per output, the tasks finished
+    int m_NextDecode = 0;
+    int m_Held = 0;
+    int m_CursorFrame = 0;
+    int m_CursorOutput = 0;
+    int m_StopFrame = std::numeric_limits<int>::max(); // frames from here on are not started
+    qint64 m_InFlight = 0;
+    int m_Running = 0;
+};
+
+QString Driver::filePath(int i_Frame, int i_Output) const
+{
+    const Planned& output = m_Outputs.at(i_Output);
+    if (stillOutput(i_Output))
+        return m_Folder.filePath(output.fileName);
+    return m_Folder.filePath(output.format.name + QLatin1Char('/')
+                             + PngSink::FrameFileName(output.format.name, m_Request.frames->number(i_Frame)));
+}
+
+Driver::Task Driver::pick()
+{
+    Task task;
+    if (m_Progress.cancel.load())
+        return {Task::Kind::Exit};
+    const int outputs = m_Outputs.size();
+    // Past the files there is nothing to make: resumed ones, stills after
+    // the first frame.
+    while (m_CursorFrame < m_Frames && m_CursorFrame < m_StopFrame) {
+        if (m_CursorOutput >= outputs) {
+            ++m_CursorFrame;
+            m_CursorOutput = 0;
+            continue;
+        }
+        if (m_States.at(at(m_CursorFrame, m_CursorOutput)) == State::Pending
+            && makes(m_CursorFrame, m_CursorOutput))
+            break;
+        ++m_CursorOutput;
+    }
+    const bool outputsLeft = m_CursorFrame < m_Frames && m_CursorFrame < m_StopFrame;
+    if (outputsLeft) {
+        Slot& slot = m_Slots[size_t(m_CursorFrame)];
+        if (slot.stage == Stage::Ready) {
+            const qint64 cost = m_Outputs.at(m_CursorOutput).cost;
+            if (m_Running == 0 || m_InFlight + cost <= m_Budget) {
+                task = {Task::Kind::Output, m_CursorFrame, m_CursorOutput, cost, m_Tickets[m_CursorOutput]++};
+                ++m_CursorOutput;
+                return task;
+            }
+        }
+    }
+    // The frames after the one being cut are decoded meanwhile.
+    while (m_NextDecode < m_Frames && m_NextDecode < m_StopFrame && m_Held < m_MostHeld) {
+        const int frame = m_NextDecode;
+        Slot& slot = m_Slots[size_t(frame)];
+        bool wanted = false;
+        for (int o = 0; o < outputs && !wanted; ++o)
+            wanted = m_States.at(at(frame, o)) == State::Pending && makes(frame, o);
+        if (!wanted) {
+            // Every file of the frame is in place: not even read.
+            slot.stage = Stage::Released;
+            ++m_NextDecode;
+            continue;
+        }
+        if (m_Running > 0 && m_InFlight + m_FrameBytes > m_Budget)
+            break;
+        ++m_NextDecode;
+        ++m_Held;
+        slot.stage = Stage::Decoding;
+        return {Task::Kind::Decode, frame, 0, m_FrameBytes};
+    }
+    if (!outputsLeft)
+        return {Task::Kind::Exit};
+    return task;
+}
+
+void Driver::decode(int i_Frame)
+{
+    ExportError error;
+    QImage image;
+    Cut::Frame prepared;
+    if (m_Request.frames) {
+        image = m_Request.frames->decode(i_Frame, &error);
+        if (!error.failed() && m_Request.cut)
+            prepared = m_Request.cut->prepare(image, &error);
+    }
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    Slot& slot = m_Slots[size_t(i_Frame)];
+    if (error.failed()) {
+        slot.stage = Stage::Failed;
+        --m_Held;
+        m_InFlight -= m_FrameBytes;
+        if (error.kind == ExportError::Kind::Source) {
+            // The frames before it go on; none after it starts.
+            if (i_Frame < m_StopFrame) {
+                m_StopFrame = i_Frame;
+                m_SourceError = error;
+            }
+        } else {
+            for (int o = 0; o < m_Outputs.size(); ++o) {
+                if (m_States.at(at(i_Frame, o)) == State::Pending && makes(i_Frame, o)) {
+                    m_States[at(i_Frame, o)] = State::Unmade;
+                    m_Paths[at(i_Frame, o)] = filePath(i_Frame, o);
+                }
+            }
+            if (m_Sequence && i_Frame < m_StopFrame)
+                m_StopFrame = i_Frame + 1;
+            slot.stage = Stage::Released;
+        }
+        return;
+    }
+    slot.image = image;
+    slot.prepared = prepared;
+    slot.stage = Stage::Ready;
+    for (int o = 0; o < m_Outputs.size(); ++o) {
+        if (m_States.at(at(i_Frame, o)) == State::Pending && makes(i_Frame, o))
+            ++slot.remaining;
+    }
+}
+
+void Driver::write(int i_Frame, int i_Output, int i_Ticket)
+{
+    const Planned& planned = m_Outputs.at(i_Output);
+    OutputSink& sink = *m_Sinks[size_t(i_Output)];
+    const QString path = filePath(i_Frame, i_Output);
+    Cut::Frame prepared;
+    {
+        // A sink takes its frames in order.
+        std::unique_lock<std::mutex> lock(m_Mutex);
+        m_Changed.wait(lock, [&] { return m_Served.at(i_Output) == i_Ticket; });
+        prepared = m_Slots[size_t(i_Frame)].prepared;
+    }
+    ExportError error = m_SinkErrors.at(i_Output);
+    QString written;
+    if (!error.failed()) {
+        OutputFrame frame;
+        frame.number = m_Request.frames ? m_Request.frames->number(i_Frame) : 0;
+        frame.size = planned.format.size;
+        if (planned.job >= 0) {
+            const Job& job = m_Request.jobs.at(planned.job);
+            if (job.strips) {
+                const PngEncoder::Strips strips = job.strips();
+                frame.size = job.frameSize;
+                frame.bands = [strips, path](int i_First, int i_Count, QImage* o_Band) {
+                    *o_Band = strips ? strips(i_First, i_Count) : QImage();
+                    return o_Band->isNull() ? ExportError::Memory(path) : ExportError();
+                };
+                if (!strips)
+                    error = ExportError::Memory(path);
+            } else {
+                frame.whole = job.image;
+            }
+        } else {
+            const Cut& cut = *m_Request.cut;
+            const int index = planned.cut;
+            if (m_Request.outputStarts)
+                m_Request.outputStarts(index);
+            const Cut::Output& output = cut.outputs().at(index);
+            if (output.still()) {
+                frame.whole = [&cut, prepared, index, &output] {
+                    return OutputRotation::Turned(cut.renderStill(prepared, index), output.rotation);
+                };
+            } else {
+                frame.bands = [&cut, prepared, index, path](int i_First, int i_Count, QImage* o_Band) {
+                    return cut.renderBand(prepared, index, i_First, i_Count, o_Band, path);
+                };
+            }
+        }
+        if (!error.failed())
+            error = sink.append(frame, &written);
+    }
+    std::lock_guard<std::mutex> lock(m_Mutex);
+    const int slot = at(i_Frame, i_Output);
+    m_Paths[slot] = written.isEmpty() ? path : written;
+    switch (error.kind) {
+    case ExportError::Kind::None: m_States[slot] = written.isEmpty() ? State::Appended : State::Written; break;
+    case ExportError::Kind::Memory: m_States[slot] = State::Unmade; break;
+    default:
+        m_States[slot] = State::Failed;
+        m_Reasons[slot] = error.reason;
+        if (!error.path.isEmpty())
+            m_Paths[slot] = error.path;
+        break;
+    }
+    // A sequence stops at its first failure: the frames after it would
+    // fail the same way, or leave holes.
+    if (error.failed() && m_Sequence && i_Frame + 1 < m_StopFrame)
+        m_StopFrame = i_Frame + 1;
+}
+
+void Driver::finishOutput(int i_Frame, int i_Output)
+{
+    // Under the lock.
+    ++m_Served[i_Output];
+    Slot& slot = m_Slots[size_t(i_Frame)];
+    if (--slot.remaining == 0 && slot.stage == Stage::Ready) {
+        slot.stage = Stage::Released;
+        slot.prepared.reset();
+        slot.image = QImage();
+        --m_Held;
+        m_InFlight -= m_FrameBytes;
+    }
+}
+
+void Driver::worker()
+{
+    for (;;) {
+        Task task;
+        {
+            std::unique_lock<std::mutex> lock(m_Mutex);
+            m_Changed.wait(lock, [&] {
+                task = pick();
+                return task.kind != Task::Kind::None;
+            });
+            if (task.kind == Task::Kind::Exit)
+                return;
+            m_InFlight += task.cost;
+            ++m_Running;
+        }
+        if (task.kind == Task::Kind::Decode) {
+            decode(task.frame);
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            --m_Running;
+            // The frame's bytes stay in flight until its outputs are made.
+        } else {
+            write(task.frame, task.output, task.ticket);
+            m_Progress.done.fetch_add(1);
+            std::lock_guard<std::mutex> lock(m_Mutex);
+            finishOutput(task.frame, task.output);
+            m_InFlight -= task.cost;
+            --m_Running;
+        }
+        m_Changed.notify_all();
+    }
+}
+
+ExportReport Driver::run(ExportReport io_Report)
+{
+    ExportReport& report = io_Report;
+    const int outputs = m_Outputs.size();
+    // Files already whole in place are kept.
+    for (int k = 0; m_Request.resume && k < m_Frames; ++k) {
+        for (int o = 0; o < outputs; ++o) {
+            if (!makes(k, o) || stillOutput(o))
+                continue;
+            const QFileInfo info(filePath(k, o));
+            if (info.isFile() && !info.isSymLink()) {
+                m_States[at(k, o)] = State::Kept;
+                m_Paths[at(k, o)] = info.filePath();
+                m_Progress.done.fetch_add(1);
+            }
+        }
+    }
+    auto encoders = PngSink::MakeEncoders();
+    m_SinkErrors = QVector<ExportError>(outputs);
+    for (int o = 0; o < outputs; ++o) {
+        const Planned& planned = m_Outputs.at(o);
+        SinkFormat format = planned.format;
+        if (m_Request.sinks && !stillOutput(o)) {
+            if (m_Request.frames)
+                format.frameRate = m_Request.frames->frameRate();
+            m_Sinks.push_back(m_Request.sinks(m_Folder, planned.cut));
+        } else {
+            m_Sinks.push_back(std::make_unique<PngSink>(m_Folder, encoders, m_Request.quality,
+                                                        stillOutput(o) ? planned.fileName : QString(),
+                                                        planned.cost <= m_Budget));
+        }
+        m_SinkErrors[o] = m_Sinks.back()->open(format);
+    }
+
+    RunOnPool(m_Frames * outputs + m_Frames, [this] { worker(); });
+
+    bool failed = m_SourceError.failed();
+    for (int k = 0; k < m_Frames; ++k) {
+        bool complete = true;
+        for (int o = 0; o < outputs; ++o)
+            complete = complete && (!makes(k, o) || m_States.at(at(k, o)) == State::Written
+                                    || m_States.at(at(k, o)) == State::Appended || m_States.at(at(k, o)) == State::Kept);
+        report.framesComplete += complete ? 1 : 0;
+        for (int o = 0; o < outputs; ++o) {
+            const int slot = at(k, o);
+            if (!makes(k, o))
+                continue;
+            const QString path = m_Paths.at(slot).isEmpty() ? filePath(k, o) : m_Paths.at(slot);
+            switch (m_States.at(slot)) {
+            case State::Written: report.writtenFiles.append(path); break;
+            case State::Appended: break;
+            case State::Kept: report.keptFiles.append(path); break;
+            case State::Unmade: report.unmadeFiles.append(path); failed = true; break;
+            case State::Failed: report.failedFiles.append({path, m_Reasons.at(slot)}); failed = true; break;
+            case State::Pending:
+                // A sequence stopped by a failure leaves the rest unattempted, not cancelled.
+                if (!(m_Sequence && k >= m_StopFrame))
+                    report.skippedFiles.append(path);
+                break;
+            }
+        }
+    }
+    if (m_SourceError.failed()) {
+        report.refusals.append(m_SourceError.sourceText());
+        report.stoppedAtFrame = m_SourceError.frame;
+    }
+    // A cancel that came after the last file stopped nothing.
+    report.cancelled = !report.skippedFiles.isEmpty();
+    failed = failed || report.cancelled;
+    for (int o = 0; o < outputs; ++o) {
+        OutputSink& sink = *m_Sinks[size_t(o)];
+        if (failed) {
+            sink.abort();
+            continue;
+        }
+        QString written;
+        const ExportError error = sink.commit(&written);
+        if (error.failed()) {
+            report.failedFiles.append({error.path, error.reason});
+        } else if (!written.isEmpty()) {
+            report.writtenFiles.append(written);
+            m_Committed.insert(m_Outputs.at(o).fileName, QFileInfo(written).fileName());
+        }
+    }
+    return io_Report;
+}
+
 } // namespace
-
-QString WaitingText()
-{
-    return QStringLiteral("Waiting for another export into this folder to finish...");
-}
-
-void CallFirst(Job& io_Job, const std::function<void()>& i_First)
-{
-    if (io_Job.image) {
-        io_Job.image = [i_First, image = std::move(io_Job.image)] {
-            i_First();
-            return image();
-        };
-    }
-    if (io_Job.strips) {
-        io_Job.strips = [i_First, strips = std::move(io_Job.strips)] {
-            i_First();
-            return strips();
-        };
-    }
-}
 
 qint64 JobBytes(const QSize& i_Size, int i_Quality)
 {
@@ -232,6 +591,17 @@ qint64 StripJobBytes(const QSize& i_Size)
     const qint64 strip = 4 * qint64(qMax(0, i_Size.width()))
         * qMin(qMax(0, i_Size.height()), PngEncoder::StripRows(i_Size.width()));
     return strip + qint64(PngEncoder::StreamingBytes(i_Size.width()));
+}
+
+qint64 OutputBytes(const Cut::Output& i_Output, int i_Quality)
+{
+    // Stills are made whole, and turned whole; the picture a band at a time.
+    if (!i_Output.still())
+        return StripJobBytes(i_Output.size());
+    qint64 bytes = JobBytes(i_Output.frameSize, i_Quality);
+    if (i_Output.rotation != 0)
+        bytes += 4 * qint64(qMax(0, i_Output.frameSize.width())) * qMax(0, i_Output.frameSize.height());
+    return bytes;
 }
 
 qint64 DefaultMemoryBudget()
@@ -283,15 +653,18 @@ void ForEachIndex(int i_Count, Progress& io_Progress, const std::function<void(i
             released.notify_all();
         }
     };
-    QThreadPool* pool = QThreadPool::globalInstance();
-    const int workers = qMax(1, qMin(pool->maxThreadCount(), i_Count));
-    QSemaphore finished;
-    for (int i = 0; i < workers; ++i)
-        pool->start([&] {
-            worker();
-            finished.release();
-        });
-    finished.acquire(workers);
+    RunOnPool(i_Count, worker);
+}
+
+int FileCount(const Request& i_Request)
+{
+    int count = i_Request.jobs.size();
+    if (!i_Request.cut || (i_Request.frames && i_Request.frames->count() == 0))
+        return count;
+    const int frames = i_Request.frames && i_Request.frames->sequence() ? i_Request.frames->count() : 1;
+    for (const Cut::Output& output : i_Request.cut->outputs())
+        count += output.still() ? 1 : frames;
+    return count;
 }
 
 ExportReport Export(const Request& i_Request, Progress* io_Progress)
@@ -301,9 +674,10 @@ ExportReport Export(const Request& i_Request, Progress* io_Progress)
     ExportReport report;
     report.refusals = i_Request.refusals;
     report.noImages = i_Request.noImages;
-    if (i_Request.jobs.isEmpty())
+    const QVector<Planned> outputs = PlanOutputs(i_Request);
+    if (outputs.isEmpty() || (i_Request.frames && i_Request.frames->count() == 0))
         return report;
-    const QString refusal = Refusal(i_Request);
+    const QString refusal = Refusal(i_Request, outputs);
     if (!refusal.isEmpty()) {
         report.refusals.append(refusal);
         return report;
@@ -316,8 +690,8 @@ ExportReport Export(const Request& i_Request, Progress* io_Progress)
             report.refusals.append(problem);
         } else {
             report.cancelled = true;
-            for (const Job& job : i_Request.jobs)
-                report.skippedFiles.append(folder.filePath(job.fileName));
+            for (const Planned& output : outputs)
+                report.skippedFiles.append(folder.filePath(output.fileName));
         }
         return report;
     }
@@ -326,49 +700,28 @@ ExportReport Export(const Request& i_Request, Progress* io_Progress)
         return report;
     }
 
-    // The files are started in job order and a cancel stops the rest at once.
-    QVector<State> states(i_Request.jobs.size(), State::Pending);
-    QVector<QString> reasons(i_Request.jobs.size());
-    Encoders encoders;
-    const qint64 budget = i_Request.memoryBudget > 0 ? i_Request.memoryBudget : DefaultMemoryBudget();
-    ForEachIndex(i_Request.jobs.size(), progress, [&](int i_Index) {
-        const Job& job = i_Request.jobs.at(i_Index);
-        if (job.strips) {
-            const PngEncoder::Strips strips = job.strips();
-            if (!strips) {
-                states[i_Index] = State::Unmade;
-                return;
-            }
-            reasons[i_Index] = WriteStrips(folder, job.fileName, job.frameSize, strips, i_Request.quality, encoders);
-            states[i_Index] = reasons.at(i_Index).isEmpty() ? State::Written : State::Failed;
-            return;
-        }
-        QImage image = job.image ? job.image() : QImage();
-        if (image.isNull()) {
-            states[i_Index] = State::Unmade;
-            return;
-        }
-        reasons[i_Index] = WritePng(folder, job.fileName, std::move(image), i_Request.quality, job.bytes <= budget, encoders);
-        states[i_Index] = reasons.at(i_Index).isEmpty() ? State::Written : State::Failed;
-    }, [&i_Request](int i_Index) { return i_Request.jobs.at(i_Index).bytes; }, budget);
-
-    for (int i = 0; i < i_Request.jobs.size(); ++i) {
-        const QString path = folder.filePath(i_Request.jobs.at(i).fileName);
-        switch (states.at(i)) {
-        case State::Written: report.writtenFiles.append(path); break;
-        case State::Unmade: report.unmadeFiles.append(path); break;
-        case State::Failed: report.failedFiles.append({path, reasons.at(i)}); break;
-        case State::Pending: report.skippedFiles.append(path); break;
-        }
-    }
-    // A cancel that came after the last file stopped nothing.
-    report.cancelled = !report.skippedFiles.isEmpty();
+    Driver driver(i_Request, folder, progress, outputs);
+    report = driver.run(report);
 
     // An incomplete set gets no manifest: nothing should take it for a
     // finished export.
-    if (report.cancelled || !i_Request.manifest)
+    if (report.cancelled || !i_Request.manifest || (i_Request.frames && i_Request.frames->sequence() && !report.succeeded()))
         return report;
-    const QByteArray manifest = Manifest::TextForWrittenFiles(*i_Request.manifest, report.writtenFiles);
+    Manifest::Document document = *i_Request.manifest;
+    if (i_Request.frames && i_Request.frames->sequence()) {
+        const FrameSource& frames = *i_Request.frames;
+        const Manifest::Frames numbers{frames.number(0), frames.number(frames.count() - 1), frames.count()};
+        if (i_Request.sinks) {
+            // One file per output, as its sink named it.
+            for (Manifest::Entry& entry : document.files)
+                entry.fileName = driver.committed().value(entry.fileName, entry.fileName);
+            document.picturePath = frames.sourcePath();
+            document.frames = numbers;
+        } else {
+            document = Manifest::SequenceManifest(document, numbers, frames.sourcePath());
+        }
+    }
+    const QByteArray manifest = Manifest::TextForWrittenFiles(document, report.writtenFiles + report.keptFiles);
     if (manifest.isEmpty())
         return report;
     const QString name = QLatin1String(Manifest::kFileName);

@@ -1,8 +1,12 @@
 #pragma once
 
+#include "engine/export/Cut.h"
 #include "engine/export/ExportReport.h"
+#include "engine/export/FrameSource.h"
 #include "engine/export/Manifest.h"
+#include "engine/export/OutputSink.h"
 #include "engine/export/PngEncoder.h"
+#include "engine/shared/ProgressToken.h"
 
 #include <QImage>
 #include <QSize>
@@ -12,17 +16,24 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 
-// Writing many PNG files at once. PNG encoding is most of an export's time and
-// each file is independent, so the files are encoded on all cores; images can
-// be produced in the worker too, so only the images in flight are held.
+class ExportFolder;
+
+// The export's frame driver: every frame of a source, in order, cut into its
+// outputs, each output's bands made and encoded on all cores and handed to
+// its sink; the next frames decoded while the current one is cut, as many
+// held at once as the memory budget allows. A still is a source of one
+// frame. Only the bands in flight are held, never an output whole.
 namespace ParallelExport {
 
 // The resolution every exported file states: 96 dots per inch, the common
 // desktop's, in dots per meter as Qt rounds it.
 constexpr int kDotsPerMeter = 3780;
 
+// A still made by a function of its own (a test pattern, or any image):
+// written as the one frame of its output by a PNG sink.
 struct Job
 {
     QString fileName;              // in the request's folder
@@ -35,9 +46,6 @@ struct Job
     QSize frameSize = QSize();
 };
 
-// Makes io_Job call i_First in the worker thread as it starts making its
-// output, whole or a strip at a time.
-void CallFirst(Job& io_Job, const std::function<void()>& i_First);
 
 // The memory a job holds while it renders, encodes and writes an output of
 // i_Size at i_Quality: its image, and the rows and stream the encoder holds
@@ -46,6 +54,12 @@ qint64 JobBytes(const QSize& i_Size, int i_Quality);
 // The same for an output of i_Size made a strip at a time: a strip and the
 // encoder's rows and stream.
 qint64 StripJobBytes(const QSize& i_Size);
+
+// The memory an output of a cut holds while a frame of it is made, encoded
+// and written: a band and the encoder's rows and stream for the picture,
+// turned a band at a time as well; for a still, its image, and its turned
+// copy when it is turned.
+qint64 OutputBytes(const Cut::Output& i_Output, int i_Quality);
 
 // The memory the jobs of an export may hold at once unless the request sets
 // its own: half of the physical memory.
@@ -56,7 +70,22 @@ qint64 DefaultMemoryBudget();
 struct Request
 {
     QString folder;
-    QVector<Job> jobs;   // in writing order
+    // The stills made by jobs, in writing order; or none, and the outputs
+    // of cut, cut from every frame of frames.
+    QVector<Job> jobs;
+    std::shared_ptr<const Cut> cut;
+    std::shared_ptr<const FrameSource> frames;
+    // Frames whose files are already in place (each came into place whole)
+    // are not made again; nor are the sources of frames none of whose files is missing.
+    bool resume = false;
+    // Called in the worker thread as output i of the cut starts a frame.
+    std::function<void(int i_Output)> outputStarts;
+    // The sink of each output of the cut that is not a still, in the
+    // export's folder; none: PNG files. A sink that brings its files into
+    // place only at commit() (a clip) leaves nothing at a final name unless
+    // every output succeeded: every sink is committed then, or else every
+    // one aborted.
+    std::function<std::unique_ptr<OutputSink>(const ExportFolder& i_Folder, int i_Output)> sinks;
     int quality = 100;   // PNG compression effort; the pixels are the same
     QString picturePath; // the picture being sliced, which no file may replace
     std::optional<Manifest::Document> manifest; // written beside the files unless cancelled
@@ -65,16 +94,8 @@ struct Request
     qint64 memoryBudget = 0; // the jobs' bytes in flight at once; 0: DefaultMemoryBudget()
 };
 
-// Live counters of a run, for a progress display in another thread.
-struct Progress
-{
-    std::atomic<int> done{0};
-    std::atomic<bool> cancel{false};
-    std::atomic<bool> waiting{false}; // for the folder that another export holds
-};
-
-// What a progress display says while Progress::waiting is set.
-QString WaitingText();
+using Progress = ProgressToken;
+using ::WaitingText;
 
 // Runs i_Work(index) for every index below i_Count on the global thread pool,
 // with one worker per thread the pool allows (so a pool limited to one thread
@@ -88,13 +109,19 @@ void ForEachIndex(int i_Count, Progress& io_Progress, const std::function<void(i
 void ForEachIndex(int i_Count, Progress& io_Progress, const std::function<void(int)>& i_Work,
                   const std::function<qint64(int)>& i_Cost, qint64 i_Budget);
 
+// How many files i_Request writes, the manifest aside: what a progress
+// display counts to. 0: nothing to write.
+int FileCount(const Request& i_Request);
+
 // The export of i_Request, in this order: refuses it before anything is
 // written when a file name is too long or a file would replace the picture;
 // holds the folder's lock for the whole export, waiting while another export
 // holds it; removes leftovers of an interrupted export and the old manifest;
-// writes the jobs' files, several at once, each through ExportFolder; then the
-// manifest of the files written. A cancel stops it between files. Blocks the
-// calling thread.
+// writes the files, several at once, each through its output's sink and
+// ExportFolder; then the manifest of the files written. A cancel stops it
+// between files. Stills keep going past a file that fails; a sequence stops
+// at a frame that cannot be read or a file that cannot be written, keeping
+// the files written before. Blocks the calling thread.
 ExportReport Export(const Request& i_Request, Progress* io_Progress = nullptr);
 
 } // namespace ParallelExport

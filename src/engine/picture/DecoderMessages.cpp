@@ -1,5 +1,6 @@
 #include "engine/picture/DecoderMessages.h"
 
+#include <QRegularExpression>
 #include <QtGlobal>
 
 #include <algorithm>
@@ -17,16 +18,43 @@ namespace {
 thread_local DecoderMessages* t_Current = nullptr;
 std::atomic<QtMessageHandler> s_OtherHandler{nullptr};
 
-// A decoder can complain about every row; the first few say what is wrong.
+// A decoder can complain about every row; the first few of each kind say
+// what is wrong.
 constexpr int kKeptMessages = 8;
 constexpr int kKeptLineBytes = 1024;
 
 const char kLibpngPrefix[] = "libpng ";
 constexpr int kLibpngPrefixSize = int(sizeof(kLibpngPrefix)) - 1;
+const QLatin1String kLibpngError("libpng error: ");
+const QLatin1String kLibpngWarning("libpng warning: ");
+
+// libjpeg's warnings of pixel data it could not decode and filled in. Its
+// others change no pixel: bytes after the last scan's data before the end of
+// the picture (which some cameras write), a progression sequence out of
+// order, an unknown JFIF revision. libjpeg tells only the first warning of a
+// picture.
+bool isJpegDamage(const QString& i_Text)
+{
+    if (i_Text.startsWith(QLatin1String("Corrupt JPEG data: ")))
+        return !i_Text.contains(QLatin1String("extraneous bytes before marker 0xd9"))
+            && !i_Text.contains(QLatin1String("bad ICC marker"));
+    return i_Text.startsWith(QLatin1String("Premature end of JPEG file"));
+}
+
+// Qt's readers tell some of their troubles as debug messages ("QPngHandler:
+// Failed to parse ICC profile"); other debug output, such as that of Qt's
+// plugin loader on the first load, passes.
+bool isReaderDebugMessage(const QMessageLogContext& i_Context, const QString& i_Message)
+{
+    static const QRegularExpression handler(QStringLiteral("^Q\\w*Handler\\b"));
+    return qstrcmp(i_Context.category, "qt.gui.icc") == 0 || handler.match(i_Message).hasMatch();
+}
 
 void keepQtWarnings(QtMsgType i_Type, const QMessageLogContext& i_Context, const QString& i_Message)
 {
-    if ((i_Type == QtWarningMsg || i_Type == QtCriticalMsg) && DecoderMessages::Keep(i_Message))
+    const bool decoders = i_Type == QtWarningMsg || i_Type == QtCriticalMsg
+        || ((i_Type == QtDebugMsg || i_Type == QtInfoMsg) && isReaderDebugMessage(i_Context, i_Message));
+    if (decoders && DecoderMessages::Keep(i_Message, i_Context.category))
         return;
     if (const QtMessageHandler other = s_OtherHandler.load()) {
         other(i_Type, i_Context, i_Message);
@@ -100,20 +128,67 @@ DecoderMessages::~DecoderMessages()
 {
     t_Current = m_Outer;
 #if defined(__GLIBC__)
-    // The start of a line that was not libpng's, and no line end came.
-    if (!m_Line.isEmpty() && !m_Line.startsWith(kLibpngPrefix))
+    // The start of a line that was not a decoder's, and no line end came.
+    if (!m_Line.isEmpty() && !m_EveryLine && !m_Line.startsWith(kLibpngPrefix))
         writeThrough(m_Line.constData(), size_t(m_Line.size()));
 #endif
 }
 
-bool DecoderMessages::Keep(const QString& i_Message)
+void DecoderMessages::keepEveryLine()
+{
+    m_EveryLine = true;
+}
+
+bool DecoderMessages::Keep(const QString& i_Message, const char* i_Category)
 {
     DecoderMessages* current = t_Current;
     if (!current)
         return false;
-    if (current->m_Messages.size() < kKeptMessages)
-        current->m_Messages.append(i_Message);
+    Message message{i_Message, Kind::Other};
+    if (message.text.startsWith(kLibpngError)) {
+        message.text.remove(0, kLibpngError.size());
+        message.kind = Kind::Error;
+    } else if (message.text.startsWith(kLibpngWarning)) {
+        // About ancillary chunks; libpng's errors stop the picture.
+        message.text.remove(0, kLibpngWarning.size());
+        message.kind = Kind::Note;
+    } else if (qstrcmp(i_Category, "qt.gui.icc") == 0
+               || message.text.startsWith(QLatin1String("QPngHandler: Failed to parse ICC profile"))) {
+        // A profile Qt cannot read is left out: the picture is taken as sRGB.
+        message.kind = Kind::Note;
+    } else if (isJpegDamage(message.text)) {
+        message.kind = Kind::Damage;
+    }
+    current->append(message);
     return true;
+}
+
+void DecoderMessages::append(const Message& i_Message)
+{
+    const auto ofKind = std::count_if(m_Messages.cbegin(), m_Messages.cend(),
+                                      [&](const Message& i_Kept) { return i_Kept.kind == i_Message.kind; });
+    if (ofKind < kKeptMessages)
+        m_Messages.append(i_Message);
+}
+
+void DecoderMessages::keepLine(const QByteArray& i_Line)
+{
+    const QString line = QString::fromLocal8Bit(i_Line);
+    if (!m_EveryLine || line.startsWith(QLatin1String(kLibpngPrefix))) {
+        Keep(line);
+        return;
+    }
+    // libtiff's: "Function: text." for an error, "Function: Warning, text."
+    // for a warning (an unknown tag, for instance), which changes nothing.
+    QString text = line;
+    const int colon = text.indexOf(QLatin1String(": "));
+    if (colon > 0 && !text.left(colon).contains(QLatin1Char(' ')))
+        text.remove(0, colon + 2);
+    const QLatin1String warning("Warning, ");
+    const bool isWarning = text.startsWith(warning);
+    if (isWarning)
+        text.remove(0, warning.size());
+    append(Message{text, isWarning ? Kind::Note : Kind::Error});
 }
 
 QByteArray DecoderMessages::KeepWritten(const QByteArray& i_Written)
@@ -121,7 +196,8 @@ QByteArray DecoderMessages::KeepWritten(const QByteArray& i_Written)
     DecoderMessages* current = t_Current;
     if (!current)
         return i_Written;
-    // Whole lines are kept: libpng writes a message and its line end apart.
+    // Whole lines are kept: the libraries write a message and its line end
+    // apart.
     QByteArray passed;
     for (const char c : i_Written) {
         if (current->m_Passing) {
@@ -130,8 +206,8 @@ QByteArray DecoderMessages::KeepWritten(const QByteArray& i_Written)
             continue;
         }
         if (c == '\n') {
-            if (current->m_Line.startsWith(kLibpngPrefix))
-                Keep(QString::fromLocal8Bit(current->m_Line));
+            if (current->m_EveryLine || current->m_Line.startsWith(kLibpngPrefix))
+                current->keepLine(current->m_Line);
             else
                 passed.append(current->m_Line + '\n');
             current->m_Line.clear();
@@ -139,7 +215,8 @@ QByteArray DecoderMessages::KeepWritten(const QByteArray& i_Written)
         }
         if (current->m_Line.size() < kKeptLineBytes)
             current->m_Line.append(c);
-        if (current->m_Line.size() == kLibpngPrefixSize && !current->m_Line.startsWith(kLibpngPrefix)) {
+        if (!current->m_EveryLine && current->m_Line.size() == kLibpngPrefixSize
+            && !current->m_Line.startsWith(kLibpngPrefix)) {
             passed.append(current->m_Line);
             current->m_Line.clear();
             current->m_Passing = true;
@@ -148,21 +225,14 @@ QByteArray DecoderMessages::KeepWritten(const QByteArray& i_Written)
     return passed;
 }
 
-QString DecoderMessages::cause() const
+QString DecoderMessages::quoted(Kind i_First, Kind i_Second) const
 {
-    const QLatin1String errorPrefix("libpng error: ");
-    const QLatin1String warningPrefix("libpng warning: ");
-    const bool hasErrors = std::any_of(m_Messages.cbegin(), m_Messages.cend(),
-                                       [&](const QString& i_Message) { return i_Message.startsWith(errorPrefix); });
     QStringList said;
-    for (QString message : m_Messages) {
-        if (hasErrors && !message.startsWith(errorPrefix))
+    for (const Message& kept : m_Messages) {
+        if (kept.kind != i_First && kept.kind != i_Second)
             continue;
-        if (message.startsWith(errorPrefix))
-            message.remove(0, errorPrefix.size());
-        else if (message.startsWith(warningPrefix))
-            message.remove(0, warningPrefix.size());
         // A file's bytes can stand in a decoder's words.
+        QString message = kept.text;
         for (QChar& c : message) {
             if (!c.isPrint())
                 c = QLatin1Char(' ');
@@ -175,4 +245,16 @@ QString DecoderMessages::cause() const
             said.append(quoted);
     }
     return said.join(QStringLiteral(", "));
+}
+
+QString DecoderMessages::cause() const
+{
+    const bool hasErrors = std::any_of(m_Messages.cbegin(), m_Messages.cend(),
+                                       [](const Message& i_Kept) { return i_Kept.kind == Kind::Error; });
+    return hasErrors ? quoted(Kind::Error, Kind::Error) : quoted(Kind::Damage, Kind::Other);
+}
+
+QString DecoderMessages::damage() const
+{
+    return quoted(Kind::Damage, Kind::Damage);
 }

@@ -1,7 +1,9 @@
 #include "engine/picture/PictureLoader.h"
 
-#include "engine/export/ParallelExport.h"
 #include "engine/picture/DecoderMessages.h"
+#include "engine/shared/ProgressToken.h"
+#include "engine/picture/JpegScans.h"
+#include "engine/picture/PictureHeaders.h"
 
 #include <QColorSpace>
 #include <QCoreApplication>
@@ -27,35 +29,37 @@ namespace {
 
 qint64 s_MaximumPixels = kMaximumPixels;
 
+// The kinds of picture whose size, and the memory decoding it takes, are
+// known before decoding (from Qt's readers or from PictureHeaders). Others
+// that a plugin may read (Apple icons, MNG animations, SVG drawings, ...)
+// embed or describe pictures of any size that only decoding tells.
+const QByteArrayList kCheckedFormats{"bmp", "gif",  "ico",  "jpeg", "pbm", "pgm", "png",
+                                     "ppm", "tga", "tiff", "wbmp", "webp", "xbm", "xpm"};
+
 qint64 decodingBudget()
 {
     return s_MaximumPixels * kDecodingBytesPerPixel;
 }
 
-bool cancelled(const ParallelExport::Progress* i_Progress)
+bool cancelled(const ProgressToken* i_Progress)
 {
     return i_Progress && i_Progress->cancel.load();
 }
 
 // The picture file as the decoder reads it: each read counts towards the
 // progress and fails once the load is cancelled, so that a decoder stops at
-// its next read (a JPEG decoder then takes the end of its data as reached).
-// A read also ends where a JPEG scan starts: a JPEG decoder works through all
-// the scans that its buffer holds before it reads again, and small scans that
-// each take a pass over the whole picture would otherwise keep it from
-// noticing a cancel for seconds.
+// its next read (a JPEG decoder then takes the end of its data as reached;
+// JpegScans::Gate makes it read before each scan).
 class LoadingFile : public QFile
 {
 public:
-    LoadingFile(const QString& i_FileName, ParallelExport::Progress* io_Progress)
+    LoadingFile(const QString& i_FileName, ProgressToken* io_Progress)
         : QFile(i_FileName)
         , m_Progress(io_Progress)
     {
     }
 
     void setCountsProgress(bool i_Counts) { m_CountsProgress = i_Counts; }
-    // Offsets a read does not cross, in ascending order.
-    void setReadBoundaries(const QVector<qint64>& i_Offsets) { m_Boundaries = i_Offsets; }
 
     bool seek(qint64 i_Offset) override
     {
@@ -72,9 +76,6 @@ protected:
             setErrorString(QStringLiteral("The load was cancelled."));
             return -1;
         }
-        const auto next = std::upper_bound(m_Boundaries.cbegin(), m_Boundaries.cend(), m_FileOffset);
-        if (next != m_Boundaries.cend())
-            i_MaxSize = qMin(i_MaxSize, *next - m_FileOffset);
         const qint64 read = QFile::readData(o_Data, i_MaxSize);
         if (read > 0)
             m_FileOffset += read;
@@ -85,9 +86,8 @@ protected:
     }
 
 private:
-    ParallelExport::Progress* m_Progress;
+    ProgressToken* m_Progress;
     bool m_CountsProgress = false;
-    QVector<qint64> m_Boundaries;
     // Where the file itself is, whatever the device has buffered: a seek
     // moves it, and so does every read from it.
     qint64 m_FileOffset = 0;
@@ -183,182 +183,6 @@ bool isWorkingFormat(QImage::Format i_Format)
 {
     return i_Format == QImage::Format_RGB32 || i_Format == QImage::Format_ARGB32
         || i_Format == QImage::Format_ARGB32_Premultiplied;
-}
-
-// What a JPEG's markers say before anything is decoded.
-struct JpegLayout
-{
-    int scans = 0;
-    // Bytes of the coefficients a decoder keeps for the whole picture: a
-    // progressive JPEG, or one of several scans, is decoded scan by scan into
-    // them and only then turned into pixels.
-    qint64 coefficientBytes = 0;
-    bool progressive = false;
-    bool hasProfile = false;      // an ICC profile segment
-    QVector<qint64> scanStarts;   // where each scan's marker starts
-};
-
-// Reads a file a buffer at a time for the marker walk, which looks at every
-// byte of the scans.
-class ByteReader
-{
-public:
-    ByteReader(QFile& io_File, const ParallelExport::Progress* i_Progress)
-        : m_File(io_File)
-        , m_Progress(i_Progress)
-    {
-    }
-
-    // The next byte, or -1 at the end of the file (or once cancelled).
-    int next()
-    {
-        if (m_At == m_Size && !fill())
-            return -1;
-        return quint8(m_Buffer[m_At++]);
-    }
-    bool skip(qint64 i_Count)
-    {
-        const qint64 inBuffer = qMin<qint64>(i_Count, m_Size - m_At);
-        m_At += int(inBuffer);
-        i_Count -= inBuffer;
-        if (i_Count == 0)
-            return true;
-        return m_File.seek(m_File.pos() + i_Count) && m_File.pos() <= m_File.size();
-    }
-    // The offset in the file of the next byte.
-    qint64 offset() const { return m_File.pos() - (m_Size - m_At); }
-    // Moves to the byte after the next 0xFF, or to the end of the file.
-    bool skipToMarkerByte()
-    {
-        for (;;) {
-            const char* from = m_Buffer + m_At;
-            const void* found = std::memchr(from, 0xFF, size_t(m_Size - m_At));
-            if (found) {
-                m_At += int(static_cast<const char*>(found) - from) + 1;
-                return true;
-            }
-            m_At = m_Size;
-            if (!fill())
-                return false;
-        }
-    }
-
-private:
-    bool fill()
-    {
-        if (cancelled(m_Progress))
-            return false;
-        const qint64 read = m_File.read(m_Buffer, sizeof(m_Buffer));
-        m_Size = read > 0 ? int(read) : 0;
-        m_At = 0;
-        return m_Size > 0;
-    }
-
-    QFile& m_File;
-    const ParallelExport::Progress* m_Progress;
-    char m_Buffer[64 * 1024];
-    int m_Size = 0;
-    int m_At = 0;
-};
-
-// Walks a JPEG's markers from the start to its end-of-image marker as a
-// decoder does (segments by their length, a scan's data up to the next marker
-// that is not a restart), without decoding: counts the scans, stopping once
-// they pass the limit, and reads the frame header.
-JpegLayout walkJpeg(QFile& io_File, const ParallelExport::Progress* i_Progress)
-{
-    JpegLayout layout;
-    ByteReader in(io_File, i_Progress);
-    if (in.next() != 0xFF || in.next() != 0xD8)
-        return layout;
-    int pending = -1; // a marker met at the end of a scan's data
-    for (;;) {
-        int marker = pending;
-        pending = -1;
-        if (marker < 0) {
-            // Anything before the next 0xFF is skipped, as decoders do.
-            if (!in.skipToMarkerByte())
-                return layout;
-            do
-                marker = in.next();
-            while (marker == 0xFF); // fill bytes
-        }
-        if (marker < 0 || marker == 0xD9)
-            return layout;
-        if (marker == 0xDA)
-            layout.scanStarts.append(in.offset() - 2);
-        if (marker == 0x00 || marker == 0x01 || marker == 0xD8 || (marker >= 0xD0 && marker <= 0xD7))
-            continue; // no length follows
-        const int high = in.next();
-        const int low = in.next();
-        if (low < 0)
-            return layout;
-        const int length = high << 8 | low;
-        if (length < 2)
-            return layout;
-        const bool frame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8 && marker != 0xCC;
-        if (frame) {
-            QByteArray header;
-            for (int i = 0; i < length - 2; ++i) {
-                const int value = in.next();
-                if (value < 0)
-                    return layout;
-                header.append(char(value));
-            }
-            const auto at = [&header](int i_At) { return i_At < header.size() ? int(quint8(header.at(i_At))) : 0; };
-            layout.progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
-            const qint64 height = at(1) << 8 | at(2);
-            const qint64 width = at(3) << 8 | at(4);
-            const int components = at(5);
-            int maxH = 1;
-            int maxV = 1;
-            for (int c = 0; c < components; ++c) {
-                maxH = qMax(maxH, at(7 + 3 * c) >> 4);
-                maxV = qMax(maxV, at(7 + 3 * c) & 0x0F);
-            }
-            // As libjpeg sizes its coefficient arrays: blocks of 8 x 8 per
-            // component, rounded up to whole sampling units, 2 bytes each.
-            layout.coefficientBytes = 0;
-            for (int c = 0; c < components; ++c) {
-                const int h = qMax(1, at(7 + 3 * c) >> 4);
-                const int v = qMax(1, at(7 + 3 * c) & 0x0F);
-                const qint64 blocksAcross = (width * h + 8 * maxH - 1) / (8 * maxH);
-                const qint64 blocksDown = (height * v + 8 * maxV - 1) / (8 * maxV);
-                layout.coefficientBytes += ((blocksAcross + h - 1) / h * h) * ((blocksDown + v - 1) / v * v) * 64 * 2;
-            }
-            continue;
-        }
-        if (marker == 0xE2 && length >= 2 + 12) {
-            QByteArray signature;
-            for (int i = 0; i < 12; ++i)
-                signature.append(char(in.next()));
-            layout.hasProfile = layout.hasProfile || signature == QByteArray("ICC_PROFILE\0", 12);
-            if (!in.skip(length - 2 - 12))
-                return layout;
-            continue;
-        }
-        if (!in.skip(length - 2))
-            return layout;
-        if (marker != 0xDA)
-            continue;
-        if (++layout.scans > kMaximumScans)
-            return layout;
-        // The scan's data: 0xFF is followed by 0 (a data byte) or a restart
-        // marker inside it; any other marker ends it.
-        for (;;) {
-            if (!in.skipToMarkerByte())
-                return layout;
-            int next = in.next();
-            while (next == 0xFF)
-                next = in.next();
-            if (next < 0)
-                return layout;
-            if (next != 0x00 && (next < 0xD0 || next > 0xD7)) {
-                pending = next;
-                break;
-            }
-        }
-    }
 }
 
 // What a PNG's chunks before its pixel data say about its colours, as far
@@ -545,10 +369,10 @@ void SetMaximumPixels(qint64 i_Pixels)
     s_MaximumPixels = i_Pixels > 0 && i_Pixels <= kMaximumPixels ? i_Pixels : kMaximumPixels;
 }
 
-Result Load(const QString& i_FileName, ParallelExport::Progress* io_Progress)
+Result Load(const QString& i_FileName, ProgressToken* io_Progress)
 {
     Result result;
-    const DecoderMessages decoderMessages;
+    DecoderMessages decoderMessages;
     const QFileInfo info(i_FileName);
     if (i_FileName.isEmpty() || !info.exists()) {
         result.problem = Problem::Missing;
@@ -573,25 +397,39 @@ Result Load(const QString& i_FileName, ParallelExport::Progress* io_Progress)
     };
 
     const QByteArray header = file.peek(64 * 1024);
-    JpegLayout jpeg;
+    JpegScans::Layout jpeg;
     const bool isJpeg = header.startsWith("\xFF\xD8");
     if (isJpeg) {
-        jpeg = walkJpeg(file, io_Progress);
+        jpeg = JpegScans::Walk(file, kMaximumScans);
         if (cancelled(io_Progress))
             return stop(Problem::Cancelled);
         if (jpeg.scans > kMaximumScans)
             return stop(Problem::TooManyScans);
-        if (!file.seek(0))
-            return stop(Problem::Unreadable);
-        file.setReadBoundaries(jpeg.scanStarts);
     }
+    const PictureHeaders::Facts facts = isJpeg ? PictureHeaders::Facts() : PictureHeaders::Inspect(file, header);
+    if (cancelled(io_Progress))
+        return stop(Problem::Cancelled);
+    if (!file.seek(0))
+        return stop(Problem::Unreadable);
 
     const PngHead png = readPngHead(header);
     std::unique_ptr<ReplacedBytes> withoutKey;
     if (png.keyAt >= 0)
         withoutKey = std::make_unique<ReplacedBytes>(file, png.keyAt, hiddenKeyChunk(png.keyChunk));
-    QImageReader reader(withoutKey ? static_cast<QIODevice*>(withoutKey.get()) : &file);
-    reader.setDecideFormatFromContent(true);
+    // The scans are counted again as the decoder reads them: the file may
+    // have grown or changed since it was walked.
+    std::unique_ptr<JpegScans::Gate> scanGate;
+    if (isJpeg)
+        scanGate = std::make_unique<JpegScans::Gate>(file, kMaximumScans);
+    QIODevice* const device = withoutKey ? static_cast<QIODevice*>(withoutKey.get())
+        : scanGate                       ? static_cast<QIODevice*>(scanGate.get())
+                                         : &file;
+    QImageReader reader(device);
+    // A TGA's header has no signature, and an icon's reader takes it for one.
+    if (facts.format == "tga")
+        reader.setFormat(facts.format);
+    else
+        reader.setDecideFormatFromContent(true);
     reader.setAutoTransform(true);
     const QByteArray format = reader.format();
     if (format.isEmpty()) {
@@ -599,36 +437,71 @@ Result Load(const QString& i_FileName, ParallelExport::Progress* io_Progress)
             return stop(Problem::Cancelled);
         return stop(Problem::NotAPicture, decoderMessages.cause());
     }
-    QSize stored = reader.size();
+    result.format = format;
+    if (!kCheckedFormats.contains(format))
+        return stop(Problem::Unchecked);
+    if (format == "tiff")
+        decoderMessages.keepEveryLine();
+    const bool inspected = format == facts.format;
+    const QSize readerSize = reader.size();
+    QSize stored = readerSize;
     if (format == "gif" && stored.isValid()) {
         const QSize decoded = gifDecodedSize(header);
         if (pixelsOf(decoded) > pixelsOf(stored))
             stored = decoded;
     }
+    // An icon is decoded at the size of the image it embeds; a TGA's reader
+    // tells no size beyond its own limit.
+    if (inspected && pixelsOf(facts.size) > pixelsOf(stored))
+        stored = facts.size;
     const bool turned = reader.transformation().testFlag(QImageIOHandler::TransformationRotate90);
     result.declaredSize = turned ? stored.transposed() : stored;
     if (pixelsOf(stored) > s_MaximumPixels)
         return stop(Problem::TooLarge);
+    // Their readers would fill in the missing pixels without a word.
+    if (inspected && !facts.whole)
+        return stop(Problem::Damaged);
 
     // What decoding holds at once: the decoded picture, and beside it the
-    // largest of the decoder's coefficients, a turned copy and the picture
-    // in a working format. A handler that could not read the header may
-    // declare any format; a GIF is decoded in 32 bits whatever it declares.
-    const QImage::Format decodedFormat = stored.isValid() ? reader.imageFormat() : QImage::Format_Invalid;
+    // largest of what the decoder keeps (a JPEG's coefficients, a TIFF's
+    // strips), a turned copy and the picture in a working format. A handler
+    // that could not read the header may declare any format; a GIF is
+    // decoded in 32 bits whatever it declares.
+    const QImage::Format decodedFormat = readerSize.isValid() ? reader.imageFormat() : QImage::Format_Invalid;
     const bool knownFormat = decodedFormat > QImage::Format_Invalid && decodedFormat < QImage::NImageFormats;
     const int formatBits = knownFormat ? int(QImage::toPixelFormat(decodedFormat).bitsPerPixel()) : 32;
-    const int decodedBits = format == "gif" ? qMax(32, formatBits) : formatBits;
+    const int declaredBits = format == "gif" ? qMax(32, formatBits) : formatBits;
+    const int decodedBits = qMax(declaredBits, inspected ? facts.bitsPerPixel : 0);
     const qint64 decoded = imageBytes(stored, decodedBits);
-    const qint64 coefficients = jpeg.progressive || jpeg.scans > 1 ? jpeg.coefficientBytes : 0;
+    qint64 decoder = 0;
+    QString decoderCause;
+    if (jpeg.progressive || jpeg.scans > 1) {
+        decoder = jpeg.coefficientBytes;
+        decoderCause = jpeg.progressive ? QStringLiteral("it is a progressive JPEG")
+                                        : QStringLiteral("it is a JPEG of several scans");
+    } else if (inspected && format == "tiff") {
+        // libtiff reads a strip or tile whole, and decodes what it turns
+        // into 32-bit pixels into a buffer of its own; Qt has the others
+        // decoded into the picture itself.
+        const bool direct = decodedFormat == QImage::Format_Mono || decodedFormat == QImage::Format_Indexed8
+            || decodedFormat == QImage::Format_Grayscale8 || decodedFormat == QImage::Format_Grayscale16
+            || decodedFormat == QImage::Format_RGBX64 || decodedFormat == QImage::Format_RGBA64
+            || decodedFormat == QImage::Format_RGBA64_Premultiplied;
+        const bool tiled = facts.tileSize.isValid();
+        decoder = facts.storedStripBytes + (tiled ? facts.tileBytes : direct ? 0 : facts.decodedStripBytes);
+        decoderCause = tiled ? QStringLiteral("it is stored in TIFF tiles of %1 x %2 pixels")
+                                   .arg(facts.tileSize.width())
+                                   .arg(facts.tileSize.height())
+                             : QStringLiteral("it is stored in TIFF strips of %1 rows").arg(facts.stripRows);
+    }
     const qint64 turnedCopy = turned ? decoded : 0;
     const qint64 working = !knownFormat || isWorkingFormat(decodedFormat) ? 0 : imageBytes(stored, 32);
-    result.decodingBytes = decoded + qMax(coefficients, qMax(turnedCopy, working));
+    result.decodingBytes = decoded + qMax(decoder, qMax(turnedCopy, working));
     if (result.decodingBytes > decodingBudget()) {
         if (decodedBits > 32)
             result.memoryCause = QStringLiteral("it has 16 bits per channel");
-        else if (coefficients >= turnedCopy && coefficients >= working)
-            result.memoryCause = jpeg.progressive ? QStringLiteral("it is a progressive JPEG")
-                                                  : QStringLiteral("it is a JPEG of several scans");
+        else if (decoder >= turnedCopy && decoder >= working)
+            result.memoryCause = decoderCause;
         else if (turnedCopy >= working)
             result.memoryCause = QStringLiteral("it has to be turned upright");
         else
@@ -642,8 +515,16 @@ Result Load(const QString& i_FileName, ParallelExport::Progress* io_Progress)
     const bool read = reader.read(&image) && !image.isNull();
     if (cancelled(io_Progress))
         return stop(Problem::Cancelled);
+    if (scanGate && scanGate->tooManyScans())
+        return stop(Problem::TooManyScans);
     if (!read)
-        return stop(stored.isValid() ? Problem::Damaged : Problem::NotAPicture, decoderMessages.cause());
+        return stop(readerSize.isValid() ? Problem::Damaged : Problem::NotAPicture, decoderMessages.cause());
+    // A decoder that ran out of data or met corrupt data fills in the rest
+    // and says so; one that could not read a colour profile says so too,
+    // and the picture is then taken as sRGB without a word.
+    const QString damage = decoderMessages.damage();
+    if (!damage.isEmpty())
+        return stop(Problem::Damaged, damage);
     if (pixelsOf(image.size()) > s_MaximumPixels) {
         result.declaredSize = image.size();
         return stop(Problem::TooLarge);
@@ -652,7 +533,7 @@ Result Load(const QString& i_FileName, ParallelExport::Progress* io_Progress)
         // A whole JPEG's decoder stops right after the end-of-image marker,
         // whatever follows it (phones append a video to "motion photos"). A
         // cut one runs out of data first and is filled in with grey.
-        const qint64 end = file.pos();
+        const qint64 end = scanGate->pos();
         if (end < 2 || !file.seek(end - 2) || file.read(2) != QByteArray("\xFF\xD9", 2))
             return stop(Problem::Damaged, decoderMessages.cause());
     }
@@ -704,6 +585,11 @@ QString RefusalReason(const Result& i_Result)
                                            "The picture is a JPEG of more than %1 scans, which no camera or "
                                            "program writes; decoding it could take minutes.")
             .arg(kMaximumScans);
+    case Problem::Unchecked:
+        return QCoreApplication::translate("PictureLoader",
+                                           "The picture is in the %1 format, whose size NV Slicora cannot check "
+                                           "before decoding it; save it as PNG, JPEG or TIFF.")
+            .arg(QString::fromLatin1(i_Result.format.toUpper()));
     default:
         return QString();
     }
@@ -749,6 +635,7 @@ PageError PageErrorText(const QString& i_PageText, const QString& i_FileName, co
     case Problem::TooLarge:
     case Problem::TooMuchMemory:
     case Problem::TooManyScans:
+    case Problem::Unchecked:
         detail = tr("The file %1 was not loaded.").arg(file) + QLatin1Char('\n') + RefusalReason(i_Result);
         break;
     }

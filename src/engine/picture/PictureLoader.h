@@ -5,15 +5,15 @@
 #include <QSize>
 #include <QString>
 
-namespace ParallelExport {
-struct Progress;
-}
+struct ProgressToken;
 
 // Loading the source picture, shared by both pages. A picture path can come
 // from a configuration file, so anything may stand there: only regular files
 // are opened (a pipe or a device would block or never end), the size and the
-// memory the file asks for are checked before anything is decoded, and a
-// JPEG cut short is refused instead of being shown with a grey bottom.
+// memory the file asks for are checked before anything is decoded (kinds of
+// picture whose size only decoding tells are refused), and a picture cut
+// short or corrupt is refused instead of being shown with a grey or black
+// part.
 //
 // A loaded picture is what a viewer shows: turned upright as its EXIF
 // orientation asks, in sRGB when it carries a colour profile or a PNG gamma
@@ -32,6 +32,7 @@ enum class Problem {
     TooLarge,      // declares more pixels than the program can hold
     TooMuchMemory, // decoding it would hold more memory at once than allowed
     TooManyScans,  // a JPEG of more scans than any encoder writes
+    Unchecked,     // of a kind whose decoded size only decoding tells
     Damaged,       // recognised but cut short or corrupt
     Cancelled,     // the caller asked to stop
 };
@@ -48,11 +49,13 @@ constexpr qint64 kMaximumPixels = qint64(1) << 28;
 // and turning a picture by a quarter needs a second copy.
 constexpr qint64 kDecodingBytesPerPixel = 5;
 
-// A JPEG of more scans than this is refused before decoding. Encoders write
-// one scan per component (baseline) or a fixed script of about ten
-// (progressive; libjpeg's longest, for four components, has 18). Every scan
-// is a pass over the whole picture, so a few thousand bytes of repeated scans
-// could otherwise keep the decoder busy for minutes.
+// A JPEG of more scans than this is refused before decoding, and its decoder
+// is stopped before the next scan of a file that grows while it is read
+// (JpegScans::Gate). Encoders write one scan per component (baseline) or a
+// fixed script of about ten (progressive; libjpeg's longest, for four
+// components, has 18). Every scan is a pass over the whole picture, so a few
+// thousand bytes of repeated scans could otherwise keep the decoder busy for
+// minutes.
 constexpr int kMaximumScans = 100;
 
 // The limit Load applies: kMaximumPixels unless lowered. The fuzz targets
@@ -67,6 +70,7 @@ struct Result
 {
     QImage image; // RGB32, ARGB32 or ARGB32_Premultiplied
     Problem problem = Problem::None;
+    QByteArray format;        // the kind of picture file, as Qt's readers name it, once recognised
     QSize declaredSize;       // what the file says, turned upright, when it says something
     qint64 decodingBytes = 0; // TooMuchMemory: what decoding would hold at once
     QString memoryCause;      // TooMuchMemory: what makes it need that much
@@ -80,11 +84,11 @@ struct Result
 // Loads i_FileName. Safe in any thread. io_Progress, when given, counts the
 // file read by the decoder in thousandths and stops the load (Cancelled) once
 // its cancel flag is set.
-Result Load(const QString& i_FileName, ParallelExport::Progress* io_Progress = nullptr);
+Result Load(const QString& i_FileName, ProgressToken* io_Progress = nullptr);
 
 // A sentence for the user on why a picture is refused (too large, too much
-// memory, too many scans), or an empty string for every other problem (the
-// pages have their own words for those).
+// memory, too many scans, of a kind not checked), or an empty string for
+// every other problem (the pages have their own words for those).
 QString RefusalReason(const Result& i_Result);
 
 // What a page shows when a load failed: its own sentence, and under it which

@@ -6,9 +6,15 @@
 
 extern "C" {
 #include <libavformat/avio.h>
+#include <libavutil/avutil.h>
 #include <libavutil/error.h>
 #include <libavutil/log.h>
 #include <libavutil/pixdesc.h>
+}
+
+QString FfmpegVersionText()
+{
+    return QString::fromUtf8(av_version_info());
 }
 
 void QuietFfmpegLog()

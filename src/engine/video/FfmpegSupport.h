@@ -1,10 +1,16 @@
 #pragma once
 
+#include <QString>
+
 #include <cstdint>
 
 class QIODevice;
 
 // What the video classes share of FFmpeg's side.
+
+// The release of the FFmpeg libraries the program runs with ("5.1.6-0+deb12u1"),
+// which may be later than the one it was built with.
+QString FfmpegVersionText();
 
 // FFmpeg tells every stream it opens on the standard error (codec details,
 // warnings about the file). The program reports in its own words, so only

@@ -8,7 +8,9 @@
 #include "engine/canvas/CanvasTrace.h"
 #include "engine/export/FileNames.h"
 #include "engine/trace/Trace.h"
+#include "pages/canvas/CanvasSteps.h"
 #include "widgets/EnabledWatch.h"
+#include "widgets/ViewZoom.h"
 
 #include <QIcon>
 #include <QRegularExpression>
@@ -17,8 +19,18 @@
 #include <QShowEvent>
 #include <QSignalBlocker>
 
+namespace {
+
+// How long the view must rest before its detail is made, and the most pixels
+// the detail may have (a 4K view's worth at 100 %, more zoomed out).
+constexpr int kDetailDelayMs = 80;
+constexpr qint64 kMaxDetailPixels = qint64(16) << 20;
+
+} // namespace
+
 PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
     : QWidget(parent, Qt::WindowFlags())
+    , m_History(Canvas::Setup(), CanvasSteps::Name)
     , m_ScreenItem(QColor("#A8A7A6"))
 {
     setupUi(this);
@@ -50,11 +62,20 @@ PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
     connect(spinBoxScreenSizeH, spinValueChanged, this, &PAGE_CANVAS_OPTION::SLOT_ChangeScreenSize);
     connect(spinBoxScreenSizeV, spinValueChanged, this, &PAGE_CANVAS_OPTION::SLOT_ChangeScreenSize);
 
-    graphicsViewScreen->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    graphicsViewScreen->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     graphicsViewScreen->setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     graphicsViewScreen->setScene(&m_ScreenScene);
     m_ScreenScene.addItem(&m_ScreenItem);
+    m_ScreenScene.addItem(&m_ScreenDetail);
+    m_ScreenDetail.hide();
+    // The left button drags outputs; the middle one pans.
+    m_ScreenZoom = new ViewZoom(graphicsViewScreen, false);
+    m_ScreenDetailTimer.setSingleShot(true);
+    m_ScreenDetailTimer.setInterval(kDetailDelayMs);
+    connect(&m_ScreenDetailTimer, &QTimer::timeout, this, &PAGE_CANVAS_OPTION::ShowScreenDetail);
+    connect(m_ScreenZoom, &ViewZoom::Changed, this, [this] {
+        ScaleOutputHandles();
+        m_ScreenDetailTimer.start();
+    });
 
     graphicsViewSource->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     graphicsViewSource->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -74,6 +95,7 @@ PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
 
     connect(new EnabledWatch(pushButtonSave), &EnabledWatch::EnabledChanged, this,
             &PAGE_CANVAS_OPTION::SaveImagesEnabledChanged);
+    m_History.Start(m_Setup, m_Picture);
 }
 
 PAGE_CANVAS_OPTION::~PAGE_CANVAS_OPTION() = default;
@@ -186,18 +208,73 @@ void PAGE_CANVAS_OPTION::TraceCanvasError(const char* i_Function, int i_Line, co
 
 void PAGE_CANVAS_OPTION::NoteSetupChange()
 {
+    if (!m_ShowingHistory)
+        m_History.Record(m_Setup, m_Picture, IsDraggingOutput() || EditHistory::IsEditing(this));
     if (m_Setup == m_AnnouncedSetup)
         return;
     m_AnnouncedSetup = m_Setup;
     emit SetupChanged();
 }
 
+bool PAGE_CANVAS_OPTION::IsDraggingOutput() const
+{
+    for (const CLASS_SOURCE_ITEM* item : m_OutputItems) {
+        if (item->IsMoving() || item->IsResizing())
+            return true;
+    }
+    return false;
+}
+
+void PAGE_CANVAS_OPTION::Undo()
+{
+    if (!m_History.CanUndo())
+        return;
+    m_History.Undo();
+    ShowHistoryState();
+}
+
+void PAGE_CANVAS_OPTION::Redo()
+{
+    if (!m_History.CanRedo())
+        return;
+    m_History.Redo();
+    ShowHistoryState();
+}
+
 void PAGE_CANVAS_OPTION::FitScreenView()
 {
     m_ScreenScene.setSceneRect(QRectF(QPointF(0, 0), QSizeF(m_Setup.screen)));
-    graphicsViewScreen->fitInView(m_ScreenScene.sceneRect(), Qt::KeepAspectRatio);
+    // Fitted again unless the user zoomed.
+    m_ScreenZoom->SetFitRect(m_ScreenScene.sceneRect());
+    ScaleOutputHandles();
+}
+
+void PAGE_CANVAS_OPTION::ScaleOutputHandles()
+{
     for (CLASS_SOURCE_ITEM* item : qAsConst(m_OutputItems))
         item->SetViewScale(graphicsViewScreen->transform().m11());
+}
+
+void PAGE_CANVAS_OPTION::ShowScreenDetail()
+{
+    m_ScreenDetailTimer.stop();
+    const double previewScale =
+        m_Setup.screen.width() > 0 ? double(m_PreviewSize.width()) / m_Setup.screen.width() : 1.0;
+    const QRect visible = m_ScreenZoom->VisibleSceneRect().toAlignedRect() & QRect(QPoint(0, 0), m_Setup.screen);
+    if (m_Picture.isNull() || m_ScreenZoom->IsFitted() || m_ScreenZoom->Zoom() <= previewScale || visible.isEmpty()
+        || qint64(visible.width()) * visible.height() > kMaxDetailPixels) {
+        m_ScreenDetail.hide();
+        m_ScreenDetail.setPixmap(QPixmap());
+        return;
+    }
+    const QImage part = CanvasRendering::RenderScreenRect(m_ScreenPicture, m_ScreenLayout, visible);
+    if (part.isNull()) {
+        m_ScreenDetail.hide();
+        return;
+    }
+    m_ScreenDetail.setPixmap(QPixmap::fromImage(part));
+    m_ScreenDetail.setPos(visible.topLeft());
+    m_ScreenDetail.show();
 }
 
 QSize PAGE_CANVAS_OPTION::PreviewSizeForView() const

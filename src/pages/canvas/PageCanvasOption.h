@@ -6,9 +6,12 @@
 #include "engine/canvas/CanvasSetup.h"
 #include "engine/export/Manifest.h"
 #include "engine/export/ParallelExport.h"
+#include "engine/picture/FrameSequence.h"
+#include "widgets/PageExport.h"
 #include "engine/picture/PictureLoader.h"
 #include "engine/shared/Types.h"
 #include "ui_PageCanvasOption.h"
+#include "widgets/SetupHistory.h"
 
 #include <QButtonGroup>
 #include <QColor>
@@ -20,7 +23,10 @@
 #include <QRect>
 #include <QRectF>
 #include <QString>
+#include <QTimer>
 #include <QWidget>
+
+#include <memory>
 
 #include <functional>
 
@@ -29,6 +35,7 @@ class CLASS_NV_PUSH_OUTPUT_BUTTON;
 class CLASS_SOURCE_ITEM;
 class QResizeEvent;
 class QShowEvent;
+class ViewZoom;
 
 // The custom canvas page: up to sixteen named output rectangles on a screen of
 // a chosen pixel size, the picture laid on that screen, and the export of one
@@ -52,6 +59,11 @@ public:
     // What the "Load image..." button does once its dialog gave i_FileName:
     // loads the picture and tells the user when that fails.
     bool OpenPicture(const QString& i_FileName);
+    // What the "Load image sequence..." button does once its dialog gave
+    // i_Source (a folder or a pattern of numbered pictures): its first frame
+    // becomes the picture and the export writes every frame; tells the user
+    // when that fails.
+    bool OpenSequence(const QString& i_Source);
 
     // Whether the "Save image(s) as PNG..." button is enabled; the signal
     // below reports each change, for the window's shortcut.
@@ -68,7 +80,7 @@ public:
     bool SaveTestPatterns(const QString& i_Folder);
     // The same without any dialog or desktop call, for callers without a user;
     // returns when every file is written.
-    ExportReport ExportOutputImages(const QString& i_Folder, ParallelExport::Progress* io_Progress = nullptr) const;
+    ExportReport ExportOutputImages(const QString& i_Folder, ProgressToken* io_Progress = nullptr) const;
     // The planned outputs as the manifest describes them.
     Manifest::Document ExportManifest(const CanvasExport::OutputFilePlan& i_Plan) const;
 
@@ -86,6 +98,19 @@ public:
     QString GetOutputLabel(int i_Index) const;
     QColor GetOutputColor(int i_Index) const;
     QString GetPicturePath() const { return m_Setup.picturePath; }
+
+    // The canvas view's zoom and pan (View > Zoom to Fit and Actual Pixels).
+    ViewZoom& ScreenZoom() { return *m_ScreenZoom; }
+    // The pixels of the screen shown over the preview where the view is
+    // zoomed in past it (none otherwise).
+    const QGraphicsPixmapItem& ScreenDetail() const { return m_ScreenDetail; }
+
+    // The page's undo history: every change of GetSetup() but the selection
+    // is a step of it.
+    EditHistory& History() { return m_History; }
+    // Edit > Undo and Redo while the page is shown.
+    void Undo();
+    void Redo();
 
 signals:
     void SaveImagesEnabledChanged(bool i_Enabled);
@@ -116,6 +141,7 @@ private slots:
     void SLOT_ChangeCurrentOutputSize(int i_ButtonSizeInScreenID);
 
     void on_pushButtonLoadSource_clicked();
+    void on_pushButtonLoadSequence_clicked();
     void on_checkBoxCropSource_stateChanged(int i_CheckBoxState);
     void SLOT_ModifyCropping();
     void SLOT_ModifyImageSizeInScreenMode(int i_ButtonId);
@@ -144,12 +170,21 @@ private:
     void InitOutputControls();
     void InitPictureControls();
     void FitScreenView();
+    // The handles keep a size the user can grab at any zoom.
+    void ScaleOutputHandles();
+    // Zoomed in past the preview, the part of the screen in view is made
+    // pixel for pixel; a moment after the view stops moving.
+    void ShowScreenDetail();
     QSize PreviewSizeForView() const;
     void TraceCanvasError(const char* i_Function, int i_Line, const QString& i_Message);
     // Emits SetupChanged() when the set-up is not the one last announced.
     // Edits end here through RefreshScreenImage(), UpdateButtonsState(),
     // SelectOutput() or SetOutputRect(), or call it themselves.
     void NoteSetupChange();
+    // The set-up and picture the history has now, in the controls and views.
+    void ShowHistoryState();
+    // An output being dragged or resized on the canvas.
+    bool IsDraggingOutput() const;
 
     // Outputs (PageCanvasOptionOutputs.cpp)
     bool IsValidOutputIndex(qint64 i_Index) const;
@@ -168,6 +203,8 @@ private:
     // The one place the picture dialog is opened; empty when cancelled.
     QString AskPictureFile();
     void InstallPicture(const QImage& i_Picture);
+    // A picture load's outcome taken, as LoadSourceImage takes it.
+    bool TakeLoaded(const QString& i_FileName, PictureLoader::Result i_Loaded);
     void DropPicture();
     void RefreshSourcePreview();
     void FitSourceView();
@@ -192,14 +229,25 @@ private:
 
     Canvas::Setup m_Setup;
     Canvas::Setup m_AnnouncedSetup;
+    SetupHistory<Canvas::Setup> m_History;
+    bool m_ShowingHistory = false; // the controls take a state of the history, which is no step
     // The loaded picture, 32-bit ARGB; null while there is none.
     QImage m_Picture;
+    // The sequence loaded last; while m_Picture is its first frame the
+    // export writes its frames.
+    PageExport::LoadedSequence m_Sequence;
     PictureLoader::PageError m_PictureLoadError; // the message for the last load, if it failed
+    // Set while an export or a sequence's load runs behind a progress
+    // dialog, whose event loop could otherwise start another one.
+    bool m_Busy = false;
 
     QGraphicsScene m_SourceScene;
     QGraphicsPixmapItem m_SourcePixmapItem;
     QGraphicsScene m_ScreenScene;
     CLASS_NV_GRAPHICS_ITEM_SCREEN m_ScreenItem;
+    QGraphicsPixmapItem m_ScreenDetail; // over the screen item, under the outputs
+    ViewZoom* m_ScreenZoom = nullptr;
+    QTimer m_ScreenDetailTimer;
     // The cropped picture as the screen is composed from it, what the shown
     // screen was composed of, and the size of its preview. They stay when a
     // load fails, as the view does.

@@ -4,23 +4,18 @@
 #include "engine/canvas/CanvasOutputImages.h"
 #include "engine/canvas/CanvasPatterns.h"
 #include "engine/canvas/CanvasPlan.h"
-#include "widgets/MessageBox.h"
-#include "widgets/ProgressDialog.h"
-#include "widgets/RememberedFolders.h"
-
-#include <QDesktopServices>
-#include <QUrl>
+#include "widgets/PageExport.h"
 
 void PAGE_CANVAS_OPTION::on_horizontalSliderQuality_valueChanged(int value)
 {
     m_Setup.quality = value;
-    labelQuality->setText(tr("Picture quality: %1%").arg(value));
+    labelQuality->setText(PageExport::QualityText(value));
     NoteSetupChange();
 }
 
 QString PAGE_CANVAS_OPTION::AskOutputFolder()
 {
-    return RememberedFolders::AskExportFolder(this, m_Setup.picturePath);
+    return PageExport::AskFolder(this, m_Setup.picturePath);
 }
 
 bool PAGE_CANVAS_OPTION::CanSaveImages() const
@@ -47,10 +42,10 @@ void PAGE_CANVAS_OPTION::ExportStarts() const
 
 ParallelExport::Request PAGE_CANVAS_OPTION::PrepareExport(const QString& i_Folder) const
 {
-    ParallelExport::Request request = Canvas::ExportRequest(m_Setup, m_Picture, i_Folder);
-    for (ParallelExport::Job& job : request.jobs) {
-        ParallelExport::CallFirst(job, [this] { ExportStarts(); });
-    }
+    const bool sequence = m_Sequence.shownWith(m_Picture) != nullptr;
+    ParallelExport::Request request = sequence ? Canvas::ExportRequest(m_Setup, m_Sequence.frames, i_Folder)
+                                               : Canvas::ExportRequest(m_Setup, m_Picture, i_Folder);
+    request.outputStarts = [this](int) { ExportStarts(); };
     return request;
 }
 
@@ -59,7 +54,7 @@ Manifest::Document PAGE_CANVAS_OPTION::ExportManifest(const CanvasExport::Output
     return Canvas::ExportManifest(m_Setup, m_Picture.size(), i_Plan);
 }
 
-ExportReport PAGE_CANVAS_OPTION::ExportOutputImages(const QString& i_Folder, ParallelExport::Progress* io_Progress) const
+ExportReport PAGE_CANVAS_OPTION::ExportOutputImages(const QString& i_Folder, ProgressToken* io_Progress) const
 {
     return ParallelExport::Export(PrepareExport(i_Folder), io_Progress);
 }
@@ -84,20 +79,9 @@ bool PAGE_CANVAS_OPTION::SaveTestPatterns(const QString& i_Folder)
 bool PAGE_CANVAS_OPTION::WriteRequest(const ParallelExport::Request& i_Request, const QString& i_Folder,
                                       const QString& i_Title)
 {
-    RememberedFolders::Remember(RememberedFolders::Kind::Exports, i_Folder);
-    ExportReport report;
-    if (i_Request.jobs.isEmpty()) {
-        report = ParallelExport::Export(i_Request);
-    } else {
-        ParallelExport::Progress progress;
-        report = ProgressDialog::Run(this, i_Title, i_Request.jobs.size(), progress,
-                                     [&] { return ParallelExport::Export(i_Request, &progress); });
-    }
-    const QStringList problems = report.problems();
-    if (!problems.isEmpty())
-        ShowPageMessageBox(this, QMessageBox::Warning, problems.join(QStringLiteral("\n\n")));
-    if (!report.cancelled && !report.writtenFiles.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(i_Folder));
-    emit ExportFinished(report, i_Folder);
-    return report.succeeded();
+    const std::optional<ExportReport> report = PageExport::Write(this, m_Busy, i_Request, i_Folder, i_Title);
+    if (!report)
+        return false;
+    emit ExportFinished(*report, i_Folder);
+    return report->succeeded();
 }

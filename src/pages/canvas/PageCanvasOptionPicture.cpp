@@ -8,11 +8,12 @@
 #include "engine/canvas/CanvasPlacement.h"
 #include "engine/canvas/CanvasPlan.h"
 #include "widgets/MessageBox.h"
+#include "widgets/PageExport.h"
 #include "widgets/ProgressDialog.h"
 #include "widgets/RememberedFolders.h"
+#include "widgets/StepNames.h"
 
 #include <QColorDialog>
-#include <QFileDialog>
 #include <QIcon>
 #include <QPixmap>
 #include <QSignalBlocker>
@@ -29,9 +30,7 @@ constexpr int kSourcePreviewSide = 2048;
 
 QString PAGE_CANVAS_OPTION::AskPictureFile()
 {
-    return QFileDialog::getOpenFileName(this, tr("Load image"),
-                                        RememberedFolders::StartFolder(RememberedFolders::Kind::Pictures),
-                                        tr("Images (*.png *.xpm *.jpg *.bmp *.jpeg *.pbm *.pgm *.ppm *.xbm)"));
+    return RememberedFolders::AskPictureFile(this);
 }
 
 void PAGE_CANVAS_OPTION::on_pushButtonLoadSource_clicked()
@@ -53,12 +52,38 @@ bool PAGE_CANVAS_OPTION::OpenPicture(const QString& i_FileName)
     return false;
 }
 
+void PAGE_CANVAS_OPTION::on_pushButtonLoadSequence_clicked()
+{
+    const QString source = PageExport::AskSequence(this);
+    if (!source.isEmpty())
+        OpenSequence(source);
+}
+
+bool PAGE_CANVAS_OPTION::OpenSequence(const QString& i_Source)
+{
+    const std::shared_ptr<FrameSequence> sequence = PageExport::OpenSequence(
+        this, m_Busy, i_Source,
+        [this](const QString& i_Path, PictureLoader::Result i_Loaded) { return TakeLoaded(i_Path, std::move(i_Loaded)); },
+        m_PictureLoadError);
+    if (!sequence)
+        return false;
+    m_Sequence = {sequence, m_Picture.cacheKey()};
+    labelImageSizeSource->setText(PageExport::SizeText(m_Picture.size(), sequence.get()));
+    return true;
+}
+
 bool PAGE_CANVAS_OPTION::LoadSourceImage(const QString& i_FileName)
 {
+    // A step also when the file is the one shown, read again.
+    const EditHistory::Step step(m_History, StepNames::LoadPicture());
     // The shared loader refuses what is not a regular file and pictures too
     // large to hold before decoding them. It runs behind a progress dialog,
     // so the window keeps repainting.
-    PictureLoader::Result loaded = ProgressDialog::LoadPicture(this, i_FileName);
+    return TakeLoaded(i_FileName, ProgressDialog::LoadPicture(this, i_FileName));
+}
+
+bool PAGE_CANVAS_OPTION::TakeLoaded(const QString& i_FileName, PictureLoader::Result loaded)
+{
     m_PictureLoadError = Canvas::PictureLoadError(i_FileName, loaded);
     // A cancelled load leaves the page as it was.
     if (loaded.problem == PictureLoader::Problem::Cancelled)
@@ -86,14 +111,15 @@ void PAGE_CANVAS_OPTION::InstallPicture(const QImage& i_Picture)
     spinBoxCropRight->setRange(0, m_Picture.width());
     spinBoxCropTop->setRange(0, m_Picture.height());
     spinBoxCropBottom->setRange(0, m_Picture.height());
-    labelImageSizeSource->setText(QStringLiteral("%1 x %2").arg(m_Picture.width()).arg(m_Picture.height()));
+    labelImageSizeSource->setText(
+        PageExport::SizeText(m_Picture.size(), m_Sequence.shownWith(m_Picture)));
 }
 
 // The screen shown stays as it was composed; only the picture goes.
 void PAGE_CANVAS_OPTION::DropPicture()
 {
     m_Picture = QImage();
-    labelImageSizeSource->setText(QStringLiteral("%1 x %2").arg(0).arg(0));
+    labelImageSizeSource->setText(PageExport::SizeText(QSize(0, 0)));
 }
 
 void PAGE_CANVAS_OPTION::ShowCrop()
@@ -368,6 +394,7 @@ void PAGE_CANVAS_OPTION::RefreshScreenImage()
         m_ScreenItem.SetPixmap(QPixmap::fromImage(preview), m_ScreenLayout.screen);
     }
     FitScreenView();
+    ShowScreenDetail();
 }
 
 QImage PAGE_CANVAS_OPTION::GetScreenImage() const

@@ -6,6 +6,7 @@
 #include "engine/export/FileNames.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressDialog.h"
+#include "widgets/StepNames.h"
 #include "widgets/WholeText.h"
 
 #include <QSignalBlocker>
@@ -17,6 +18,7 @@ void PAGE_CANVAS_OPTION::WriteConfiguration(QJsonObject& io_Config)
 
 void PAGE_CANVAS_OPTION::ReadConfiguration(const QJsonObject& i_Config)
 {
+    const EditHistory::Step step(m_History, StepNames::LoadConfiguration());
     Canvas::ReadOutcome read = Canvas::ReadConfiguration(
         i_Config, m_Setup, [this](const QString& i_Path) { return ProgressDialog::LoadPicture(this, i_Path); });
     m_Setup = read.setup;
@@ -43,6 +45,31 @@ void PAGE_CANVAS_OPTION::ReadConfiguration(const QJsonObject& i_Config)
                                                                           : QMessageBox::Information,
                            message.text, message.detail);
     }
+}
+
+void PAGE_CANVAS_OPTION::ShowHistoryState()
+{
+    m_ShowingHistory = true;
+    const QImage& picture = m_History.Picture();
+    m_Setup = m_History.Current();
+    if (picture.cacheKey() != m_Picture.cacheKey()) {
+        if (picture.isNull()) {
+            // Back before any picture: nothing of the one taken back stays in view.
+            DropPicture();
+            m_ScreenPicture = QImage();
+            m_SourcePixmapItem.setPixmap(QPixmap());
+            m_ScreenItem.SetPixmap(QPixmap());
+        } else {
+            InstallPicture(picture);
+        }
+    }
+    ShowSetup();
+    ShowOutputs();
+    RefreshSourcePreview();
+    RefreshScreenImage();
+    m_ShowingHistory = false;
+    m_History.Amend(m_Setup, m_Picture);
+    NoteSetupChange();
 }
 
 // Every control as the set-up has it; what the page writes into them is not

@@ -44,20 +44,33 @@ QRectF LayoutItem::boundingRect() const
     return QRectF(QPointF(0, 0), geometry().size());
 }
 
+QRectF LayoutItem::PictureRect() const
+{
+    const QSizeF size = geometry().size();
+    return QRectF(size.width() / 2 - m_Pixmap.width() / 2.0, size.height() / 2 - m_Pixmap.height() / 2.0,
+                  m_Pixmap.width(), m_Pixmap.height());
+}
+
+void LayoutItem::SetDetail(const QPixmap& i_Detail)
+{
+    m_Detail = i_Detail;
+    update();
+}
+
 void LayoutItem::paint(QPainter* i_Painter, const QStyleOptionGraphicsItem* i_Option, QWidget* i_Widget)
 {
     Q_UNUSED(i_Option);
     Q_UNUSED(i_Widget);
-    const QSizeF size = geometry().size();
-    const QRectF pixmapRect(size.width() / 2 - m_Pixmap.width() / 2.0,
-                            size.height() / 2 - m_Pixmap.height() / 2.0, m_Pixmap.width(),
-                            m_Pixmap.height());
+    const QRectF pixmapRect = PictureRect();
     // Transparent output pixels show the checkerboard beneath the picture.
     i_Painter->setPen(QPen(QBrush(QColor(QStringLiteral("#6C6C6C"))), 4, Qt::SolidLine, Qt::FlatCap,
                            Qt::MiterJoin));
     i_Painter->setBrush(QBrush(QPixmap(QStringLiteral(":/icons/grid.png"))));
     i_Painter->drawRect(pixmapRect);
-    i_Painter->drawPixmap(pixmapRect.topLeft(), m_Pixmap);
+    if (m_Detail.isNull())
+        i_Painter->drawPixmap(pixmapRect.topLeft(), m_Pixmap);
+    else
+        i_Painter->drawPixmap(pixmapRect, m_Detail, QRectF(m_Detail.rect()));
 }
 
 void LayoutItem::mousePressEvent(QGraphicsSceneMouseEvent* i_Event)

@@ -20,10 +20,17 @@ public:
                QWidget* i_Widget = nullptr) override;
 
     const QPixmap& pixmap() const { return m_Pixmap; }
+    // Where the picture is drawn in the cell.
+    QRectF PictureRect() const;
+    // The whole output image, drawn into the picture's place instead of the
+    // preview while the view is zoomed in past it; a null one goes back to it.
+    void SetDetail(const QPixmap& i_Detail);
+    bool HasDetail() const { return !m_Detail.isNull(); }
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* i_Event) override;
 
 private:
     QPixmap m_Pixmap;
+    QPixmap m_Detail;
 };

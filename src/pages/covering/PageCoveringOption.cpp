@@ -3,16 +3,18 @@
 #include "engine/covering/CoveringConfiguration.h"
 #include "engine/export/FileNames.h"
 #include "engine/picture/PictureLoader.h"
+#include "pages/covering/CoveringSteps.h"
 #include "pages/covering/LayoutItem.h"
 #include "pages/covering/PanelSizeDialog.h"
 #include "widgets/EnabledWatch.h"
 #include "widgets/MessageBox.h"
+#include "widgets/PageExport.h"
 #include "widgets/ProgressDialog.h"
 #include "widgets/RememberedFolders.h"
+#include "widgets/StepNames.h"
 #include "widgets/WholeText.h"
 
 #include <QColorDialog>
-#include <QFileDialog>
 #include <QGraphicsScene>
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
@@ -34,6 +36,7 @@ QString SwatchStyleSheet(const QColor& i_Color)
 
 PAGE_COVERING_OPTION::PAGE_COVERING_OPTION(QWidget* parent)
     : QWidget(parent, Qt::WindowFlags())
+    , m_History(Covering::Setup(), CoveringSteps::Name)
 {
     setupUi(this);
     m_RefreshPlan.placements = Covering::ZeroRecordTable();
@@ -63,6 +66,7 @@ PAGE_COVERING_OPTION::PAGE_COVERING_OPTION(QWidget* parent)
     showBlend();
 
     horizontalSliderQuality->setValue(m_Setup.quality);
+    setUpResultView();
     UpdateCoveringSizeLabel();
     setRefreshNeeded(false);
     pushButtonLoadImg->setFocus();
@@ -71,6 +75,7 @@ PAGE_COVERING_OPTION::PAGE_COVERING_OPTION(QWidget* parent)
             &PAGE_COVERING_OPTION::RefreshEnabledChanged);
     connect(new EnabledWatch(pushButtonSave), &EnabledWatch::EnabledChanged, this,
             &PAGE_COVERING_OPTION::SaveImagesEnabledChanged);
+    m_History.Start(m_Setup, m_SourceImage);
 }
 
 PAGE_COVERING_OPTION::~PAGE_COVERING_OPTION()
@@ -86,9 +91,7 @@ PAGE_COVERING_OPTION::~PAGE_COVERING_OPTION()
 
 QString PAGE_COVERING_OPTION::askPictureFile()
 {
-    return QFileDialog::getOpenFileName(
-        this, tr("Load image"), RememberedFolders::StartFolder(RememberedFolders::Kind::Pictures),
-        tr("Images (*.png *.xpm *.jpg *.bmp *.jpeg *.pbm *.pgm *.ppm *.xbm)"));
+    return RememberedFolders::AskPictureFile(this);
 }
 
 void PAGE_COVERING_OPTION::on_pushButtonLoadImg_clicked()
@@ -122,6 +125,8 @@ bool PAGE_COVERING_OPTION::CanSaveImages() const
 
 bool PAGE_COVERING_OPTION::loadImage(QString fileName)
 {
+    // A step also when the file is the one shown, read again.
+    const EditHistory::Step step(m_History, StepNames::LoadPicture());
     // The shared loader refuses what is not a regular file and pictures too
     // large to hold before decoding them. It runs behind a progress dialog,
     // so the window keeps repainting; meanwhile nothing may refresh or export.
@@ -130,6 +135,31 @@ bool PAGE_COVERING_OPTION::loadImage(QString fileName)
         const BusyFlag busy(m_Busy);
         loaded = ProgressDialog::LoadPicture(this, fileName);
     }
+    return takeLoaded(fileName, loaded);
+}
+
+void PAGE_COVERING_OPTION::on_pushButtonLoadSequence_clicked()
+{
+    const QString source = PageExport::AskSequence(this);
+    if (!source.isEmpty())
+        OpenSequence(source);
+}
+
+bool PAGE_COVERING_OPTION::OpenSequence(const QString& i_Source)
+{
+    const std::shared_ptr<FrameSequence> sequence = PageExport::OpenSequence(
+        this, m_Busy, i_Source,
+        [this](const QString& i_Path, const PictureLoader::Result& i_Loaded) { return takeLoaded(i_Path, i_Loaded); },
+        m_PictureLoadError);
+    if (!sequence)
+        return false;
+    m_Sequence = {sequence, m_SourceImage.cacheKey()};
+    labelImageSize->setText(PageExport::SizeText(pictureSize(), sequence.get()));
+    return true;
+}
+
+bool PAGE_COVERING_OPTION::takeLoaded(const QString& fileName, const PictureLoader::Result& loaded)
+{
     m_PictureLoadError = Covering::PictureLoadMessage(fileName, loaded);
     // A cancelled load leaves the page as it was, as a missing file does.
     const Covering::PictureChange change = Covering::ApplyLoadedPicture(m_Setup, fileName, loaded);
@@ -154,7 +184,7 @@ void PAGE_COVERING_OPTION::takePicture(Covering::PictureChange i_Change, const Q
     // Without a picture nothing could refresh the preview of the one before.
     if (i_Change == Covering::PictureChange::Cleared)
         ClearResultPreview();
-    labelImageSize->setText(QStringLiteral("%1 x %2").arg(pictureSize().width()).arg(pictureSize().height()));
+    labelImageSize->setText(PageExport::SizeText(pictureSize(), m_Sequence.shownWith(m_SourceImage)));
 }
 
 void PAGE_COVERING_OPTION::on_pushButtonGenerate_clicked()
@@ -371,6 +401,7 @@ void PAGE_COVERING_OPTION::on_pushButtonPanelSize_clicked()
     const std::optional<Covering::BezelCoverings> coverings = askBezelCoverings();
     if (!coverings)
         return;
+    const EditHistory::Step step(m_History, tr("Set Coverings from Panel Size"));
     Covering::ApplyBezelCoverings(m_Setup, *coverings);
     showGrid();
     UpdateCoveringSizeLabel();
@@ -499,8 +530,56 @@ void PAGE_COVERING_OPTION::showResultOutOfDate(bool i_OutOfDate)
 
 void PAGE_COVERING_OPTION::noteSetupChange()
 {
+    if (!m_ShowingHistory)
+        m_History.Record(m_Setup, m_SourceImage, EditHistory::IsEditing(this));
     if (m_Setup == m_AnnouncedSetup)
         return;
     m_AnnouncedSetup = m_Setup;
     emit SetupChanged();
+}
+
+// ---------------------------------------------------------------------------
+// Undo and redo
+
+void PAGE_COVERING_OPTION::Undo()
+{
+    if (m_Busy || !m_History.CanUndo())
+        return;
+    m_History.Undo();
+    showHistoryState();
+}
+
+void PAGE_COVERING_OPTION::Redo()
+{
+    if (m_Busy || !m_History.CanRedo())
+        return;
+    m_History.Redo();
+    showHistoryState();
+}
+
+void PAGE_COVERING_OPTION::showHistoryState()
+{
+    m_ShowingHistory = true;
+    const QImage& picture = m_History.Picture();
+    if (picture.cacheKey() != m_SourceImage.cacheKey())
+        takePicture(picture.isNull() ? Covering::PictureChange::Cleared : Covering::PictureChange::Loaded, picture);
+    m_Setup = m_History.Current();
+    showSetup();
+    UpdateCoveringSizeLabel();
+    // Back at the set-up of the preview shown, it is up to date again.
+    setRefreshNeeded(!previewShows(m_Setup));
+    m_ShowingHistory = false;
+    m_History.Amend(m_Setup, m_SourceImage);
+    noteSetupChange();
+}
+
+bool PAGE_COVERING_OPTION::previewShows(const Covering::Setup& i_Setup) const
+{
+    if (!m_Refreshed || m_PreviewItems.isEmpty() || m_Refreshed->picture.cacheKey() != m_SourceImage.cacheKey())
+        return false;
+    Covering::Setup refreshed = m_Refreshed->setup;
+    refreshed.prefix = i_Setup.prefix;
+    refreshed.quality = i_Setup.quality;
+    refreshed.cropLimit = i_Setup.cropLimit;
+    return refreshed == i_Setup;
 }

@@ -8,7 +8,10 @@
 #include "engine/covering/CoveringSetup.h"
 #include "engine/covering/PanelBezels.h"
 #include "engine/export/Manifest.h"
+#include "engine/picture/FrameSequence.h"
+#include "widgets/PageExport.h"
 #include "ui_PageCoveringOption.h"
+#include "widgets/SetupHistory.h"
 
 #include <QColor>
 #include <QImage>
@@ -18,9 +21,12 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class LayoutItem;
+class SeamOverlay;
+class ViewZoom;
 class QGraphicsScene;
 class QGraphicsWidget;
 class QSpinBox;
@@ -48,6 +54,11 @@ public:
     // What the "Load image..." button does once its dialog gave i_FileName:
     // loads the picture and tells the user when that fails.
     bool OpenPicture(const QString& i_FileName);
+    // What the "Load image sequence..." button does once its dialog gave
+    // i_Source (a folder or a pattern of numbered pictures): its first frame
+    // becomes the picture and the export writes every frame; tells the user
+    // when that fails.
+    bool OpenSequence(const QString& i_Source);
 
     // Whether the "Refresh" and "Save image(s) as PNG..." buttons are enabled;
     // the signals below report each change, for the window's shortcuts.
@@ -56,7 +67,7 @@ public:
 
     // Writes the output images of the last Refresh into i_Folder without
     // asking or showing anything. Each image is rendered as it is written.
-    ExportReport ExportOutputImages(const QString& i_Folder, ParallelExport::Progress* io_Progress = nullptr) const;
+    ExportReport ExportOutputImages(const QString& i_Folder, ProgressToken* io_Progress = nullptr) const;
     // The export button's work after the folder is chosen: writes, reports
     // refusals and failed files in a message box and opens the folder when
     // something was written. Returns whether every file was written.
@@ -79,6 +90,18 @@ public:
     // What the controls hold now, as a configuration saves it.
     const Covering::Setup& GetSetup() const { return m_Setup; }
     const QList<QList<LayoutItem*>>& PreviewItems() const { return m_PreviewItems; }
+
+    // The RESULT view's zoom and pan (View > Zoom to Fit and Actual Pixels).
+    ViewZoom& ResultZoom() { return *m_ResultZoom; }
+    // "Show seams" over the preview shown; null while off or without one.
+    const SeamOverlay* SeamsShown() const { return m_SeamOverlay; }
+
+    // The page's undo history: every change of GetSetup() is a step of it.
+    EditHistory& History() { return m_History; }
+    // Edit > Undo and Redo while the page is shown; nothing while a Refresh
+    // or an export runs.
+    void Undo();
+    void Redo();
 
     // Most bytes the output images of one Refresh may take together; tests
     // lower it to reach the out-of-memory path. Unlimited by default, so the
@@ -118,6 +141,7 @@ protected:
 
 private slots:
     void on_pushButtonLoadImg_clicked();
+    void on_pushButtonLoadSequence_clicked();
     void on_pushButtonGenerate_clicked();
     void on_pushButtonSave_clicked();
     void on_pushButtonSavePatterns_clicked();
@@ -178,6 +202,7 @@ private slots:
     void on_doubleSpinBoxBlendGamma_valueChanged(double value);
     void on_spinBoxBlendBlackLevel_valueChanged(int value);
     void on_checkBoxBlendMasks_toggled(bool checked);
+    void on_checkBoxShowSeams_toggled(bool i_Checked);
 
 private:
     // The one place each dialog is asked; tests drive what follows them.
@@ -188,6 +213,17 @@ private:
     std::optional<Covering::BezelCoverings> askBezelCoverings();
 
     void showResultOutOfDate(bool i_OutOfDate);
+    // The RESULT view's zoom, seams and detail (PageCoveringOptionZoom.cpp).
+    void setUpResultView();
+    // A new preview of i_Setup, of cells of i_Cell, in the view.
+    void showNewPreview(const Covering::Setup& i_Setup, const QSize& i_Cell, const QRectF& i_Preview);
+    void showSeams();
+    void showResultDetail();
+    // The set-up and picture the history has now, in the controls.
+    void showHistoryState();
+    // Whether the preview shown is that of i_Setup on the picture held: only
+    // the prefix and the quality, which need no Refresh, may differ.
+    bool previewShows(const Covering::Setup& i_Setup) const;
     void coveringChanged();
     // Emits SetupChanged() when the set-up is not the one last announced;
     // every edit ends here, most of them through setRefreshNeeded().
@@ -203,10 +239,13 @@ private:
     // Takes a picture load's outcome: the picture the page holds and what
     // follows from it.
     void takePicture(Covering::PictureChange i_Change, const QImage& i_Picture);
+    // A picture load's outcome taken, as loadImage takes it.
+    bool takeLoaded(const QString& i_FileName, const PictureLoader::Result& i_Loaded);
 
     // The set-up shown in the controls, with signals held back: each control
     // is given only what differs, so a box being typed in is left alone.
     void showSetup();
+    void showCoveringLimits();
     void showGrid();
     void showCrop();
     void showPlacement();
@@ -237,11 +276,16 @@ private:
 
     Covering::Setup m_Setup;
     Covering::Setup m_AnnouncedSetup;
+    SetupHistory<Covering::Setup> m_History;
+    bool m_ShowingHistory = false; // the controls take a state of the history, which is no step
 
     // The picture as loaded, and its part the crop keeps.
     QImage m_SourceImage;
     QImage m_WorkingImage;
     PictureLoader::PageError m_PictureLoadError; // the message for the last load, if it failed
+    // The sequence loaded last; while m_SourceImage is its first frame the
+    // export writes its frames.
+    PageExport::LoadedSequence m_Sequence;
     QGraphicsScene* m_SourceScene = nullptr;
     QGraphicsScene* m_ResultScene = nullptr;
 
@@ -263,6 +307,11 @@ private:
     std::optional<Refreshed> m_Refreshed;
     mutable std::optional<Covering::ImageTable> m_OutputImages;
     QList<QList<LayoutItem*>> m_PreviewItems;
+    // The set-up the preview shown was made of, and what is shown over it.
+    Covering::Setup m_PreviewSetup;
+    SeamOverlay* m_SeamOverlay = nullptr;
+    ViewZoom* m_ResultZoom = nullptr;
+    QTimer* m_ResultDetailTimer = nullptr;
     // Set while a Refresh or an export runs behind a progress dialog, whose
     // event loop could otherwise start another one.
     bool m_Busy = false;

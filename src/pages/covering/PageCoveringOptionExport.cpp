@@ -1,24 +1,18 @@
 // Writing the output images as PNG files.
 #include "pages/covering/PageCoveringOption.h"
 #include "engine/covering/CoveringPatterns.h"
-#include "widgets/BusyInputGuard.h"
-#include "widgets/MessageBox.h"
-#include "widgets/ProgressDialog.h"
-#include "widgets/RememberedFolders.h"
-
-#include <QDesktopServices>
-#include <QUrl>
+#include "widgets/PageExport.h"
 
 void PAGE_COVERING_OPTION::on_horizontalSliderQuality_valueChanged(int value)
 {
     Covering::SetQuality(m_Setup, value);
-    labelQuality->setText(QStringLiteral("Picture quality: %1%").arg(value));
+    labelQuality->setText(PageExport::QualityText(value));
     noteSetupChange();
 }
 
 QString PAGE_COVERING_OPTION::askExportFolder()
 {
-    return RememberedFolders::AskExportFolder(this, m_Setup.picturePath);
+    return PageExport::AskFolder(this, m_Setup.picturePath);
 }
 
 void PAGE_COVERING_OPTION::on_pushButtonSave_clicked()
@@ -44,13 +38,17 @@ ParallelExport::Request PAGE_COVERING_OPTION::exportRequest(const QString& i_Fol
     Covering::Setup setup = m_Refreshed->setup;
     setup.prefix = m_Setup.prefix;
     setup.quality = m_Setup.quality;
-    ParallelExport::Request request = Covering::ExportRequest(setup, m_Refreshed->picture, i_Folder);
-    const int jobsPerOutput = Covering::JobsPerOutput(setup);
-    for (int index = 0; index < request.jobs.size(); ++index) {
-        const int output = index / jobsPerOutput;
-        const int column = output / setup.rows;
-        const int row = output % setup.rows;
-        ParallelExport::CallFirst(request.jobs[index], [this, column, row] { exportStarts(column, row); });
+    // A sequence loaded since: its frames, the first of which was refreshed.
+    const bool sequence = m_Sequence.shownWith(m_Refreshed->picture) != nullptr;
+    ParallelExport::Request request = sequence ? Covering::ExportRequest(setup, m_Sequence.frames, i_Folder)
+                                               : Covering::ExportRequest(setup, m_Refreshed->picture, i_Folder);
+    if (request.cut) {
+        const std::shared_ptr<const Cut> cut = request.cut;
+        const int rows = setup.rows;
+        request.outputStarts = [this, cut, rows](int i_Output) {
+            const int output = cut->outputs().at(i_Output).planIndex;
+            exportStarts(output / rows, output % rows);
+        };
     }
     return request;
 }
@@ -60,7 +58,7 @@ void PAGE_COVERING_OPTION::exportStarts(int, int) const
 }
 
 ExportReport PAGE_COVERING_OPTION::ExportOutputImages(const QString& i_Folder,
-                                                      ParallelExport::Progress* io_Progress) const
+                                                      ProgressToken* io_Progress) const
 {
     return ParallelExport::Export(exportRequest(i_Folder), io_Progress);
 }
@@ -90,23 +88,9 @@ bool PAGE_COVERING_OPTION::SaveTestPatterns(const QString& i_Folder)
 bool PAGE_COVERING_OPTION::writeRequest(const ParallelExport::Request& i_Request, const QString& i_Folder,
                                         const QString& i_Title)
 {
-    RememberedFolders::Remember(RememberedFolders::Kind::Exports, i_Folder);
-    ParallelExport::Progress progress;
-    ExportReport report;
-    if (i_Request.jobs.isEmpty()) {
-        report = ParallelExport::Export(i_Request);
-    } else {
-        const BusyFlag busy(m_Busy);
-        const BusyInputGuard guard;
-        report = ProgressDialog::Run(this, i_Title,
-                                                       i_Request.jobs.size(), progress,
-                                                       [&] { return ParallelExport::Export(i_Request, &progress); });
-    }
-    const QStringList problems = report.problems();
-    if (!problems.isEmpty())
-        ShowPageMessageBox(this, QMessageBox::Warning, problems.join(QStringLiteral("\n\n")));
-    if (!report.cancelled && !report.writtenFiles.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(i_Folder));
-    emit ExportFinished(report, i_Folder);
-    return report.succeeded();
+    const std::optional<ExportReport> report = PageExport::Write(this, m_Busy, i_Request, i_Folder, i_Title);
+    if (!report)
+        return false;
+    emit ExportFinished(*report, i_Folder);
+    return report->succeeded();
 }

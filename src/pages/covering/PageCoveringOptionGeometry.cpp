@@ -74,9 +74,13 @@ void PAGE_COVERING_OPTION::on_spinBoxScreenH_valueChanged(int arg1)
                        spinBoxScreenW);
 }
 
+// The output sizes take a typed value once it is entered (their keyboard
+// tracking is off), so that the first digit of a new width never lowers the
+// coverings to its limit.
 void PAGE_COVERING_OPTION::on_spinBoxOutputWidth_valueChanged(int arg1)
 {
     Covering::SetOutputWidth(m_Setup, arg1);
+    showCoveringLimits();
     UpdateScreenSizeLabel();
     setRefreshNeeded(true);
 }
@@ -84,8 +88,27 @@ void PAGE_COVERING_OPTION::on_spinBoxOutputWidth_valueChanged(int arg1)
 void PAGE_COVERING_OPTION::on_spinBoxOutputHeight_valueChanged(int arg1)
 {
     Covering::SetOutputHeight(m_Setup, arg1);
+    showCoveringLimits();
     UpdateScreenSizeLabel();
     setRefreshNeeded(true);
+}
+
+// Every covering box of a direction, those of seams beyond the grid and
+// "All" too, goes up to less than the outputs' length.
+void PAGE_COVERING_OPTION::showCoveringLimits()
+{
+    if (m_CoveringSpinBoxesH.size() <= Covering::kSeamCount || m_CoveringSpinBoxesV.size() <= Covering::kSeamCount)
+        return;
+    for (int seam = 0; seam <= Covering::kSeamCount; ++seam) {
+        showMaximum(m_CoveringSpinBoxesH.at(seam), Covering::CoveringLimit(m_Setup.outputSize.width()));
+        showMaximum(m_CoveringSpinBoxesV.at(seam), Covering::CoveringLimit(m_Setup.outputSize.height()));
+    }
+    for (int seam = 0; seam < Covering::kSeamCount; ++seam) {
+        showValue(m_CoveringSpinBoxesH.at(seam), m_Setup.horizontal.values[seam]);
+        showValue(m_CoveringSpinBoxesV.at(seam), m_Setup.vertical.values[seam]);
+    }
+    showValue(m_CoveringSpinBoxesH.at(Covering::kSeamCount), m_Setup.horizontal.all);
+    showValue(m_CoveringSpinBoxesV.at(Covering::kSeamCount), m_Setup.vertical.all);
 }
 
 void PAGE_COVERING_OPTION::coveringChanged()
@@ -95,8 +118,10 @@ void PAGE_COVERING_OPTION::coveringChanged()
     if (m_CoveringSpinBoxesH.size() <= Covering::kSeamCount || m_CoveringSpinBoxesV.size() <= Covering::kSeamCount)
         return;
     for (int seam = 0; seam <= Covering::kSeamCount; ++seam) {
-        Covering::SetSeam(m_Setup.horizontal, seam, m_CoveringSpinBoxesH.at(seam)->value());
-        Covering::SetSeam(m_Setup.vertical, seam, m_CoveringSpinBoxesV.at(seam)->value());
+        Covering::SetSeam(m_Setup.horizontal, seam, m_CoveringSpinBoxesH.at(seam)->value(),
+                          m_Setup.outputSize.width());
+        Covering::SetSeam(m_Setup.vertical, seam, m_CoveringSpinBoxesV.at(seam)->value(),
+                          m_Setup.outputSize.height());
     }
     UpdateCoveringSizeLabel();
     setRefreshNeeded(true);
@@ -192,12 +217,7 @@ void PAGE_COVERING_OPTION::showGrid()
     }
     showValue(spinBoxOutputWidth, m_Setup.outputSize.width());
     showValue(spinBoxOutputHeight, m_Setup.outputSize.height());
-    for (int seam = 0; seam < Covering::kSeamCount; ++seam) {
-        showValue(m_CoveringSpinBoxesH.at(seam), m_Setup.horizontal.values[seam]);
-        showValue(m_CoveringSpinBoxesV.at(seam), m_Setup.vertical.values[seam]);
-    }
-    showValue(m_CoveringSpinBoxesH.at(Covering::kSeamCount), m_Setup.horizontal.all);
-    showValue(m_CoveringSpinBoxesV.at(Covering::kSeamCount), m_Setup.vertical.all);
+    showCoveringLimits();
     pushButtonCoveringHorizontal->setChecked(m_Setup.horizontal.useAll);
     pushButtonCoveringVertical->setChecked(m_Setup.vertical.useAll);
     applyAllCoveringHorizontal(m_Setup.horizontal.useAll);

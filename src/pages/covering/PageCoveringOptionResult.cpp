@@ -2,6 +2,7 @@
 #include "pages/covering/PageCoveringOption.h"
 #include "engine/covering/CoveringRendering.h"
 #include "pages/covering/LayoutItem.h"
+#include "pages/covering/SeamOverlay.h"
 #include "widgets/BusyInputGuard.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressDialog.h"
@@ -73,7 +74,7 @@ void PAGE_COVERING_OPTION::produceOutputImages(const QSize& i_Cell, QVector<QIma
         return;
     }
 
-    ParallelExport::Progress progress;
+    ProgressToken progress;
     Covering::Previews previews;
     auto render = [&] { previews = Covering::RenderPreviews(rendering, i_Cell, &progress); };
     if (bytes > kProgressDialogBytes) {
@@ -139,6 +140,9 @@ void PAGE_COVERING_OPTION::refresfSourcePreview()
 
 void PAGE_COVERING_OPTION::ClearResultPreview()
 {
+    // It reads the cells.
+    delete m_SeamOverlay;
+    m_SeamOverlay = nullptr;
     for (const QList<LayoutItem*>& column : qAsConst(m_PreviewItems))
         qDeleteAll(column);
     m_PreviewItems.clear();
@@ -196,6 +200,8 @@ void PAGE_COVERING_OPTION::RefreshResult()
     replaceScene(m_ResultScene, graphicsViewResult);
     if (!m_Setup.picturePath.isEmpty() && !previewFailed) {
         m_ResultScene->addItem(preview);
+        preview->adjustSize();
+        showNewPreview(m_Setup, cell, preview->geometry());
     } else {
         // Nothing shows the preview; its items go through their list, so
         // they are deleted once, then the widget with its layouts.

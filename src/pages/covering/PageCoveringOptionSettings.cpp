@@ -4,6 +4,7 @@
 #include "engine/covering/CoveringConfiguration.h"
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressDialog.h"
+#include "widgets/StepNames.h"
 
 void PAGE_COVERING_OPTION::WriteConfiguration(QJsonObject& io_Config)
 {
@@ -12,6 +13,7 @@ void PAGE_COVERING_OPTION::WriteConfiguration(QJsonObject& io_Config)
 
 void PAGE_COVERING_OPTION::ReadConfiguration(const QJsonObject& i_Config)
 {
+    const EditHistory::Step step(m_History, StepNames::LoadConfiguration());
     const Covering::ReadOutcome read = Covering::ReadConfiguration(i_Config, m_Setup, [this](const QString& i_Path) {
         // Behind a progress dialog, whose event loop must not start a
         // Refresh or an export meanwhile.

@@ -1,0 +1,6 @@
+#include "engine/shared/ProgressToken.h"
+
+QString WaitingText()
+{
+    return QStringLiteral("Waiting for another export into this folder to finish...");
+}
