@@ -520,7 +520,7 @@ int RunBlendComparison(QTextStream& io_Out, const QString& i_Picture, int i_Repe
 int RunTurnedComparison(QTextStream& io_Out, const QString& i_Picture, int i_Repeat, const QString& i_Keep)
 {
     const Workload wall;
-    const int cores = QThread::idealThreadCount();
+    const int cores = UsableProcessors();
     QVector<Figures> plainRuns;
     QVector<Figures> turnedRuns;
     for (int run = 0; run < i_Repeat; ++run) {

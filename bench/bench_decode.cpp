@@ -1,9 +1,11 @@
 // Decoding the source picture: Qt's PNG reader (as the loader drives it),
-// the program's own PNG decoder and libspng, on the covering benchmark's
-// 5120 x 2880 picture saved as users' tools save it. Measured on one thread
-// in this process, as whole processes that decode and end, and as
-// slicora-export runs that decode the picture and export the 8 x 4 wall
-// from it. The sides take turns; every figure is the median of its runs.
+// the program's own PNG decoder, the loader both ways (loader-Qt: PNG
+// pictures read by Qt's reader alone, as before the decoder) and libspng,
+// on the covering benchmark's 5120 x 2880 picture saved as users' tools save
+// it. Measured on one thread in this process, as whole processes that decode
+// and end, and as slicora-export runs that decode the picture and export the
+// 8 x 4 wall from it. The sides take turns; every figure is the median of
+// its runs.
 //
 //   bench_decode [--repeat N] [--export PROGRAM] [--keep FOLDER]
 //
@@ -105,9 +107,22 @@ struct Side
     std::function<bool(const QString&)> decode;
 };
 
+// The loader as both programs call it, reading PNG pictures with the
+// decoder or, as before it, with Qt's reader alone.
+bool LoadWith(const QString& i_Path, bool i_Decoder)
+{
+    PictureLoader::SetPngDecoderUsed(i_Decoder);
+    const bool loaded = PictureLoader::Load(i_Path).ok();
+    PictureLoader::SetPngDecoderUsed(true);
+    return loaded;
+}
+
 std::vector<Side> Sides()
 {
-    std::vector<Side> sides{{"Qt", DecodeWithQt}, {"decoder", DecodeWithDecoder}};
+    std::vector<Side> sides{{"Qt", DecodeWithQt},
+                            {"decoder", DecodeWithDecoder},
+                            {"loader-Qt", [](const QString& i_Path) { return LoadWith(i_Path, false); }},
+                            {"loader", [](const QString& i_Path) { return LoadWith(i_Path, true); }}};
 #ifdef SLICORA_HAVE_SPNG
     sides.push_back({"libspng", DecodeWithSpng});
 #endif

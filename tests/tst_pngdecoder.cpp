@@ -1,5 +1,6 @@
 // The PNG decoder reads exactly the pictures Qt's reader reads, with the same
 // pixels, format, colour space and metadata, and hands every other file back.
+#include "engine/picture/PictureLoader.h"
 #include "engine/picture/PngDecoder.h"
 #include "support/HostilePictures.h"
 #include "support/ImageDifference.h"
@@ -19,6 +20,7 @@
 
 using PngDecoder::Outcome;
 Q_DECLARE_METATYPE(PngDecoder::Outcome)
+Q_DECLARE_METATYPE(PictureLoader::Problem)
 
 namespace {
 
@@ -513,6 +515,50 @@ private Q_SLOTS:
         const QImage qt = TestSupport::ReadWithQt(path);
         QVERIFY2(!qt.isNull(), "Qt does not read what the decoder takes");
         const QString difference = TestSupport::WhereImagesDiffer(qt, decoded);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // The loader gives the same result whether it reads these files with
+    // the decoder or with Qt's reader alone: the picture, its format and
+    // metadata after the loader's own conversions, or the same refusal with
+    // the same reason.
+    void loaderSameEitherWay_data() { sameAsQt_data(); }
+    void loaderSameEitherWay()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(QString, name);
+        QTemporaryDir dir;
+        const QString path = Write(dir, content, name);
+        PictureLoader::SetPngDecoderUsed(false);
+        const PictureLoader::Result qt = PictureLoader::Load(path);
+        PictureLoader::SetPngDecoderUsed(true);
+        const PictureLoader::Result decoded = PictureLoader::Load(path);
+        QCOMPARE(decoded.problem, qt.problem);
+        QCOMPARE(decoded.cause, qt.cause);
+        QCOMPARE(decoded.declaredSize, qt.declaredSize);
+        const QString difference = TestSupport::WhereImagesDiffer(qt.image, decoded.image);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // A load the decoder hands back leaves the file where Qt's reader reads
+    // on: a 16-bit picture, one with a palette, an interlaced one.
+    void loaderReadsWhatIsHandedBack_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addRow("16 bits") << Kind(6, 16).file();
+        QTest::addRow("palette") << Kind(3, 4).file();
+        Png interlaced = Sized(Kind(2), 300, 200);
+        interlaced.interlaced = true;
+        QTest::addRow("interlaced") << interlaced.file();
+    }
+    void loaderReadsWhatIsHandedBack()
+    {
+        QFETCH(QByteArray, content);
+        QTemporaryDir dir;
+        const QString path = Write(dir, content, QStringLiteral("picture.png"));
+        const PictureLoader::Result result = PictureLoader::Load(path);
+        QCOMPARE(result.problem, PictureLoader::Problem::None);
+        const QString difference = TestSupport::WhereImagesDiffer(TestSupport::ReadWithQt(path), result.image);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
