@@ -2,6 +2,7 @@
 // count, times from 0, keyframes on the same frames in every output), the
 // lossless and lossy pictures, frames handed on in their own depth, the
 // refusals, the constant rate, the timecode and the audio.
+#include "engine/platform/UsableProcessors.h"
 #include "engine/video/VideoAudio.h"
 #include "engine/video/VideoEncoder.h"
 #include "engine/video/VideoSource.h"
@@ -626,7 +627,7 @@ private Q_SLOTS:
         QFETCH(int, outputs);
         QFETCH(int, cores);
         QTEST(VideoCodecs::EncoderThreads(codec, outputs, cores), "threads");
-        QVERIFY(VideoCodecs::UsableCores() >= 1);
+        QVERIFY(UsableProcessors() >= 1);
     }
 
     void offersWhatExists()

@@ -1,4 +1,5 @@
 #include "engine/platform/NamedMutex.h"
+#include "engine/platform/UsableProcessors.h"
 #include "engine/shared/Types.h"
 #include "shell/MainWindow.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(SLICORA_VERSION_TEXT));
     RegisterTypeAliases();
+    SizeGlobalThreadPool();
 
     // Qt has taken its own arguments (-style, ...) out of the list already.
     QCommandLineParser parser;

@@ -1,12 +1,6 @@
 #include "engine/video/VideoCodecs.h"
 
-#include <QThread>
-
 #include <cmath>
-
-#ifdef Q_OS_LINUX
-#include <sched.h>
-#endif
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -142,20 +136,6 @@ QString SizeProblem(VideoCodec i_Codec, const QString& i_OutputName, const QSize
 QStringList Presets(VideoCodec i_Codec)
 {
     return Info(i_Codec).presets ? x26xPresets() : QStringList();
-}
-
-int UsableCores()
-{
-#ifdef Q_OS_LINUX
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-        const int count = CPU_COUNT(&set);
-        if (count > 0)
-            return count;
-    }
-#endif
-    return qMax(1, QThread::idealThreadCount());
 }
 
 int EncoderThreads(VideoCodec i_Codec, int i_Outputs, int i_Cores)

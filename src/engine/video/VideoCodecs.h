@@ -51,8 +51,6 @@ QString SizeProblem(VideoCodec i_Codec, const QString& i_OutputName, const QSize
 // The presets of a codec that has them, from fastest to slowest.
 QStringList Presets(VideoCodec i_Codec);
 
-// The cores this process may run on (its affinity, not the machine's count).
-int UsableCores();
 // Threads for each of i_Outputs encoders of i_Codec running at once on
 // i_Cores cores, at least one each: together about one per core, or two for
 // x264 and x265, whose frame threads wait on each other and on their
