@@ -419,6 +419,9 @@ Result Load(const QString& i_FileName, ProgressToken* io_Progress)
         return stop(Problem::Cancelled);
     if (!file.seek(0))
         return stop(Problem::Unreadable);
+    // Before Qt's reader reads the header, which is when libpng allocates.
+    if (facts.format == "png" && !facts.whole)
+        return stop(Problem::Damaged);
 
     const PngHead png = readPngHead(header);
     std::unique_ptr<ReplacedBytes> withoutKey;
