@@ -279,9 +279,10 @@ constexpr int kTgaFooterSize = 26;
 constexpr int kTgaHeaderSize = 18;
 
 // libpng allocates an ancillary chunk's whole length before reading it
-// (a text chunk of 512 MiB in a file of 124 bytes): a chunk that claims more
-// than the file holds means the file is damaged. Image data is read as it
-// comes, so a cut-short last image chunk is left for the decoder to tell.
+// (a text chunk of 512 MiB in a file of 124 bytes) when Qt's reader reads the
+// header: a chunk before the image data that claims more than the file holds
+// means the file is damaged. The walk stops at the image data, which can be
+// thousands of chunks.
 void inspectPng(QIODevice& io_File, Facts& io_Facts)
 {
     io_Facts.format = "png";
@@ -295,12 +296,12 @@ void inspectPng(QIODevice& io_File, Facts& io_Facts)
             return;
         const qint64 length = big32(head, 0);
         const QByteArray type = head.mid(4, 4);
-        if (type != "IDAT" && at + 12 + length > size) {
+        if (type == "IDAT" || type == "IEND")
+            return;
+        if (at + 12 + length > size) {
             io_Facts.whole = false;
             return;
         }
-        if (type == "IEND")
-            return;
         at += 12 + length;
     }
 }

@@ -23,7 +23,8 @@ struct Facts
     // ico: bits per pixel the embedded image is decoded at.
     int bitsPerPixel = 0;
     // bmp, gif, tga, xbm: all the pixel data the header declares is in the
-    // file; png: no chunk but image data claims more than the file holds.
+    // file; png: no chunk before the image data claims more than the file
+    // holds.
     bool whole = true;
     // tiff: bytes of the largest strip or tile as stored (the decoder reads
     // it whole) and as decoded (when libtiff decodes it into a buffer of its
