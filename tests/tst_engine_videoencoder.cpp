@@ -39,19 +39,6 @@ QImage cutFrame(int i_Index, const QSize& i_Size)
     return image;
 }
 
-// Smooth colours moving across the frame.
-QImage smoothFrame(int i_Index, const QSize& i_Size)
-{
-    QImage image(i_Size, QImage::Format_RGB32);
-    for (int y = 0; y < i_Size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < i_Size.width(); ++x)
-            line[x] = qRgb(128 + int(100 * std::sin((x + i_Index) / 9.0)), 128 + int(100 * std::cos((y - i_Index) / 7.0)),
-                           128 + int(90 * std::sin((x + y + 2 * i_Index) / 11.0)));
-    }
-    return image;
-}
-
 QImage alphaFrame(int i_Index, const QSize& i_Size)
 {
     QImage image = VideoClips::Frame(i_Index, i_Size).convertToFormat(QImage::Format_ARGB32);
@@ -301,7 +288,7 @@ private Q_SLOTS:
     void h264IsClose()
     {
         const QSize size(64, 48);
-        const QVector<QImage> made = pictures(12, size, smoothFrame);
+        const QVector<QImage> made = pictures(12, size, VideoClips::SmoothFrame);
         QCOMPARE(write(QStringLiteral("close.mp4"), settingsOf(VideoCodec::H264), made, rowsFormat(size)), QString());
         const QVector<QImage> decoded = decodedPictures(m_Dir.filePath(QStringLiteral("close.mp4")));
         QCOMPARE(decoded.size(), made.size());

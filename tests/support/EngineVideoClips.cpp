@@ -146,10 +146,22 @@ QImage Frame(int i_Index, const QSize& i_Size)
     return image;
 }
 
+QImage SmoothFrame(int i_Index, const QSize& i_Size)
+{
+    QImage image(i_Size, QImage::Format_RGB32);
+    for (int y = 0; y < i_Size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < i_Size.width(); ++x)
+            line[x] = qRgb(128 + int(100 * std::sin((x + i_Index) / 9.0)), 128 + int(100 * std::cos((y - i_Index) / 7.0)),
+                           128 + int(90 * std::sin((x + y + 2 * i_Index) / 11.0)));
+    }
+    return image;
+}
+
 QImage ClipFrame(const Clip& i_Clip, int i_Index)
 {
     const QSize size = i_Index >= i_Clip.changeSizeAt && i_Clip.changeSizeAt >= 0 ? i_Clip.changedSize : i_Clip.size;
-    QImage image = Frame(i_Index, size);
+    QImage image = i_Clip.smooth ? SmoothFrame(i_Index, size) : Frame(i_Index, size);
     int cuts = 0;
     for (int cut : i_Clip.sceneCuts)
         cuts += cut <= i_Index ? 1 : 0;

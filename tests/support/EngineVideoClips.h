@@ -35,11 +35,14 @@ struct Clip
     // Scene cuts: from each of these frames on the picture is turned to
     // its negative and back, a change an encoder would take for a new scene.
     QVector<int> sceneCuts;
+    bool smooth = false; // SmoothFrame's pictures instead of Frame's
 };
 
 // The RGB picture of frame i_Index: distinct in every frame and pixel,
 // smooth enough to compress like a picture.
 QImage Frame(int i_Index, const QSize& i_Size);
+// Smooth colours moving across the frame, as a camera's pictures are.
+QImage SmoothFrame(int i_Index, const QSize& i_Size);
 // The picture frame i_Index of i_Clip shows, its scene cuts counted.
 QImage ClipFrame(const Clip& i_Clip, int i_Index);
 

@@ -1,6 +1,7 @@
 #include "engine/video/VideoSink.h"
 
 #include <QDir>
+#include <QFileInfo>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -10,6 +11,7 @@ namespace {
 
 // Rows cut at a time: a band of the output, never the output whole.
 constexpr int kBandRows = 64;
+constexpr int kRowsPerThread = 64;
 
 } // namespace
 
@@ -68,7 +70,10 @@ ExportError VideoSink::openEncoder(const OutputFrame& i_Frame)
     }
     format.timecode = m_Shared->timecode;
     m_Encoder = std::make_unique<VideoEncoder>(QDir::toNativeSeparators(m_File->path()));
-    if (!m_Encoder->open(&m_File->device(), m_Shared->settings, format, m_Shared->audio.get()))
+    // A small output keeps few threads busy: one for every 64 of its rows at most.
+    VideoEncoderSettings settings = m_Shared->settings;
+    settings.threads = qBound(1, settings.threads, qMax(1, format.size.height() / kRowsPerThread));
+    if (!m_Encoder->open(&m_File->device(), settings, format, m_Shared->audio.get()))
         return failed(*m_Encoder, *m_File);
     return ExportError();
 }
@@ -125,6 +130,13 @@ ExportError VideoSink::finish()
                                                       .arg(m_Shared->frames));
     if (m_AudioWriter && !m_AudioWriter->commit())
         return failed(*m_AudioWriter, *m_AudioFile);
+    // What would keep the file from its name fails it now, before any
+    // output comes into place.
+    for (const ExportFolder::File* file : {m_File.get(), m_AudioFile.get()}) {
+        const QFileInfo target(file ? file->path() : QString());
+        if (file && target.isDir() && !target.isSymLink())
+            return ExportError::Write(file->path(), QStringLiteral("a folder of this name is in the way"));
+    }
 
     Manifest::Encoding encoding;
     encoding.codec = QLatin1String(VideoCodecs::Info(m_Shared->settings.codec).name);
