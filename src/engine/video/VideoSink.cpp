@@ -36,7 +36,9 @@ QString VideoSink::FileName(const QString& i_Name, const VideoEncoderSettings& i
 
 ExportError VideoSink::failed(const VideoEncoder& i_Encoder, const ExportFolder::File& i_File) const
 {
-    return ExportError::Write(i_File.path(), i_Encoder.error().reason);
+    // A failed write is why the encoder failed: told in the system's words.
+    const QString problem = i_File.problem();
+    return ExportError::Write(i_File.path(), problem.isEmpty() ? i_Encoder.error().reason : problem);
 }
 
 ExportError VideoSink::open(const SinkFormat& i_Format)
