@@ -162,6 +162,10 @@ private slots:
         fitted.covering.background = QColor(20, 200, 90);
         PageSetup filled = CoveringWall(3, 1, QSize(30, 40));
         filled.covering.sizeMode = Covering::SizeMode::Fill;
+        PageSetup masked = blended;
+        masked.covering.blend.masks = true;
+        PageSetup transparent = fitted;
+        transparent.covering.transparent = true;
         PageSetup plain = CoveringWall(2, 2, QSize(32, 24));
         PageSetup canvas;
         canvas.canvas = true;
@@ -176,6 +180,8 @@ private slots:
             const bool ffv1 = codec == QLatin1String("ffv1");
             QTest::newRow(qPrintable(codec + " covering seams")) << seams << codec << 0;
             QTest::newRow(qPrintable(codec + " covering blend")) << blended << codec << 0;
+            QTest::newRow(qPrintable(codec + " covering blend with masks")) << masked << codec << 0;
+            QTest::newRow(qPrintable(codec + " covering fit, transparent")) << transparent << codec << 0;
             QTest::newRow(qPrintable(codec + " covering turned")) << turned << codec << 0;
             QTest::newRow(qPrintable(codec + " covering fit on a colour")) << fitted << codec << 0;
             QTest::newRow(qPrintable(codec + " covering fill")) << filled << codec << 0;
@@ -211,7 +217,11 @@ private slots:
             QVERIFY(!stills.isEmpty());
             for (auto it = stills.begin(); it != stills.end(); ++it) {
                 QImage exported;
-                if (codec == QLatin1String("png")) {
+                if (it.key().endsWith(QLatin1String("_mask"))) {
+                    // A mask is a still, written once.
+                    exported = QImage(QDir(out).filePath(it.key() + QStringLiteral(".png")))
+                                   .convertToFormat(QImage::Format_ARGB32);
+                } else if (codec == QLatin1String("png")) {
                     exported = QImage(QDir(out).filePath(
                                           QStringLiteral("%1/%1_%2.png").arg(it.key()).arg(k, 5, 10, QLatin1Char('0'))))
                                    .convertToFormat(QImage::Format_ARGB32);
@@ -457,6 +467,38 @@ private slots:
             if (codec != QLatin1String("prores"))
                 QCOMPARE(int(descriptor->comp[0].depth), 8);
         }
+    }
+
+    // Where the background is transparent, the codecs that carry alpha keep
+    // the cut's; the others are opaque.
+    void alphaWhereTheBackgroundIsTransparent_data()
+    {
+        QTest::addColumn<QString>("codec");
+        QTest::addColumn<QString>("pixelFormat");
+        QTest::newRow("prores4444, read back at 12 bits") << "prores4444" << "yuva444p12le";
+        QTest::newRow("hapalpha") << "hapalpha" << "rgba";
+        QTest::newRow("prores") << "prores" << "yuv422p10le";
+    }
+
+    void alphaWhereTheBackgroundIsTransparent()
+    {
+        QFETCH(QString, codec);
+        QFETCH(QString, pixelFormat);
+        VideoClips::Clip made;
+        made.frames = 4;
+        const QString video = clip(QStringLiteral("exact.mkv"), made);
+        PageSetup page = CoveringWall(2, 1, QSize(48, 48));
+        page.covering.sizeMode = Covering::SizeMode::Fit;
+        page.covering.transparent = true;
+        const QString out = folder(QStringLiteral("alpha"));
+        const ExportReport report = VideoExport::Export(MakeRequest(page, video, Codec(codec), VideoRange(), out));
+        QVERIFY2(report.succeeded(), qPrintable(report.problems().join('\n')));
+        for (const QString& path : report.writtenFiles)
+            QCOMPARE(VideoClips::Read(path).pixelFormat, pixelFormat);
+        // The left columns show no picture: see-through where alpha is kept.
+        const QImage first = DecodedPictures(report.writtenFiles.first()).first();
+        QCOMPARE(qAlpha(first.pixel(10, 24)), codec == QLatin1String("prores") ? 255 : 0);
+        QCOMPARE(qAlpha(first.pixel(30, 24)), 255);
     }
 
     // A variable rate is made constant at the nominal rate the same way for

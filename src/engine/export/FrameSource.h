@@ -54,6 +54,9 @@ public:
     virtual SourceFrame decodeFrame(int i_Index, ExportError* o_Error) const { return {decode(i_Index, o_Error), {}, {}}; }
     // The memory a decoded frame holds while its outputs are made.
     virtual qint64 frameBytes() const { return 4 * qint64(qMax(0, size().width())) * qMax(0, size().height()); }
+    // The most frames worth holding at once, decoded and being cut; a source
+    // that decodes ahead by itself needs fewer than one decoded on demand.
+    virtual int framesWorthHolding() const { return INT_MAX; }
     // What the user is told when frame i_Error.frame could not be read and
     // the export stopped there.
     virtual QString stoppedText(const ExportError& i_Error) const { return i_Error.sourceText(); }

@@ -216,6 +216,8 @@ public:
         const int threads = QThreadPool::globalInstance()->maxThreadCount();
         const qint64 room = m_FrameBytes > 0 ? (m_Budget / 2) / m_FrameBytes : m_Frames;
         m_MostHeld = int(qBound(qint64(1), room, qint64(qMax(2, threads / 2))));
+        if (i_Request.frames)
+            m_MostHeld = qBound(1, i_Request.frames->framesWorthHolding(), m_MostHeld);
     }
 
     ExportReport run(ExportReport io_Report);

@@ -12,6 +12,7 @@
 #include <functional>
 
 extern "C" {
+#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -61,6 +62,21 @@ Manifest::Video SourceManifest(const VideoProbe& i_Probe, const VideoFrameSource
     return video;
 }
 
+// A decoding thread holds about one and a half frames of its own: the
+// decoder's threads are those whose frames fit in this, FFmpeg's own count
+// (one per core) for any video of common sizes.
+constexpr qint64 kDecoderBytes = qint64(1) << 30;
+
+int DecoderThreads(const VideoProbe& i_Probe)
+{
+    const AVPixelFormat format = av_get_pix_fmt(i_Probe.pixelFormat.toLatin1().constData());
+    const qint64 frame = format == AV_PIX_FMT_NONE
+        ? 4 * qint64(i_Probe.size.width()) * i_Probe.size.height()
+        : av_image_get_buffer_size(format, i_Probe.size.width(), i_Probe.size.height(), 1);
+    const qint64 fitting = kDecoderBytes * 2 / (3 * qMax<qint64>(1, frame));
+    return fitting >= VideoCodecs::UsableCores() ? 0 : int(qMax<qint64>(2, fitting));
+}
+
 using PageRequest = std::function<ParallelExport::Request(const std::shared_ptr<const FrameSource>&)>;
 
 Request Build(const QString& i_Video, const VideoSettings& i_Settings, const VideoRange& i_Range,
@@ -76,10 +92,17 @@ Request Build(const QString& i_Video, const VideoSettings& i_Settings, const Vid
     if (!settingsProblem.isEmpty())
         return refuse(settingsProblem);
 
-    std::unique_ptr<VideoSource> video = VideoSource::Open(i_Video, &request.sourceError);
+    std::unique_ptr<VideoSource> video = VideoSource::Open(i_Video, &request.sourceError, nullptr, 1);
     if (!video)
         return refuse(request.sourceError.message());
     request.probe = video->probe();
+    // Opened again with its decoding threads, as many as its frames allow.
+    const int threads = DecoderThreads(request.probe);
+    if (threads != 1) {
+        video = VideoSource::Open(i_Video, &request.sourceError, nullptr, threads);
+        if (!video)
+            return refuse(request.sourceError.message());
+    }
     const VideoProbe& probe = request.probe;
     const QString videoName = QDir::toNativeSeparators(i_Video);
     if (i_Range.first >= probe.frameCount) {

@@ -7,6 +7,12 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+namespace {
+
+constexpr qint64 kHeldBytes = qint64(512) << 20;
+
+} // namespace
+
 VideoFrameSource::VideoFrameSource(std::unique_ptr<VideoSource> i_Source, const QString& i_Path,
                                    const Options& i_Options)
     : m_Source(std::move(i_Source))
@@ -34,6 +40,13 @@ qint64 VideoFrameSource::frameBytes() const
     const int decoded = format == AV_PIX_FMT_NONE ? 0 : av_image_get_buffer_size(format, m_Size.width(), m_Size.height(), 1);
     const qint64 picture = m_Options.pictures ? 4 * qint64(m_Size.width()) * m_Size.height() : 0;
     return picture + qMax(0, decoded);
+}
+
+int VideoFrameSource::framesWorthHolding() const
+{
+    // The decoder keeps its own threads busy ahead of the export: beside the
+    // frames being cut a few are enough, fewer of very large frames.
+    return int(qBound<qint64>(2, kHeldBytes / qMax<qint64>(1, frameBytes()), INT_MAX));
 }
 
 QString VideoFrameSource::stoppedText(const ExportError& i_Error) const

@@ -49,6 +49,7 @@ public:
     QImage decode(int i_Index, ExportError* o_Error) const override;
     SourceFrame decodeFrame(int i_Index, ExportError* o_Error) const override;
     qint64 frameBytes() const override;
+    int framesWorthHolding() const override;
     QString stoppedText(const ExportError& i_Error) const override;
 
     const VideoProbe& probe() const { return m_Probe; }
