@@ -85,23 +85,6 @@ QVector<QImage> pictures(int i_Count, const QSize& i_Size, QImage (*i_Make)(int,
     return made;
 }
 
-// The pictures a written file decodes to.
-QVector<QImage> decodedPictures(const QString& i_Path)
-{
-    QVector<QImage> decoded;
-    VideoError error;
-    const std::unique_ptr<VideoSource> source = VideoSource::Open(i_Path, &error);
-    if (!source) {
-        qWarning("%s", qPrintable(error.message()));
-        return decoded;
-    }
-    source->start(VideoRange());
-    VideoFrameConverter converter;
-    VideoFrame frame;
-    while (source->next(&frame))
-        decoded.append(converter.toImage(frame));
-    return decoded;
-}
 
 // A device that takes only so many bytes, then fails as a full disk does.
 class FullDevice : public QBuffer
@@ -237,7 +220,7 @@ private Q_SLOTS:
         VideoEncoderSettings settings = settingsOf(VideoCodec::Ffv1);
         settings.alpha = alpha;
         QCOMPARE(write(QStringLiteral("exact.mkv"), settings, made, rowsFormat(size, {25, 1}, alpha)), QString());
-        const QVector<QImage> decoded = decodedPictures(m_Dir.filePath(QStringLiteral("exact.mkv")));
+        const QVector<QImage> decoded = VideoClips::DecodedPictures(m_Dir.filePath(QStringLiteral("exact.mkv")));
         QCOMPARE(decoded.size(), made.size());
         for (int i = 0; i < made.size(); ++i)
             QVERIFY2(decoded[i] == made[i], qPrintable(QString::number(i)));
@@ -269,7 +252,7 @@ private Q_SLOTS:
         QVERIFY(appendPictures(encoder, made));
         QVERIFY(encoder.commit());
         file.close();
-        const QVector<QImage> decoded = decodedPictures(file.fileName());
+        const QVector<QImage> decoded = VideoClips::DecodedPictures(file.fileName());
         QCOMPARE(decoded.size(), made.size());
         QCOMPARE(decoded[0].hasAlphaChannel(), asked);
         for (int i = 0; asked && i < made.size(); ++i)
@@ -290,7 +273,7 @@ private Q_SLOTS:
         const QSize size(64, 48);
         const QVector<QImage> made = pictures(12, size, VideoClips::SmoothFrame);
         QCOMPARE(write(QStringLiteral("close.mp4"), settingsOf(VideoCodec::H264), made, rowsFormat(size)), QString());
-        const QVector<QImage> decoded = decodedPictures(m_Dir.filePath(QStringLiteral("close.mp4")));
+        const QVector<QImage> decoded = VideoClips::DecodedPictures(m_Dir.filePath(QStringLiteral("close.mp4")));
         QCOMPARE(decoded.size(), made.size());
         for (int i = 0; i < made.size(); ++i) {
             const double psnr = Covering::Psnr(decoded[i], made[i]);

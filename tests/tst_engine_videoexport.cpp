@@ -51,22 +51,13 @@ PageSetup CoveringWall(int i_Columns, int i_Rows, const QSize& i_Output)
     return page;
 }
 
-// The pictures a video decodes to, as the export reads them.
+// The pictures a video decodes to, in one format to compare.
 QVector<QImage> DecodedPictures(const QString& i_Path)
 {
-    QVector<QImage> decoded;
-    VideoError error;
-    const std::unique_ptr<VideoSource> source = VideoSource::Open(i_Path, &error);
-    if (!source) {
-        qWarning("%s", qPrintable(error.message()));
-        return decoded;
-    }
-    source->start(VideoRange());
-    VideoFrameConverter converter;
-    VideoFrame frame;
-    while (source->next(&frame))
-        decoded.append(converter.toImage(frame).convertToFormat(QImage::Format_ARGB32));
-    return decoded;
+    QVector<QImage> pictures = VideoClips::DecodedPictures(i_Path);
+    for (QImage& picture : pictures)
+        picture = picture.convertToFormat(QImage::Format_ARGB32);
+    return pictures;
 }
 
 // The files the still export writes of i_Picture with the page's set-up, by name.

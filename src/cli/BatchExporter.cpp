@@ -149,15 +149,7 @@ int BatchExporter::run(const Options& i_Options)
         const QString folder = subfolders.isEmpty()
             ? i_Options.outputFolder
             : QDir(i_Options.outputFolder).filePath(subfolders.at(i));
-        int code = ExitSuccess;
-        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-            problem(QStringLiteral("The folder %1 could not be made: nothing was written.")
-                        .arg(QDir::toNativeSeparators(folder)));
-            code = ExitExportFailed;
-        } else {
-            code = canvas ? exportCanvas(root, pictures.at(i), folder)
-                          : exportCovering(root, pictures.at(i), folder);
-        }
+        const int code = exportInto(root, pictures.at(i), folder);
         if (code == ExitSuccess)
             ++sliced;
         else if (exitCode == ExitSuccess)
@@ -178,6 +170,17 @@ int BatchExporter::run(const Options& i_Options)
                           Counted(m_FilesWritten, "file", "files"),
                           QDir::toNativeSeparators(i_Options.outputFolder)));
     return exitCode;
+}
+
+int BatchExporter::exportInto(const QJsonObject& i_Root, const QString& i_Picture, const QString& i_Folder)
+{
+    if (!QDir().mkpath(i_Folder) || !QFileInfo(i_Folder).isDir()) {
+        problem(QStringLiteral("The folder %1 could not be made: nothing was written.")
+                    .arg(QDir::toNativeSeparators(i_Folder)));
+        return ExitExportFailed;
+    }
+    return m_Options.page == Page::Canvas ? exportCanvas(i_Root, i_Picture, i_Folder)
+                                          : exportCovering(i_Root, i_Picture, i_Folder);
 }
 
 int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder)
@@ -212,10 +215,10 @@ int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, 
     request.resume = m_Options.resume;
     if (request.manifest)
         request.manifest->warnings = read.warnings;
-    return writeRequest(request, i_Folder);
+    return writeRequest(request);
 }
 
-int BatchExporter::writeRequest(const ParallelExport::Request& i_Request, const QString&)
+int BatchExporter::writeRequest(const ParallelExport::Request& i_Request)
 {
     const int warned = m_Problems;
     const ExportReport report =
@@ -300,15 +303,7 @@ int BatchExporter::exportVideo(const QJsonObject& i_Root, const QString& i_Video
     m_Step = QStringLiteral("%1 (%2 frames)").arg(QFileInfo(i_Video).fileName()).arg(frames);
     m_Progress.show(m_Step + QStringLiteral(": slicing..."));
     const QString& folder = m_Options.outputFolder;
-    int code = ExitSuccess;
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
-        problem(QStringLiteral("The folder %1 could not be made: nothing was written.")
-                    .arg(QDir::toNativeSeparators(folder)));
-        code = ExitExportFailed;
-    } else {
-        code = m_Options.page == Page::Canvas ? exportCanvas(i_Root, i_Video, folder)
-                                              : exportCovering(i_Root, i_Video, folder);
-    }
+    const int code = exportInto(i_Root, i_Video, folder);
     m_Context.clear();
     print(m_Out, QStringLiteral("Sliced %1 of %2: %3 written into %4.")
                      .arg(m_FramesComplete)

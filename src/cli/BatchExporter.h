@@ -33,6 +33,8 @@ public:
     int run(const Options& i_Options);
 
 private:
+    // Makes the folder, then exports the page's set-up into it.
+    int exportInto(const QJsonObject& i_Root, const QString& i_Picture, const QString& i_Folder);
     int exportCovering(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder);
     int exportCanvas(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder);
     int exportPatterns(const QJsonObject& i_Root);
@@ -43,7 +45,7 @@ private:
     // own video settings, where the options give none.
     int exportVideo(const QJsonObject& i_Root, const QString& i_Video, const VideoSettings& i_Stored);
     // Writes the request the page's set-up makes, then tells what it wrote.
-    int writeRequest(const ParallelExport::Request& i_Request, const QString& i_Folder);
+    int writeRequest(const ParallelExport::Request& i_Request);
     int writeVideo(const VideoExport::Request& i_Request);
     // A wrong command line found once the configuration is read.
     int usageError(const QString& i_Error);

@@ -1,5 +1,8 @@
 #include "support/EngineVideoClips.h"
 
+#include "engine/video/VideoFrame.h"
+#include "engine/video/VideoSource.h"
+
 #include <cmath>
 
 extern "C" {
@@ -168,6 +171,23 @@ QImage ClipFrame(const Clip& i_Clip, int i_Index)
     if (cuts % 2 == 1)
         image.invertPixels();
     return image;
+}
+
+QVector<QImage> DecodedPictures(const QString& i_Path)
+{
+    QVector<QImage> decoded;
+    VideoError error;
+    const std::unique_ptr<VideoSource> source = VideoSource::Open(i_Path, &error);
+    if (!source) {
+        qWarning("%s", qPrintable(error.message()));
+        return decoded;
+    }
+    source->start(VideoRange());
+    VideoFrameConverter converter;
+    VideoFrame frame;
+    while (source->next(&frame))
+        decoded.append(converter.toImage(frame));
+    return decoded;
 }
 
 QVector<qint64> Numbers(qint64 i_First, qint64 i_Last, qint64 i_Step)

@@ -49,6 +49,11 @@ QImage ClipFrame(const Clip& i_Clip, int i_Index);
 // i_First, i_First + i_Step, ... up to i_Last: frame numbers to compare.
 QVector<qint64> Numbers(qint64 i_First, qint64 i_Last, qint64 i_Step = 1);
 
+// The pictures a video decodes to, as the export reads its frames: RGB32,
+// or ARGB32 where the frames have alpha; none, with a warning, where it
+// cannot be read.
+QVector<QImage> DecodedPictures(const QString& i_Path);
+
 // Writes i_Clip to i_Path; an empty string, or why it failed.
 QString Make(const QString& i_Path, const Clip& i_Clip);
 

@@ -455,7 +455,9 @@ void Driver::write(int i_Frame, int i_Output, int i_Ticket)
     }
     std::lock_guard<std::mutex> lock(m_Mutex);
     const int slot = at(i_Frame, i_Output);
-    m_Paths[slot] = written.isEmpty() ? path : written;
+    // A frame its sink took keeps no path: the sink names its file at commit.
+    if (error.failed() || !written.isEmpty())
+        m_Paths[slot] = written.isEmpty() ? path : written;
     switch (error.kind) {
     case ExportError::Kind::None: m_States[slot] = written.isEmpty() ? State::Appended : State::Written; break;
     case ExportError::Kind::Memory: m_States[slot] = State::Unmade; break;
@@ -564,6 +566,8 @@ ExportReport Driver::run(ExportReport io_Report)
         for (int o = 0; o < outputs; ++o) {
             const int slot = at(k, o);
             if (!makes(k, o))
+                continue;
+            if (m_States.at(slot) == State::Appended)
                 continue;
             const QString path = m_Paths.at(slot).isEmpty() ? filePath(k, o) : m_Paths.at(slot);
             switch (m_States.at(slot)) {

@@ -12,7 +12,6 @@
 #include <functional>
 
 extern "C" {
-#include <libavutil/imgutils.h>
 #include <libavutil/pixdesc.h>
 }
 
@@ -69,11 +68,7 @@ constexpr qint64 kDecoderBytes = qint64(1) << 30;
 
 int DecoderThreads(const VideoProbe& i_Probe)
 {
-    const AVPixelFormat format = av_get_pix_fmt(i_Probe.pixelFormat.toLatin1().constData());
-    const qint64 frame = format == AV_PIX_FMT_NONE
-        ? 4 * qint64(i_Probe.size.width()) * i_Probe.size.height()
-        : av_image_get_buffer_size(format, i_Probe.size.width(), i_Probe.size.height(), 1);
-    const qint64 fitting = kDecoderBytes * 2 / (3 * qMax<qint64>(1, frame));
+    const qint64 fitting = kDecoderBytes * 2 / (3 * qMax<qint64>(1, DecodedFrameBytes(i_Probe)));
     return fitting >= VideoCodecs::UsableCores() ? 0 : int(qMax<qint64>(2, fitting));
 }
 

@@ -2,10 +2,6 @@
 
 #include <QDir>
 
-extern "C" {
-#include <libavutil/imgutils.h>
-#include <libavutil/pixdesc.h>
-}
 
 namespace {
 
@@ -36,10 +32,8 @@ std::optional<double> VideoFrameSource::frameRate() const
 
 qint64 VideoFrameSource::frameBytes() const
 {
-    const AVPixelFormat format = av_get_pix_fmt(m_Probe.pixelFormat.toLatin1().constData());
-    const int decoded = format == AV_PIX_FMT_NONE ? 0 : av_image_get_buffer_size(format, m_Size.width(), m_Size.height(), 1);
     const qint64 picture = m_Options.pictures ? 4 * qint64(m_Size.width()) * m_Size.height() : 0;
-    return picture + qMax(0, decoded);
+    return picture + DecodedFrameBytes(m_Probe);
 }
 
 int VideoFrameSource::framesWorthHolding() const
