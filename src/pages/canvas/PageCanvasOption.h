@@ -8,6 +8,7 @@
 #include "engine/export/ParallelExport.h"
 #include "engine/picture/FrameSequence.h"
 #include "widgets/PageExport.h"
+#include "widgets/PageVideo.h"
 #include "engine/picture/PictureLoader.h"
 #include "engine/shared/Types.h"
 #include "ui_PageCanvasOption.h"
@@ -35,6 +36,7 @@ class CLASS_NV_PUSH_OUTPUT_BUTTON;
 class CLASS_SOURCE_ITEM;
 class QResizeEvent;
 class QShowEvent;
+class VideoFrameReader;
 class ViewZoom;
 
 // The custom canvas page: up to sixteen named output rectangles on a screen of
@@ -64,6 +66,13 @@ public:
     // becomes the picture and the export writes every frame; tells the user
     // when that fails.
     bool OpenSequence(const QString& i_Source);
+    // What the "Load video..." button does once its dialog gave i_FileName:
+    // the clip's first frame becomes the picture, and the slider under the
+    // picture chooses the frame shown; tells the user when that fails.
+    bool OpenVideo(const QString& i_FileName);
+    // The clip whose frame the page's picture is, and that frame; null
+    // while the picture is no frame of a clip.
+    const PageVideo::Shown::Entry* ShownVideo() const { return m_Videos.find(m_Picture); }
 
     // Whether the "Save image(s) as PNG..." button is enabled; the signal
     // below reports each change, for the window's shortcut.
@@ -142,6 +151,7 @@ private slots:
 
     void on_pushButtonLoadSource_clicked();
     void on_pushButtonLoadSequence_clicked();
+    void on_pushButtonLoadVideo_clicked();
     void on_checkBoxCropSource_stateChanged(int i_CheckBoxState);
     void SLOT_ModifyCropping();
     void SLOT_ModifyImageSizeInScreenMode(int i_ButtonId);
@@ -206,6 +216,13 @@ private:
     // A picture load's outcome taken, as LoadSourceImage takes it.
     bool TakeLoaded(const QString& i_FileName, PictureLoader::Result i_Loaded);
     void DropPicture();
+    // The size read-out of the picture, sequence or clip held.
+    void ShowSourceSize();
+    // The frame slider, and the reader of its frames, for the clip whose
+    // frame the picture is; none for any other picture.
+    void ShowVideo();
+    // Frame i_Frame of the clip shown, decoded, becomes the picture.
+    void TakeFrame(qint64 i_Frame, const QImage& i_Picture);
     void RefreshSourcePreview();
     void FitSourceView();
     void ShowCrop();
@@ -236,6 +253,10 @@ private:
     // The sequence loaded last; while m_Picture is its first frame the
     // export writes its frames.
     PageExport::LoadedSequence m_Sequence;
+    // The clips loaded, each with the frame it shows; the reader decodes
+    // the frames the slider asks for of the one shown.
+    PageVideo::Shown m_Videos;
+    VideoFrameReader* m_FrameReader = nullptr;
     PictureLoader::PageError m_PictureLoadError; // the message for the last load, if it failed
     // Set while an export or a sequence's load runs behind a progress
     // dialog, whose event loop could otherwise start another one.

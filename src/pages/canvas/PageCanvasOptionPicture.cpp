@@ -12,16 +12,21 @@
 #include "widgets/ProgressDialog.h"
 #include "widgets/RememberedFolders.h"
 #include "widgets/StepNames.h"
+#include "widgets/VideoFrameReader.h"
 
 #include <QColorDialog>
 #include <QIcon>
 #include <QPixmap>
 #include <QSignalBlocker>
+#include <QTimer>
 
 namespace {
 
 // The longest side of the source view's pixmap.
 constexpr int kSourcePreviewSide = 2048;
+
+// How soon a frame decoded while the page was busy is offered again.
+constexpr int kFrameRetryMilliseconds = 50;
 
 } // namespace
 
@@ -68,8 +73,86 @@ bool PAGE_CANVAS_OPTION::OpenSequence(const QString& i_Source)
     if (!sequence)
         return false;
     m_Sequence = {sequence, m_Picture.cacheKey()};
-    labelImageSizeSource->setText(PageExport::SizeText(m_Picture.size(), sequence.get()));
+    ShowSourceSize();
     return true;
+}
+
+void PAGE_CANVAS_OPTION::on_pushButtonLoadVideo_clicked()
+{
+    const QString path = PageVideo::AskVideo(this);
+    if (!path.isEmpty())
+        OpenVideo(path);
+}
+
+bool PAGE_CANVAS_OPTION::OpenVideo(const QString& i_FileName)
+{
+    if (m_Busy)
+        return false;
+    const EditHistory::Step step(m_History, StepNames::LoadVideo());
+    const PageVideo::Loaded loaded = PageVideo::Open(this, m_Busy, i_FileName);
+    if (!loaded.ok())
+        return false;
+    PictureLoader::Result frame;
+    frame.image = loaded.picture;
+    if (!TakeLoaded(i_FileName, std::move(frame)))
+        return false;
+    m_Videos.add(loaded.clip, m_Picture);
+    ShowVideo();
+    return true;
+}
+
+void PAGE_CANVAS_OPTION::ShowSourceSize()
+{
+    const PageVideo::Shown::Entry* video = ShownVideo();
+    labelImageSizeSource->setText(video ? PageVideo::SizeText(*video->clip)
+                                        : PageExport::SizeText(m_Picture.size(), m_Sequence.shownWith(m_Picture)));
+}
+
+void PAGE_CANVAS_OPTION::ShowVideo()
+{
+    const PageVideo::Shown::Entry* video = ShownVideo();
+    videoFrameBar->showClip(video ? video->clip : nullptr, video ? video->frame : 0);
+    ShowSourceSize();
+    if (!video || (m_FrameReader && &m_FrameReader->clip() != video->clip.get())) {
+        delete m_FrameReader;
+        m_FrameReader = nullptr;
+    }
+    if (!video || m_FrameReader)
+        return;
+    m_FrameReader = new VideoFrameReader(video->clip, this);
+    connect(m_FrameReader, &VideoFrameReader::frameReady, this, &PAGE_CANVAS_OPTION::TakeFrame);
+    connect(m_FrameReader, &VideoFrameReader::frameFailed, this,
+            [this](qint64 i_Frame, const VideoError& i_Error) {
+                if (i_Frame == videoFrameBar->frame())
+                    videoFrameBar->showProblem(PageVideo::FrameProblem(i_Frame, i_Error));
+            });
+}
+
+void PAGE_CANVAS_OPTION::TakeFrame(qint64 i_Frame, const QImage& i_Picture)
+{
+    if (!ShownVideo())
+        return;
+    if (m_Busy) {
+        // An export reads the picture meanwhile; the frame the slider is at
+        // comes once it is over.
+        QTimer::singleShot(kFrameRetryMilliseconds, this, [this, i_Frame, i_Picture] {
+            if (i_Frame == videoFrameBar->frame())
+                TakeFrame(i_Frame, i_Picture);
+        });
+        return;
+    }
+    // Taken as a loaded picture is; the same clip shown anew is no step, and
+    // undo comes back to this frame.
+    PictureLoader::Result frame;
+    frame.image = i_Picture;
+    const QImage picture = Canvas::TakePicture(m_Setup, std::move(frame), m_Setup.picturePath);
+    if (picture.isNull())
+        return;
+    m_History.ReplacePicture(m_Picture, picture);
+    m_Videos.replace(m_Picture, picture, i_Frame);
+    InstallPicture(picture);
+    RefreshSourcePreview();
+    RefreshScreenImage();
 }
 
 bool PAGE_CANVAS_OPTION::LoadSourceImage(const QString& i_FileName)
@@ -111,15 +194,14 @@ void PAGE_CANVAS_OPTION::InstallPicture(const QImage& i_Picture)
     spinBoxCropRight->setRange(0, m_Picture.width());
     spinBoxCropTop->setRange(0, m_Picture.height());
     spinBoxCropBottom->setRange(0, m_Picture.height());
-    labelImageSizeSource->setText(
-        PageExport::SizeText(m_Picture.size(), m_Sequence.shownWith(m_Picture)));
+    ShowVideo();
 }
 
 // The screen shown stays as it was composed; only the picture goes.
 void PAGE_CANVAS_OPTION::DropPicture()
 {
     m_Picture = QImage();
-    labelImageSizeSource->setText(PageExport::SizeText(QSize(0, 0)));
+    ShowVideo();
 }
 
 void PAGE_CANVAS_OPTION::ShowCrop()

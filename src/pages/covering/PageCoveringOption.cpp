@@ -12,6 +12,7 @@
 #include "widgets/ProgressDialog.h"
 #include "widgets/RememberedFolders.h"
 #include "widgets/StepNames.h"
+#include "widgets/VideoFrameReader.h"
 #include "widgets/WholeText.h"
 
 #include <QColorDialog>
@@ -19,8 +20,12 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
+#include <QTimer>
 
 namespace {
+
+// How soon a frame decoded while the page was busy is offered again.
+constexpr int kFrameRetryMilliseconds = 50;
 
 // Laid over an out-of-date preview: the window's background, most of the way.
 const QColor kOutOfDateShade(0x19, 0x19, 0x19, 0xC0);
@@ -75,6 +80,10 @@ PAGE_COVERING_OPTION::PAGE_COVERING_OPTION(QWidget* parent)
             &PAGE_COVERING_OPTION::RefreshEnabledChanged);
     connect(new EnabledWatch(pushButtonSave), &EnabledWatch::EnabledChanged, this,
             &PAGE_COVERING_OPTION::SaveImagesEnabledChanged);
+    connect(videoFrameBar, &VideoFrameBar::frameChosen, this, [this](qint64 i_Frame) {
+        if (m_FrameReader)
+            m_FrameReader->request(i_Frame);
+    });
     m_History.Start(m_Setup, m_SourceImage);
 }
 
@@ -154,8 +163,82 @@ bool PAGE_COVERING_OPTION::OpenSequence(const QString& i_Source)
     if (!sequence)
         return false;
     m_Sequence = {sequence, m_SourceImage.cacheKey()};
-    labelImageSize->setText(PageExport::SizeText(pictureSize(), sequence.get()));
+    showSourceSize();
     return true;
+}
+
+void PAGE_COVERING_OPTION::on_pushButtonLoadVideo_clicked()
+{
+    const QString fileName = PageVideo::AskVideo(this);
+    if (!fileName.isEmpty())
+        OpenVideo(fileName);
+}
+
+bool PAGE_COVERING_OPTION::OpenVideo(const QString& i_FileName)
+{
+    if (m_Busy)
+        return false;
+    const EditHistory::Step step(m_History, StepNames::LoadVideo());
+    const PageVideo::Loaded loaded = PageVideo::Open(this, m_Busy, i_FileName);
+    if (!loaded.ok())
+        return false;
+    PictureLoader::Result frame;
+    frame.image = loaded.picture;
+    if (!takeLoaded(i_FileName, frame))
+        return false;
+    m_Videos.add(loaded.clip, m_SourceImage);
+    showVideo();
+    return true;
+}
+
+void PAGE_COVERING_OPTION::showSourceSize()
+{
+    const PageVideo::Shown::Entry* video = ShownVideo();
+    labelImageSize->setText(video ? PageVideo::SizeText(*video->clip)
+                                  : PageExport::SizeText(pictureSize(), m_Sequence.shownWith(m_SourceImage)));
+}
+
+void PAGE_COVERING_OPTION::showVideo()
+{
+    const PageVideo::Shown::Entry* video = ShownVideo();
+    videoFrameBar->showClip(video ? video->clip : nullptr, video ? video->frame : 0);
+    showSourceSize();
+    if (!video || (m_FrameReader && &m_FrameReader->clip() != video->clip.get())) {
+        delete m_FrameReader;
+        m_FrameReader = nullptr;
+    }
+    if (!video || m_FrameReader)
+        return;
+    m_FrameReader = new VideoFrameReader(video->clip, this);
+    connect(m_FrameReader, &VideoFrameReader::frameReady, this, &PAGE_COVERING_OPTION::takeFrame);
+    connect(m_FrameReader, &VideoFrameReader::frameFailed, this,
+            [this](qint64 i_Frame, const VideoError& i_Error) {
+                if (i_Frame == videoFrameBar->frame())
+                    videoFrameBar->showProblem(PageVideo::FrameProblem(i_Frame, i_Error));
+            });
+}
+
+void PAGE_COVERING_OPTION::takeFrame(qint64 i_Frame, const QImage& i_Picture)
+{
+    if (!ShownVideo())
+        return;
+    if (m_Busy) {
+        // A Refresh or an export reads the picture meanwhile; the frame the
+        // slider is at comes once it is over.
+        QTimer::singleShot(kFrameRetryMilliseconds, this, [this, i_Frame, i_Picture] {
+            if (i_Frame == videoFrameBar->frame())
+                takeFrame(i_Frame, i_Picture);
+        });
+        return;
+    }
+    // The same clip shown anew: no step, and undo comes back to this frame.
+    m_History.ReplacePicture(m_SourceImage, i_Picture);
+    m_Videos.replace(m_SourceImage, i_Picture, i_Frame);
+    m_SourceImage = i_Picture;
+    m_Refreshed.reset();
+    m_OutputImages.reset();
+    refresfSourcePreview();
+    setRefreshNeeded(true);
 }
 
 bool PAGE_COVERING_OPTION::takeLoaded(const QString& fileName, const PictureLoader::Result& loaded)
@@ -184,7 +267,7 @@ void PAGE_COVERING_OPTION::takePicture(Covering::PictureChange i_Change, const Q
     // Without a picture nothing could refresh the preview of the one before.
     if (i_Change == Covering::PictureChange::Cleared)
         ClearResultPreview();
-    labelImageSize->setText(PageExport::SizeText(pictureSize(), m_Sequence.shownWith(m_SourceImage)));
+    showVideo();
 }
 
 void PAGE_COVERING_OPTION::on_pushButtonGenerate_clicked()

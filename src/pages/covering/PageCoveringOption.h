@@ -10,6 +10,7 @@
 #include "engine/export/Manifest.h"
 #include "engine/picture/FrameSequence.h"
 #include "widgets/PageExport.h"
+#include "widgets/PageVideo.h"
 #include "ui_PageCoveringOption.h"
 #include "widgets/SetupHistory.h"
 
@@ -26,6 +27,7 @@
 
 class LayoutItem;
 class SeamOverlay;
+class VideoFrameReader;
 class ViewZoom;
 class QGraphicsScene;
 class QGraphicsWidget;
@@ -59,6 +61,13 @@ public:
     // becomes the picture and the export writes every frame; tells the user
     // when that fails.
     bool OpenSequence(const QString& i_Source);
+    // What the "Load video..." button does once its dialog gave i_FileName:
+    // the clip's first frame becomes the picture, and the slider under the
+    // source view chooses the frame shown; tells the user when that fails.
+    bool OpenVideo(const QString& i_FileName);
+    // The clip whose frame the page's picture is, and that frame; null
+    // while the picture is no frame of a clip.
+    const PageVideo::Shown::Entry* ShownVideo() const { return m_Videos.find(m_SourceImage); }
 
     // Whether the "Refresh" and "Save image(s) as PNG..." buttons are enabled;
     // the signals below report each change, for the window's shortcuts.
@@ -142,6 +151,7 @@ protected:
 private slots:
     void on_pushButtonLoadImg_clicked();
     void on_pushButtonLoadSequence_clicked();
+    void on_pushButtonLoadVideo_clicked();
     void on_pushButtonGenerate_clicked();
     void on_pushButtonSave_clicked();
     void on_pushButtonSavePatterns_clicked();
@@ -241,6 +251,13 @@ private:
     void takePicture(Covering::PictureChange i_Change, const QImage& i_Picture);
     // A picture load's outcome taken, as loadImage takes it.
     bool takeLoaded(const QString& i_FileName, const PictureLoader::Result& i_Loaded);
+    // The size read-out of the picture, sequence or clip held.
+    void showSourceSize();
+    // The frame slider, and the reader of its frames, for the clip whose
+    // frame the picture is; none for any other picture.
+    void showVideo();
+    // Frame i_Frame of the clip shown, decoded, becomes the picture.
+    void takeFrame(qint64 i_Frame, const QImage& i_Picture);
 
     // The set-up shown in the controls, with signals held back: each control
     // is given only what differs, so a box being typed in is left alone.
@@ -286,6 +303,10 @@ private:
     // The sequence loaded last; while m_SourceImage is its first frame the
     // export writes its frames.
     PageExport::LoadedSequence m_Sequence;
+    // The clips loaded, each with the frame it shows; the reader decodes
+    // the frames the slider asks for of the one shown.
+    PageVideo::Shown m_Videos;
+    VideoFrameReader* m_FrameReader = nullptr;
     QGraphicsScene* m_SourceScene = nullptr;
     QGraphicsScene* m_ResultScene = nullptr;
 
