@@ -201,8 +201,14 @@ void PAGE_COVERING_OPTION::showSourceSize()
 void PAGE_COVERING_OPTION::showVideo()
 {
     const PageVideo::Shown::Entry* video = ShownVideo();
+    const bool barShown = !videoFrameBar->isHidden();
     videoFrameBar->showClip(video ? video->clip : nullptr, video ? video->frame : 0);
     showSourceSize();
+    if (barShown != !videoFrameBar->isHidden()) {
+        // The view's room changes with the slider: the picture fits it anew.
+        groupBoxViewSource->layout()->activate();
+        refresfSourcePreview();
+    }
     if (!video || (m_FrameReader && &m_FrameReader->clip() != video->clip.get())) {
         delete m_FrameReader;
         m_FrameReader = nullptr;
