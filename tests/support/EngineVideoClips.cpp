@@ -146,6 +146,18 @@ QImage Frame(int i_Index, const QSize& i_Size)
     return image;
 }
 
+QImage ClipFrame(const Clip& i_Clip, int i_Index)
+{
+    const QSize size = i_Index >= i_Clip.changeSizeAt && i_Clip.changeSizeAt >= 0 ? i_Clip.changedSize : i_Clip.size;
+    QImage image = Frame(i_Index, size);
+    int cuts = 0;
+    for (int cut : i_Clip.sceneCuts)
+        cuts += cut <= i_Index ? 1 : 0;
+    if (cuts % 2 == 1)
+        image.invertPixels();
+    return image;
+}
+
 QVector<qint64> Numbers(qint64 i_First, qint64 i_Last, qint64 i_Step)
 {
     QVector<qint64> numbers;
@@ -250,8 +262,7 @@ QString Make(const QString& i_Path, const Clip& i_Clip)
             if (!video)
                 return writer.problem;
         }
-        const QSize size = i >= i_Clip.changeSizeAt && i_Clip.changeSizeAt >= 0 ? i_Clip.changedSize : i_Clip.size;
-        AVFrame* frame = pictureFrame(Frame(i, size), video->pix_fmt, i_Clip.matrix, i_Clip.range);
+        AVFrame* frame = pictureFrame(ClipFrame(i_Clip, i), video->pix_fmt, i_Clip.matrix, i_Clip.range);
         frame->pts = i_Clip.milliseconds.isEmpty() ? i : i_Clip.milliseconds[i];
         const bool written = writer.write(video, writer.video, frame);
         av_frame_free(&frame);

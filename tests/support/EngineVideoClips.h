@@ -32,11 +32,16 @@ struct Clip
     QSize changedSize;
     int matrix = 2; // AVColorSpace tagged; 2: untagged
     int range = 0;  // AVColorRange tagged; 0: untagged
+    // Scene cuts: from each of these frames on the picture is turned to
+    // its negative and back, a change an encoder would take for a new scene.
+    QVector<int> sceneCuts;
 };
 
 // The RGB picture of frame i_Index: distinct in every frame and pixel,
 // smooth enough to compress like a picture.
 QImage Frame(int i_Index, const QSize& i_Size);
+// The picture frame i_Index of i_Clip shows, its scene cuts counted.
+QImage ClipFrame(const Clip& i_Clip, int i_Index);
 
 // i_First, i_First + i_Step, ... up to i_Last: frame numbers to compare.
 QVector<qint64> Numbers(qint64 i_First, qint64 i_Last, qint64 i_Step = 1);

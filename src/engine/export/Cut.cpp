@@ -17,6 +17,11 @@ QImage Cut::renderStill(const Frame&, int) const
     return QImage();
 }
 
+std::optional<QRect> Cut::plainPart(int, bool) const
+{
+    return std::nullopt;
+}
+
 QRect TurnedBandRect(const QSize& i_FrameSize, int i_Degrees, int i_First, int i_Count)
 {
     const int width = i_FrameSize.width();

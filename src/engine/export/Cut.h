@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include <memory>
+#include <optional>
 
 // What an export cuts out of every frame of its source, decided once from a
 // set-up (of either page) and the source's size, before any pixel is made:
@@ -61,6 +62,14 @@ public:
                            const QString& i_Path) const;
     // The whole unturned frame of a still output.
     virtual QImage renderStill(const Frame& i_Frame, int i_Output) const;
+
+    // Where output i_Output's file is exactly a part of the loaded frame,
+    // pixel for pixel (1:1, nothing blended or turned, no background
+    // showing): that part, in the loaded frame's pixels, so that a video's
+    // own pixels can be passed on. None otherwise. i_Opaque: whether the
+    // frames are opaque, for a see-through frame laid over a colour is no
+    // plain part.
+    virtual std::optional<QRect> plainPart(int i_Output, bool i_Opaque) const;
 
 protected:
     Cut() = default;

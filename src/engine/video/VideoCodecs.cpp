@@ -111,6 +111,13 @@ QStringList AvailableNames()
     return names;
 }
 
+QString MissingText(VideoCodec i_Codec)
+{
+    const VideoCodecInfo& info = Info(i_Codec);
+    return QStringLiteral("This FFmpeg has no %1 encoder (%2); the codecs it has: %3.")
+        .arg(QLatin1String(info.name), QLatin1String(info.encoder), AvailableNames().join(QStringLiteral(", ")));
+}
+
 QString SizeProblem(VideoCodec i_Codec, const QString& i_OutputName, const QSize& i_Size)
 {
     const VideoCodecInfo& info = Info(i_Codec);

@@ -42,6 +42,9 @@ bool IsAvailable(VideoCodec i_Codec);
 // The codecs that can be offered, in the order of All().
 QVector<VideoCodec> Available();
 QStringList AvailableNames();
+// Why i_Codec cannot be written here: this FFmpeg lacks its encoder (or,
+// for HAP, its compressor). A whole sentence naming the codecs it has.
+QString MissingText(VideoCodec i_Codec);
 
 // Why an output i_OutputName of i_Size cannot be written with i_Codec, as a
 // whole sentence naming the codecs (among those available) that take it, or

@@ -267,9 +267,7 @@ bool VideoEncoder::Data::openEncoder()
     const VideoCodecInfo& info = VideoCodecs::Info(settings.codec);
     const AVCodec* codec = avcodec_find_encoder_by_name(info.encoder);
     if (!codec || !VideoCodecs::IsAvailable(settings.codec))
-        return fail(QStringLiteral("This FFmpeg has no %1 encoder (%2); the codecs it has: %3.")
-                        .arg(QLatin1String(info.name), QLatin1String(info.encoder),
-                             VideoCodecs::AvailableNames().join(QStringLiteral(", "))));
+        return fail(VideoCodecs::MissingText(settings.codec));
     const bool inputAlpha = format.sourceFormat < 0 ? format.rowsHaveAlpha : PixelFormatHasAlpha(format.sourceFormat);
     const bool alpha = settings.codec == VideoCodec::HapAlpha || (settings.alpha && info.alpha && inputAlpha);
     fileFormat = chooseFileFormat(settings.codec, format.sourceFormat, alpha, codec);
