@@ -7,8 +7,11 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QUrl>
+
+#include <cmath>
 
 namespace PageExport {
 
@@ -30,6 +33,27 @@ struct BusyFlag
     ~BusyFlag() { flag = false; }
     bool& flag;
 };
+
+// What an export's report tells the user, in the page's message box, and
+// the folder opened once something was written.
+void Tell(QWidget* i_Page, const ExportReport& i_Report, const QString& i_Folder)
+{
+    const QStringList problems = i_Report.problems();
+    if (!problems.isEmpty() || !i_Report.warnings.isEmpty())
+        ShowPageMessageBox(i_Page, problems.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
+                           (problems + i_Report.warnings).join(QStringLiteral("\n\n")));
+    if (!i_Report.cancelled && !i_Report.writtenFiles.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(i_Folder));
+}
+
+QString DurationText(qint64 i_Seconds)
+{
+    if (i_Seconds < 60)
+        return Tr("%1 s").arg(i_Seconds);
+    if (i_Seconds < 3600)
+        return Tr("%1 min %2 s").arg(i_Seconds / 60).arg(i_Seconds % 60);
+    return Tr("%1 h %2 min").arg(i_Seconds / 3600).arg(i_Seconds / 60 % 60);
+}
 
 } // namespace
 
@@ -68,12 +92,46 @@ std::optional<ExportReport> Write(QWidget* i_Page, bool& io_Busy, const Parallel
         report = ProgressDialog::Run(i_Page, i_Title, files, progress,
                                      [&] { return ParallelExport::Export(i_Request, &progress); });
     }
-    const QStringList problems = report.problems();
-    if (!problems.isEmpty())
-        ShowPageMessageBox(i_Page, QMessageBox::Warning, problems.join(QStringLiteral("\n\n")));
-    if (!report.cancelled && !report.writtenFiles.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(i_Folder));
+    Tell(i_Page, report, i_Folder);
     return report;
+}
+
+std::optional<ExportReport> WriteVideo(QWidget* i_Page, bool& io_Busy, const VideoExport::Request& i_Request,
+                                       const QString& i_Folder, const QString& i_Title)
+{
+    if (io_Busy)
+        return std::nullopt;
+    RememberedFolders::Remember(RememberedFolders::Kind::Exports, i_Folder);
+    ExportReport report;
+    if (!i_Request.writes()) {
+        report = VideoExport::Export(i_Request);
+    } else {
+        const BusyFlag busy(io_Busy);
+        const BusyInputGuard guard;
+        ProgressToken progress;
+        QElapsedTimer clock;
+        clock.start();
+        report = ProgressDialog::Run(
+            i_Page, i_Title, ParallelExport::FileCount(i_Request.files), progress,
+            [&] { return VideoExport::Export(i_Request, &progress); },
+            [&] {
+                return VideoProgressText(VideoExport::FramesDone(i_Request, progress), i_Request.frames,
+                                         clock.elapsed());
+            });
+    }
+    Tell(i_Page, report, i_Folder);
+    return report;
+}
+
+QString VideoProgressText(int i_Done, int i_Total, qint64 i_Milliseconds)
+{
+    const QString frames = Tr("Frame %1 of %2").arg(i_Done).arg(i_Total);
+    if (i_Done <= 0 || i_Milliseconds <= 0)
+        return frames;
+    const double rate = i_Done * 1000.0 / i_Milliseconds;
+    const qint64 left = qint64(std::ceil((i_Total - i_Done) / rate));
+    return Tr("%1, %2 frames per second, about %3 left")
+        .arg(frames, QString::number(rate, 'f', rate < 10 ? 1 : 0), DurationText(left));
 }
 
 const FrameSequence* LoadedSequence::shownWith(const QImage& i_Picture) const

@@ -12,6 +12,7 @@
 #include <QFileDialog>
 
 #include <cmath>
+#include <functional>
 
 namespace PageVideo {
 
@@ -67,7 +68,8 @@ Loaded Load(const QString& i_FileName, ProgressToken* io_Progress)
         loaded.error = source->error();
         return loaded;
     }
-    loaded.picture = VideoFrameConverter(0).toImage(frame);
+    // One thread, as the export converts each frame.
+    loaded.picture = VideoFrameConverter(1).toImage(frame);
     if (loaded.picture.isNull()) {
         loaded.error = {QDir::toNativeSeparators(i_FileName),
                         QStringLiteral("There is not enough memory for the picture of frame 0.")};
@@ -127,6 +129,53 @@ Loaded Open(QWidget* i_Page, bool& io_Busy, const QString& i_FileName)
     if (!error.isEmpty())
         ShowPageMessageBox(i_Page, QMessageBox::Warning, error.text, error.detail);
     return loaded;
+}
+
+SourceRead LoadSource(QWidget* i_Page, const PageSource& i_Source, const QString& i_PicturePath)
+{
+    SourceRead read;
+    const auto behindProgress = [i_Page](const QString& i_Label, const std::function<void(ProgressToken*)>& i_Load) {
+        const BusyInputGuard guard;
+        ProgressToken progress;
+        ProgressDialog::ShowWhile(i_Page, i_Label, kWhole, progress, [&] { i_Load(&progress); });
+    };
+    switch (i_Source.kind) {
+    case PageSource::Kind::Picture:
+        read.picture = ProgressDialog::LoadPicture(i_Page, i_PicturePath);
+        break;
+    case PageSource::Kind::Video: {
+        Loaded loaded;
+        behindProgress(Tr("Loading the video..."), [&](ProgressToken* io_Progress) {
+            loaded = Load(i_PicturePath, io_Progress);
+        });
+        read.clip = loaded.clip;
+        read.picture.image = loaded.picture;
+        read.refusal = LoadError(i_PicturePath, loaded);
+        if (loaded.cancelled) {
+            read.picture.problem = PictureLoader::Problem::Cancelled;
+        } else if (!loaded.ok()) {
+            read.picture.problem = PictureLoader::Problem::Damaged;
+            read.picture.cause = loaded.error.reason;
+        }
+        break;
+    }
+    case PageSource::Kind::Sequence: {
+        QString problem;
+        std::optional<FrameSequence> found = FrameSequence::Find(i_Source.sequence, std::nullopt, std::nullopt, &problem);
+        if (!found) {
+            read.picture.problem = PictureLoader::Problem::NotAPicture;
+            read.refusal = {problem, QString()};
+            break;
+        }
+        read.sequence = std::make_shared<FrameSequence>(std::move(*found));
+        behindProgress(QCoreApplication::translate("PictureLoader", "Loading the picture..."),
+                       [&](ProgressToken* io_Progress) { read.picture = read.sequence->loadFirst(io_Progress); });
+        if (!read.picture.ok())
+            read.sequence.reset();
+        break;
+    }
+    }
+    return read;
 }
 
 const QStringList& Suffixes()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/configuration/SourceMembers.h"
+#include "engine/picture/FrameSequence.h"
 #include "engine/picture/PictureLoader.h"
 #include "engine/video/VideoError.h"
 #include "engine/video/VideoSource.h"
@@ -53,6 +55,20 @@ const QStringList& Suffixes();
 // picture is, and refused in the page's message box with which file and why;
 // nothing while io_Busy is set already.
 Loaded Open(QWidget* i_Page, bool& io_Busy, const QString& i_FileName);
+
+// What the picture of a configuration's page loads as, by the page's source:
+// a video's first frame, a sequence's first frame (the sequence as the
+// configuration names it) or the picture itself, behind the progress dialog.
+struct SourceRead
+{
+    PictureLoader::Result picture; // for the page's reading of the configuration
+    std::shared_ptr<const Clip> clip;        // a video's
+    std::shared_ptr<FrameSequence> sequence; // a sequence's
+    // The video's or sequence's own words where it was refused, told in
+    // place of a picture's.
+    PictureLoader::PageError refusal;
+};
+SourceRead LoadSource(QWidget* i_Page, const PageSource& i_Source, const QString& i_PicturePath);
 
 // "Load video...": asks for a clip, starting in the folder pictures were
 // last taken from. Empty when cancelled.

@@ -18,7 +18,7 @@ struct VideoFrameReader::Position
     std::unique_ptr<VideoSource> source;
     qint64 next = -1; // the number the source gives next
     VideoFrame last;  // the frame it gave last
-    VideoFrameConverter converter{0};
+    VideoFrameConverter converter{1}; // as the export converts each frame
 };
 
 VideoFrameReader::VideoFrameReader(std::shared_ptr<const PageVideo::Clip> i_Clip, QObject* i_Parent)

@@ -4,9 +4,11 @@
 #include "engine/canvas/CanvasExport.h"
 #include "engine/canvas/CanvasRendering.h"
 #include "engine/canvas/CanvasSetup.h"
+#include "engine/configuration/SourceMembers.h"
 #include "engine/export/Manifest.h"
 #include "engine/export/ParallelExport.h"
 #include "engine/picture/FrameSequence.h"
+#include "engine/video/VideoExport.h"
 #include "widgets/PageExport.h"
 #include "widgets/PageVideo.h"
 #include "engine/picture/PictureLoader.h"
@@ -27,9 +29,9 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <memory>
-
 #include <functional>
+#include <memory>
+#include <optional>
 
 class CLASS_NV_OUTPUT_SETTINGS_WIDGET;
 class CLASS_NV_PUSH_OUTPUT_BUTTON;
@@ -90,6 +92,21 @@ public:
     // The same without any dialog or desktop call, for callers without a user;
     // returns when every file is written.
     ExportReport ExportOutputImages(const QString& i_Folder, ProgressToken* io_Progress = nullptr) const;
+    // "Export video...": whether it is enabled (where the images could be
+    // saved and the picture is a frame of a clip), and how it writes the
+    // outputs, kept with the set-up in the configuration.
+    bool CanExportVideo() const;
+    const VideoSettings& GetVideoSettings() const { return m_VideoSettings; }
+    void SetVideoSettings(const VideoSettings& i_Settings);
+    // What the page slices and how, as the configuration keeps it.
+    SourceMembers::Members GetSourceMembers() const;
+    // Writes every frame of the clip shown, cut with the set-up, into
+    // i_Folder without asking or showing anything.
+    ExportReport ExportVideoFiles(const QString& i_Folder, ProgressToken* io_Progress = nullptr) const;
+    // The button's work after the settings and the folder are chosen: the
+    // export behind the progress dialog, its report in a message box.
+    // Returns whether every file was written.
+    bool SaveVideo(const QString& i_Folder);
     // The planned outputs as the manifest describes them.
     Manifest::Document ExportManifest(const CanvasExport::OutputFilePlan& i_Plan) const;
 
@@ -131,6 +148,9 @@ signals:
 public slots:
     // The "Save image(s) as PNG..." button: asks for the folder, then exports.
     void SaveImages();
+    // The "Export video..." button: asks for the settings and the folder,
+    // then exports.
+    void ExportVideo();
 
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -163,6 +183,7 @@ private slots:
     void on_toolButtonColor_clicked();
 
     void on_pushButtonSave_clicked();
+    void on_pushButtonExportVideo_clicked();
     void on_pushButtonSavePatterns_clicked();
     void on_horizontalSliderQuality_valueChanged(int value);
 
@@ -241,6 +262,10 @@ private:
     // Export (PageCanvasOptionExport.cpp)
     // The one place the folder dialog is opened; empty when cancelled.
     QString AskOutputFolder();
+    // The settings "Export video..." writes with; none when cancelled.
+    std::optional<VideoSettings> AskVideoSettings();
+    VideoExport::Request PrepareVideoExport(const QString& i_Folder) const;
+    void EnableVideoExport();
     ParallelExport::Request PrepareExport(const QString& i_Folder) const;
     bool WriteRequest(const ParallelExport::Request& i_Request, const QString& i_Folder, const QString& i_Title);
 
@@ -257,6 +282,7 @@ private:
     // the frames the slider asks for of the one shown.
     PageVideo::Shown m_Videos;
     VideoFrameReader* m_FrameReader = nullptr;
+    VideoSettings m_VideoSettings;
     PictureLoader::PageError m_PictureLoadError; // the message for the last load, if it failed
     // Set while an export or a sequence's load runs behind a progress
     // dialog, whose event loop could otherwise start another one.

@@ -113,6 +113,7 @@ void PAGE_CANVAS_OPTION::ShowVideo()
     const PageVideo::Shown::Entry* video = ShownVideo();
     videoFrameBar->showClip(video ? video->clip : nullptr, video ? video->frame : 0);
     ShowSourceSize();
+    EnableVideoExport();
     if (!video || (m_FrameReader && &m_FrameReader->clip() != video->clip.get())) {
         delete m_FrameReader;
         m_FrameReader = nullptr;

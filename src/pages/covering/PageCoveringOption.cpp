@@ -606,6 +606,7 @@ void PAGE_COVERING_OPTION::setRefreshNeeded(bool isRefreshNeded)
         pushButtonSave->setEnabled(!m_SourceImage.isNull() && !m_Setup.picturePath.isEmpty());
     }
     showResultOutOfDate(isRefreshNeded && !m_PreviewItems.isEmpty());
+    enableVideoExport();
     noteSetupChange();
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/configuration/SourceMembers.h"
 #include "engine/covering/CoveringConfiguration.h"
 #include "engine/covering/CoveringExport.h"
 #include "engine/covering/CoveringGeometry.h"
@@ -9,6 +10,7 @@
 #include "engine/covering/PanelBezels.h"
 #include "engine/export/Manifest.h"
 #include "engine/picture/FrameSequence.h"
+#include "engine/video/VideoExport.h"
 #include "widgets/PageExport.h"
 #include "widgets/PageVideo.h"
 #include "ui_PageCoveringOption.h"
@@ -85,6 +87,21 @@ public:
     // pattern for every output under its file's name, through the same
     // writer and report as the images; no picture is needed.
     bool SaveTestPatterns(const QString& i_Folder);
+    // "Export video...": whether it is enabled (a Refresh of a frame of the
+    // clip loaded, as for the images), and how it writes the outputs, kept
+    // with the set-up in the configuration.
+    bool CanExportVideo() const;
+    const VideoSettings& GetVideoSettings() const { return m_VideoSettings; }
+    void SetVideoSettings(const VideoSettings& i_Settings);
+    // What the page slices and how, as the configuration keeps it.
+    SourceMembers::Members GetSourceMembers() const;
+    // Writes every frame of the clip of the last Refresh, cut with its
+    // set-up, into i_Folder without asking or showing anything.
+    ExportReport ExportVideoFiles(const QString& i_Folder, ProgressToken* io_Progress = nullptr) const;
+    // The button's work after the settings and the folder are chosen: the
+    // export behind the progress dialog, its report in a message box.
+    // Returns whether every file was written.
+    bool SaveVideo(const QString& i_Folder);
     // Every output of the last Refresh as the manifest describes it.
     Manifest::Document ExportManifest(const QString& i_Prefix) const;
 
@@ -128,6 +145,9 @@ signals:
 public slots:
     // The "Save image(s) as PNG..." button: asks for the folder, then exports.
     void SaveImages();
+    // The "Export video..." button: asks for the settings and the folder,
+    // then exports.
+    void ExportVideo();
 
     void setBackgroundColor(QColor color);
     void setRefreshNeeded(bool isRefreshNeded);
@@ -154,6 +174,7 @@ private slots:
     void on_pushButtonLoadVideo_clicked();
     void on_pushButtonGenerate_clicked();
     void on_pushButtonSave_clicked();
+    void on_pushButtonExportVideo_clicked();
     void on_pushButtonSavePatterns_clicked();
     void on_horizontalSliderQuality_valueChanged(int value);
 
@@ -219,6 +240,8 @@ private:
     QString askPictureFile();
     QColor askBackgroundColor();
     QString askExportFolder();
+    // The settings "Export video..." writes with; none when cancelled.
+    std::optional<VideoSettings> askVideoSettings();
     // The coverings of the panel the user describes; none when cancelled.
     std::optional<Covering::BezelCoverings> askBezelCoverings();
 
@@ -279,6 +302,10 @@ private:
     void produceOutputImages(const QSize& i_Cell, QVector<QImage>* o_Cells, bool* o_OutOfMemory,
                              bool* o_Cancelled);
     ParallelExport::Request exportRequest(const QString& i_Folder) const;
+    VideoExport::Request videoRequest(const QString& i_Folder) const;
+    // The clip of the last Refresh; null when it was of no frame of a clip.
+    const PageVideo::Shown::Entry* refreshedVideo() const;
+    void enableVideoExport();
     bool writeRequest(const ParallelExport::Request& i_Request, const QString& i_Folder, const QString& i_Title);
 
     // Marks the page busy for one scope.
@@ -307,6 +334,7 @@ private:
     // the frames the slider asks for of the one shown.
     PageVideo::Shown m_Videos;
     VideoFrameReader* m_FrameReader = nullptr;
+    VideoSettings m_VideoSettings;
     QGraphicsScene* m_SourceScene = nullptr;
     QGraphicsScene* m_ResultScene = nullptr;
 
