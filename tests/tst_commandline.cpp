@@ -309,9 +309,9 @@ private Q_SLOTS:
             QVERIFY2(refused.contains(QStringLiteral("is not a configuration file")), qPrintable(refused));
             QTest::addRow("not a configuration: %s", name) << QStringList{name} << QStringList{refused} << "0 x 0" << 1;
         }
-        QTest::addRow("video") << QStringList{"clip.mkv"} << QStringList() << "64 x 48, 25 fps, 24 frames" << 1;
+        QTest::addRow("video") << QStringList{"clip.mkv"} << QStringList() << "64 x 48\\n25 fps, 24 frames" << 1;
         QTest::addRow("video replaces the configuration's picture")
-            << QStringList{"clip.bin", "show.dat"} << QStringList() << "64 x 48, 25 fps, 24 frames" << 3;
+            << QStringList{"clip.bin", "show.dat"} << QStringList() << "64 x 48\\n25 fps, 24 frames" << 3;
         QTest::addRow("bad video") << QStringList{"notes.mp4"} << QStringList{"The video could not be loaded."}
                                    << "0 x 0" << 1;
         QTest::addRow("several")

@@ -337,7 +337,7 @@ private Q_SLOTS:
         TestSupport::MessageBoxCatcher boxes;
         QVERIFY(w.openVideo(page, path));
         QCOMPARE(boxes.texts(), QStringList());
-        QCOMPARE(w.sizeText(page), QStringLiteral("64 x 48, 25 fps, 24 frames"));
+        QCOMPARE(w.sizeText(page), QStringLiteral("64 x 48\n25 fps, 24 frames"));
         QVERIFY(w.bar(page)->isVisible());
         QCOMPARE(w.bar(page)->slider()->maximum(), 23);
         QCOMPARE(w.bar(page)->label()->text(), QStringLiteral("00:00:00.000 (frame 0)"));
@@ -559,7 +559,7 @@ private Q_SLOTS:
         QCOMPARE(w.shown(page)->frame, qint64(9));
         QVERIFY(w.bar(page)->isVisible());
         QCOMPARE(w.bar(page)->slider()->value(), 9);
-        QCOMPARE(w.sizeText(page), QStringLiteral("64 x 48, 25 fps, 24 frames"));
+        QCOMPARE(w.sizeText(page), QStringLiteral("64 x 48\n25 fps, 24 frames"));
         // The slider still reads frames of the clip given back.
         QVERIFY(w.chooseFrame(page, 4));
         if (page == Page::Covering)

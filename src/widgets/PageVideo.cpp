@@ -206,7 +206,8 @@ PictureLoader::PageError LoadError(const QString& i_FileName, const Loaded& i_Lo
 
 QString SizeText(const Clip& i_Clip)
 {
-    return Tr("%1 x %2, %3 fps, %4 frames")
+    // On two lines: the read-out is as narrow as the page's first column.
+    return Tr("%1 x %2\n%3 fps, %4 frames")
         .arg(i_Clip.probe.size.width())
         .arg(i_Clip.probe.size.height())
         .arg(RateText(i_Clip.probe.rate))

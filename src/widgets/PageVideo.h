@@ -77,7 +77,7 @@ QString AskVideo(QWidget* i_Page);
 // What a page shows when i_Loaded was refused; empty when it was not.
 PictureLoader::PageError LoadError(const QString& i_FileName, const Loaded& i_Loaded);
 
-// The size read-out of a clip: "1920 x 1080, 25 fps, 240 frames".
+// The size read-out of a clip: "1920 x 1080", and under it "25 fps, 240 frames".
 QString SizeText(const Clip& i_Clip);
 // Under the slider: the frame's time from the clip's start and its number,
 // "00:01:02.500 (frame 1562)".
