@@ -138,15 +138,21 @@ private Q_SLOTS:
     void ignoreUrl(const QUrl&) {}
 
 private:
+    // The pictures' background: a show's colours from corner to corner.
+    static void paintSky(QPainter& io_Painter, const QRect& i_Rect)
+    {
+        QLinearGradient sky(i_Rect.topLeft(), i_Rect.bottomRight());
+        sky.setColorAt(0, QColor(18, 52, 110));
+        sky.setColorAt(0.5, QColor(120, 40, 130));
+        sky.setColorAt(1, QColor(230, 120, 40));
+        io_Painter.fillRect(i_Rect, sky);
+    }
+
     static QImage makePicture()
     {
         QImage image(3840, 2160, QImage::Format_RGB32);
         QPainter painter(&image);
-        QLinearGradient sky(0, 0, image.width(), image.height());
-        sky.setColorAt(0, QColor(18, 52, 110));
-        sky.setColorAt(0.5, QColor(120, 40, 130));
-        sky.setColorAt(1, QColor(230, 120, 40));
-        painter.fillRect(image.rect(), sky);
+        paintSky(painter, image.rect());
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(QColor(255, 255, 255, 90), 6));
         for (int x = 0; x <= image.width(); x += 240)
@@ -181,11 +187,7 @@ private:
         for (int frame = 0; frame < kClipFrames; ++frame) {
             QImage image(size, QImage::Format_RGB32);
             QPainter painter(&image);
-            QLinearGradient sky(0, 0, image.width(), image.height());
-            sky.setColorAt(0, QColor(18, 52, 110));
-            sky.setColorAt(0.5, QColor(120, 40, 130));
-            sky.setColorAt(1, QColor(230, 120, 40));
-            painter.fillRect(image.rect(), sky);
+            paintSky(painter, image.rect());
             painter.setRenderHint(QPainter::Antialiasing);
             painter.setPen(Qt::NoPen);
             painter.setBrush(QColor(255, 255, 255, 200));

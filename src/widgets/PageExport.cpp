@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <cmath>
+#include <functional>
 
 namespace PageExport {
 
@@ -75,52 +76,55 @@ QString AskFolder(QWidget* i_Page, const QString& i_Picture)
     return RememberedFolders::AskExportFolder(i_Page, i_Picture);
 }
 
-std::optional<ExportReport> Write(QWidget* i_Page, bool& io_Busy, const ParallelExport::Request& i_Request,
-                                  const QString& i_Folder, const QString& i_Title)
+namespace {
+
+// i_Export run behind the progress dialog for i_Total files (at once where
+// there are none to write), io_Busy set meanwhile; the report told.
+std::optional<ExportReport> Written(QWidget* i_Page, bool& io_Busy, const QString& i_Folder, const QString& i_Title,
+                                    int i_Total, const std::function<ExportReport(ProgressToken*)>& i_Export,
+                                    const std::function<QString(const ProgressToken&)>& i_Status = {})
 {
     if (io_Busy)
         return std::nullopt;
     RememberedFolders::Remember(RememberedFolders::Kind::Exports, i_Folder);
     ExportReport report;
-    const int files = ParallelExport::FileCount(i_Request);
-    if (files == 0) {
-        report = ParallelExport::Export(i_Request);
+    if (i_Total == 0) {
+        report = i_Export(nullptr);
     } else {
         const BusyFlag busy(io_Busy);
         const BusyInputGuard guard;
         ProgressToken progress;
-        report = ProgressDialog::Run(i_Page, i_Title, files, progress,
-                                     [&] { return ParallelExport::Export(i_Request, &progress); });
+        std::function<QString()> status;
+        if (i_Status)
+            status = [&] { return i_Status(progress); };
+        report = ProgressDialog::Run(
+            i_Page, i_Title, i_Total, progress, [&] { return i_Export(&progress); }, status);
     }
     Tell(i_Page, report, i_Folder);
     return report;
 }
 
+} // namespace
+
+std::optional<ExportReport> Write(QWidget* i_Page, bool& io_Busy, const ParallelExport::Request& i_Request,
+                                  const QString& i_Folder, const QString& i_Title)
+{
+    return Written(i_Page, io_Busy, i_Folder, i_Title, ParallelExport::FileCount(i_Request),
+                   [&](ProgressToken* io_Progress) { return ParallelExport::Export(i_Request, io_Progress); });
+}
+
 std::optional<ExportReport> WriteVideo(QWidget* i_Page, bool& io_Busy, const VideoExport::Request& i_Request,
                                        const QString& i_Folder, const QString& i_Title)
 {
-    if (io_Busy)
-        return std::nullopt;
-    RememberedFolders::Remember(RememberedFolders::Kind::Exports, i_Folder);
-    ExportReport report;
-    if (!i_Request.writes()) {
-        report = VideoExport::Export(i_Request);
-    } else {
-        const BusyFlag busy(io_Busy);
-        const BusyInputGuard guard;
-        ProgressToken progress;
-        QElapsedTimer clock;
-        clock.start();
-        report = ProgressDialog::Run(
-            i_Page, i_Title, ParallelExport::FileCount(i_Request.files), progress,
-            [&] { return VideoExport::Export(i_Request, &progress); },
-            [&] {
-                return VideoProgressText(VideoExport::FramesDone(i_Request, progress), i_Request.frames,
-                                         clock.elapsed());
-            });
-    }
-    Tell(i_Page, report, i_Folder);
-    return report;
+    QElapsedTimer clock;
+    clock.start();
+    return Written(
+        i_Page, io_Busy, i_Folder, i_Title, i_Request.writes() ? ParallelExport::FileCount(i_Request.files) : 0,
+        [&](ProgressToken* io_Progress) { return VideoExport::Export(i_Request, io_Progress); },
+        [&](const ProgressToken& i_Progress) {
+            return VideoProgressText(VideoExport::FramesDone(i_Request, i_Progress), i_Request.frames,
+                                     clock.elapsed());
+        });
 }
 
 QString VideoProgressText(int i_Done, int i_Total, qint64 i_Milliseconds)

@@ -6,6 +6,7 @@
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressDialog.h"
 #include "widgets/RememberedFolders.h"
+#include "widgets/VideoExportDialog.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -176,6 +177,27 @@ SourceRead LoadSource(QWidget* i_Page, const PageSource& i_Source, const QString
     }
     }
     return read;
+}
+
+SourceMembers::Members Members(bool i_Video, const FrameSequence* i_Sequence, const VideoSettings& i_Settings)
+{
+    SourceMembers::Members members;
+    members.video = i_Settings;
+    if (i_Video) {
+        members.source.kind = PageSource::Kind::Video;
+    } else if (i_Sequence) {
+        members.source.kind = PageSource::Kind::Sequence;
+        members.source.sequence = i_Sequence->sourcePath();
+    }
+    return members;
+}
+
+std::optional<VideoSettings> AskSettings(QWidget* i_Page, const VideoSettings& i_Settings, const Clip* i_Clip)
+{
+    VideoExportDialog dialog(i_Settings, i_Clip ? i_Clip->probe.audio.size() : 0, i_Page);
+    if (dialog.exec() != QDialog::Accepted)
+        return std::nullopt;
+    return dialog.settings();
 }
 
 const QStringList& Suffixes()

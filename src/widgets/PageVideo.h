@@ -13,6 +13,7 @@
 #include <QVector>
 
 #include <memory>
+#include <optional>
 
 class QWidget;
 struct ProgressToken;
@@ -69,6 +70,15 @@ struct SourceRead
     PictureLoader::PageError refusal;
 };
 SourceRead LoadSource(QWidget* i_Page, const PageSource& i_Source, const QString& i_PicturePath);
+
+// What a configuration keeps of a page's source: a video where the page's
+// picture is a frame of a clip, a sequence where it is i_Sequence's first
+// frame, else the picture; and how a video is written.
+SourceMembers::Members Members(bool i_Video, const FrameSequence* i_Sequence, const VideoSettings& i_Settings);
+
+// "Export video...": asks how the outputs of i_Clip are written, starting
+// from i_Settings; none when cancelled.
+std::optional<VideoSettings> AskSettings(QWidget* i_Page, const VideoSettings& i_Settings, const Clip* i_Clip);
 
 // "Load video...": asks for a clip, starting in the folder pictures were
 // last taken from. Empty when cancelled.

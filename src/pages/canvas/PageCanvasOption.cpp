@@ -10,7 +10,7 @@
 #include "engine/trace/Trace.h"
 #include "pages/canvas/CanvasSteps.h"
 #include "widgets/EnabledWatch.h"
-#include "widgets/VideoFrameReader.h"
+#include "widgets/VideoFrames.h"
 #include "widgets/ViewZoom.h"
 
 #include <QIcon>
@@ -96,10 +96,8 @@ PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
 
     connect(new EnabledWatch(pushButtonSave), &EnabledWatch::EnabledChanged, this,
             &PAGE_CANVAS_OPTION::SaveImagesEnabledChanged);
-    connect(videoFrameBar, &VideoFrameBar::frameChosen, this, [this](qint64 i_Frame) {
-        if (m_FrameReader)
-            m_FrameReader->request(i_Frame);
-    });
+    m_Frames = new VideoFrames(videoFrameBar, m_Busy, this);
+    connect(m_Frames, &VideoFrames::frameDecoded, this, &PAGE_CANVAS_OPTION::TakeFrame);
     m_History.Start(m_Setup, m_Picture);
 }
 

@@ -38,7 +38,7 @@ class CLASS_NV_PUSH_OUTPUT_BUTTON;
 class CLASS_SOURCE_ITEM;
 class QResizeEvent;
 class QShowEvent;
-class VideoFrameReader;
+class VideoFrames;
 class ViewZoom;
 
 // The custom canvas page: up to sixteen named output rectangles on a screen of
@@ -74,7 +74,7 @@ public:
     bool OpenVideo(const QString& i_FileName);
     // The clip whose frame the page's picture is, and that frame; null
     // while the picture is no frame of a clip.
-    const PageVideo::Shown::Entry* ShownVideo() const { return m_Videos.find(m_Picture); }
+    const PageVideo::Shown::Entry* ShownVideo() const;
 
     // Whether the "Save image(s) as PNG..." button is enabled; the signal
     // below reports each change, for the window's shortcut.
@@ -278,10 +278,8 @@ private:
     // The sequence loaded last; while m_Picture is its first frame the
     // export writes its frames.
     PageExport::LoadedSequence m_Sequence;
-    // The clips loaded, each with the frame it shows; the reader decodes
-    // the frames the slider asks for of the one shown.
-    PageVideo::Shown m_Videos;
-    VideoFrameReader* m_FrameReader = nullptr;
+    // The clips loaded, each with the frame it shows, and the slider's.
+    VideoFrames* m_Frames = nullptr;
     VideoSettings m_VideoSettings;
     PictureLoader::PageError m_PictureLoadError; // the message for the last load, if it failed
     // Set while an export or a sequence's load runs behind a progress

@@ -5,7 +5,6 @@
 #include "engine/canvas/CanvasPatterns.h"
 #include "engine/canvas/CanvasPlan.h"
 #include "widgets/PageExport.h"
-#include "widgets/VideoExportDialog.h"
 
 void PAGE_CANVAS_OPTION::on_horizontalSliderQuality_valueChanged(int value)
 {
@@ -85,24 +84,13 @@ void PAGE_CANVAS_OPTION::SetVideoSettings(const VideoSettings& i_Settings)
 
 SourceMembers::Members PAGE_CANVAS_OPTION::GetSourceMembers() const
 {
-    SourceMembers::Members members;
-    members.video = m_VideoSettings;
-    if (ShownVideo()) {
-        members.source.kind = PageSource::Kind::Video;
-    } else if (const FrameSequence* sequence = m_Sequence.shownWith(m_Picture)) {
-        members.source.kind = PageSource::Kind::Sequence;
-        members.source.sequence = sequence->sourcePath();
-    }
-    return members;
+    return PageVideo::Members(ShownVideo() != nullptr, m_Sequence.shownWith(m_Picture), m_VideoSettings);
 }
 
 std::optional<VideoSettings> PAGE_CANVAS_OPTION::AskVideoSettings()
 {
     const PageVideo::Shown::Entry* video = ShownVideo();
-    VideoExportDialog dialog(m_VideoSettings, video ? video->clip->probe.audio.size() : 0, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.settings();
+    return PageVideo::AskSettings(this, m_VideoSettings, video ? video->clip.get() : nullptr);
 }
 
 void PAGE_CANVAS_OPTION::on_pushButtonExportVideo_clicked()

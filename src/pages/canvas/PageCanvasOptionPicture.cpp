@@ -12,22 +12,17 @@
 #include "widgets/ProgressDialog.h"
 #include "widgets/RememberedFolders.h"
 #include "widgets/StepNames.h"
-#include "widgets/VideoFrameReader.h"
+#include "widgets/VideoFrames.h"
 
 #include <QColorDialog>
 #include <QIcon>
 #include <QPixmap>
 #include <QSignalBlocker>
-#include <QTimer>
 
 namespace {
 
 // The longest side of the source view's pixmap.
 constexpr int kSourcePreviewSide = 2048;
-
-// How soon a frame decoded while the page was busy is offered again.
-constexpr int kFrameRetryMilliseconds = 50;
-
 } // namespace
 
 // Reports an impossible case with the place it was found at.
@@ -96,9 +91,14 @@ bool PAGE_CANVAS_OPTION::OpenVideo(const QString& i_FileName)
     frame.image = loaded.picture;
     if (!TakeLoaded(i_FileName, std::move(frame)))
         return false;
-    m_Videos.add(loaded.clip, m_Picture);
+    m_Frames->add(loaded.clip, m_Picture);
     ShowVideo();
     return true;
+}
+
+const PageVideo::Shown::Entry* PAGE_CANVAS_OPTION::ShownVideo() const
+{
+    return m_Frames->find(m_Picture);
 }
 
 void PAGE_CANVAS_OPTION::ShowSourceSize()
@@ -110,38 +110,14 @@ void PAGE_CANVAS_OPTION::ShowSourceSize()
 
 void PAGE_CANVAS_OPTION::ShowVideo()
 {
-    const PageVideo::Shown::Entry* video = ShownVideo();
-    videoFrameBar->showClip(video ? video->clip : nullptr, video ? video->frame : 0);
+    // The canvas view refits itself as its room changes.
+    m_Frames->show(m_Picture);
     ShowSourceSize();
     EnableVideoExport();
-    if (!video || (m_FrameReader && &m_FrameReader->clip() != video->clip.get())) {
-        delete m_FrameReader;
-        m_FrameReader = nullptr;
-    }
-    if (!video || m_FrameReader)
-        return;
-    m_FrameReader = new VideoFrameReader(video->clip, this);
-    connect(m_FrameReader, &VideoFrameReader::frameReady, this, &PAGE_CANVAS_OPTION::TakeFrame);
-    connect(m_FrameReader, &VideoFrameReader::frameFailed, this,
-            [this](qint64 i_Frame, const VideoError& i_Error) {
-                if (i_Frame == videoFrameBar->frame())
-                    videoFrameBar->showProblem(PageVideo::FrameProblem(i_Frame, i_Error));
-            });
 }
 
 void PAGE_CANVAS_OPTION::TakeFrame(qint64 i_Frame, const QImage& i_Picture)
 {
-    if (!ShownVideo())
-        return;
-    if (m_Busy) {
-        // An export reads the picture meanwhile; the frame the slider is at
-        // comes once it is over.
-        QTimer::singleShot(kFrameRetryMilliseconds, this, [this, i_Frame, i_Picture] {
-            if (i_Frame == videoFrameBar->frame())
-                TakeFrame(i_Frame, i_Picture);
-        });
-        return;
-    }
     // Taken as a loaded picture is; the same clip shown anew is no step, and
     // undo comes back to this frame.
     PictureLoader::Result frame;
@@ -150,7 +126,7 @@ void PAGE_CANVAS_OPTION::TakeFrame(qint64 i_Frame, const QImage& i_Picture)
     if (picture.isNull())
         return;
     m_History.ReplacePicture(m_Picture, picture);
-    m_Videos.replace(m_Picture, picture, i_Frame);
+    m_Frames->taken(m_Picture, picture, i_Frame);
     InstallPicture(picture);
     RefreshSourcePreview();
     RefreshScreenImage();

@@ -7,6 +7,7 @@
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressDialog.h"
 #include "widgets/StepNames.h"
+#include "widgets/VideoFrames.h"
 #include "widgets/WholeText.h"
 
 #include <QSignalBlocker>
@@ -36,7 +37,7 @@ void PAGE_CANVAS_OPTION::ReadConfiguration(const QJsonObject& i_Config)
     m_Setup = read.setup;
     if (read.picture == Canvas::ReadOutcome::Picture::Loaded) {
         if (source.clip)
-            m_Videos.add(source.clip, read.image);
+            m_Frames->add(source.clip, read.image);
         if (source.sequence)
             m_Sequence = {source.sequence, read.image.cacheKey()};
     }

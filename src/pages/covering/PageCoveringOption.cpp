@@ -12,7 +12,7 @@
 #include "widgets/ProgressDialog.h"
 #include "widgets/RememberedFolders.h"
 #include "widgets/StepNames.h"
-#include "widgets/VideoFrameReader.h"
+#include "widgets/VideoFrames.h"
 #include "widgets/WholeText.h"
 
 #include <QColorDialog>
@@ -20,12 +20,8 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QSignalBlocker>
-#include <QTimer>
 
 namespace {
-
-// How soon a frame decoded while the page was busy is offered again.
-constexpr int kFrameRetryMilliseconds = 50;
 
 // Laid over an out-of-date preview: the window's background, most of the way.
 const QColor kOutOfDateShade(0x19, 0x19, 0x19, 0xC0);
@@ -80,10 +76,8 @@ PAGE_COVERING_OPTION::PAGE_COVERING_OPTION(QWidget* parent)
             &PAGE_COVERING_OPTION::RefreshEnabledChanged);
     connect(new EnabledWatch(pushButtonSave), &EnabledWatch::EnabledChanged, this,
             &PAGE_COVERING_OPTION::SaveImagesEnabledChanged);
-    connect(videoFrameBar, &VideoFrameBar::frameChosen, this, [this](qint64 i_Frame) {
-        if (m_FrameReader)
-            m_FrameReader->request(i_Frame);
-    });
+    m_Frames = new VideoFrames(videoFrameBar, m_Busy, this);
+    connect(m_Frames, &VideoFrames::frameDecoded, this, &PAGE_COVERING_OPTION::takeFrame);
     m_History.Start(m_Setup, m_SourceImage);
 }
 
@@ -186,9 +180,14 @@ bool PAGE_COVERING_OPTION::OpenVideo(const QString& i_FileName)
     frame.image = loaded.picture;
     if (!takeLoaded(i_FileName, frame))
         return false;
-    m_Videos.add(loaded.clip, m_SourceImage);
+    m_Frames->add(loaded.clip, m_SourceImage);
     showVideo();
     return true;
+}
+
+const PageVideo::Shown::Entry* PAGE_COVERING_OPTION::ShownVideo() const
+{
+    return m_Frames->find(m_SourceImage);
 }
 
 void PAGE_COVERING_OPTION::showSourceSize()
@@ -200,46 +199,20 @@ void PAGE_COVERING_OPTION::showSourceSize()
 
 void PAGE_COVERING_OPTION::showVideo()
 {
-    const PageVideo::Shown::Entry* video = ShownVideo();
-    const bool barShown = !videoFrameBar->isHidden();
-    videoFrameBar->showClip(video ? video->clip : nullptr, video ? video->frame : 0);
+    const bool barChanged = m_Frames->show(m_SourceImage);
     showSourceSize();
-    if (barShown != !videoFrameBar->isHidden()) {
+    if (barChanged) {
         // The view's room changes with the slider: the picture fits it anew.
         groupBoxViewSource->layout()->activate();
         refresfSourcePreview();
     }
-    if (!video || (m_FrameReader && &m_FrameReader->clip() != video->clip.get())) {
-        delete m_FrameReader;
-        m_FrameReader = nullptr;
-    }
-    if (!video || m_FrameReader)
-        return;
-    m_FrameReader = new VideoFrameReader(video->clip, this);
-    connect(m_FrameReader, &VideoFrameReader::frameReady, this, &PAGE_COVERING_OPTION::takeFrame);
-    connect(m_FrameReader, &VideoFrameReader::frameFailed, this,
-            [this](qint64 i_Frame, const VideoError& i_Error) {
-                if (i_Frame == videoFrameBar->frame())
-                    videoFrameBar->showProblem(PageVideo::FrameProblem(i_Frame, i_Error));
-            });
 }
 
 void PAGE_COVERING_OPTION::takeFrame(qint64 i_Frame, const QImage& i_Picture)
 {
-    if (!ShownVideo())
-        return;
-    if (m_Busy) {
-        // A Refresh or an export reads the picture meanwhile; the frame the
-        // slider is at comes once it is over.
-        QTimer::singleShot(kFrameRetryMilliseconds, this, [this, i_Frame, i_Picture] {
-            if (i_Frame == videoFrameBar->frame())
-                takeFrame(i_Frame, i_Picture);
-        });
-        return;
-    }
     // The same clip shown anew: no step, and undo comes back to this frame.
     m_History.ReplacePicture(m_SourceImage, i_Picture);
-    m_Videos.replace(m_SourceImage, i_Picture, i_Frame);
+    m_Frames->taken(m_SourceImage, i_Picture, i_Frame);
     m_SourceImage = i_Picture;
     m_Refreshed.reset();
     m_OutputImages.reset();

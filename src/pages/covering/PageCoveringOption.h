@@ -29,7 +29,7 @@
 
 class LayoutItem;
 class SeamOverlay;
-class VideoFrameReader;
+class VideoFrames;
 class ViewZoom;
 class QGraphicsScene;
 class QGraphicsWidget;
@@ -69,7 +69,7 @@ public:
     bool OpenVideo(const QString& i_FileName);
     // The clip whose frame the page's picture is, and that frame; null
     // while the picture is no frame of a clip.
-    const PageVideo::Shown::Entry* ShownVideo() const { return m_Videos.find(m_SourceImage); }
+    const PageVideo::Shown::Entry* ShownVideo() const;
 
     // Whether the "Refresh" and "Save image(s) as PNG..." buttons are enabled;
     // the signals below report each change, for the window's shortcuts.
@@ -330,10 +330,8 @@ private:
     // The sequence loaded last; while m_SourceImage is its first frame the
     // export writes its frames.
     PageExport::LoadedSequence m_Sequence;
-    // The clips loaded, each with the frame it shows; the reader decodes
-    // the frames the slider asks for of the one shown.
-    PageVideo::Shown m_Videos;
-    VideoFrameReader* m_FrameReader = nullptr;
+    // The clips loaded, each with the frame it shows, and the slider's.
+    VideoFrames* m_Frames = nullptr;
     VideoSettings m_VideoSettings;
     QGraphicsScene* m_SourceScene = nullptr;
     QGraphicsScene* m_ResultScene = nullptr;

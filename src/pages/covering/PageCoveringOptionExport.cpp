@@ -2,7 +2,7 @@
 #include "pages/covering/PageCoveringOption.h"
 #include "engine/covering/CoveringPatterns.h"
 #include "widgets/PageExport.h"
-#include "widgets/VideoExportDialog.h"
+#include "widgets/VideoFrames.h"
 
 void PAGE_COVERING_OPTION::on_horizontalSliderQuality_valueChanged(int value)
 {
@@ -73,7 +73,7 @@ bool PAGE_COVERING_OPTION::SaveOutputImages(const QString& i_Folder)
 
 const PageVideo::Shown::Entry* PAGE_COVERING_OPTION::refreshedVideo() const
 {
-    return m_Refreshed ? m_Videos.find(m_Refreshed->picture) : nullptr;
+    return m_Refreshed ? m_Frames->find(m_Refreshed->picture) : nullptr;
 }
 
 bool PAGE_COVERING_OPTION::CanExportVideo() const
@@ -98,24 +98,13 @@ void PAGE_COVERING_OPTION::SetVideoSettings(const VideoSettings& i_Settings)
 
 SourceMembers::Members PAGE_COVERING_OPTION::GetSourceMembers() const
 {
-    SourceMembers::Members members;
-    members.video = m_VideoSettings;
-    if (ShownVideo()) {
-        members.source.kind = PageSource::Kind::Video;
-    } else if (const FrameSequence* sequence = m_Sequence.shownWith(m_SourceImage)) {
-        members.source.kind = PageSource::Kind::Sequence;
-        members.source.sequence = sequence->sourcePath();
-    }
-    return members;
+    return PageVideo::Members(ShownVideo() != nullptr, m_Sequence.shownWith(m_SourceImage), m_VideoSettings);
 }
 
 std::optional<VideoSettings> PAGE_COVERING_OPTION::askVideoSettings()
 {
     const PageVideo::Shown::Entry* video = refreshedVideo();
-    VideoExportDialog dialog(m_VideoSettings, video ? video->clip->probe.audio.size() : 0, this);
-    if (dialog.exec() != QDialog::Accepted)
-        return std::nullopt;
-    return dialog.settings();
+    return PageVideo::AskSettings(this, m_VideoSettings, video ? video->clip.get() : nullptr);
 }
 
 void PAGE_COVERING_OPTION::on_pushButtonExportVideo_clicked()

@@ -5,6 +5,7 @@
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressDialog.h"
 #include "widgets/StepNames.h"
+#include "widgets/VideoFrames.h"
 
 void PAGE_COVERING_OPTION::WriteConfiguration(QJsonObject& io_Config)
 {
@@ -34,7 +35,7 @@ void PAGE_COVERING_OPTION::ReadConfiguration(const QJsonObject& i_Config)
     m_Setup = read.setup;
     if (read.pictureChange == Covering::PictureChange::Loaded) {
         if (source.clip)
-            m_Videos.add(source.clip, read.picture);
+            m_Frames->add(source.clip, read.picture);
         if (source.sequence)
             m_Sequence = {source.sequence, read.picture.cacheKey()};
     }
