@@ -1,5 +1,7 @@
 #include "widgets/VideoFrames.h"
 
+#include "widgets/SetupHistory.h"
+#include "widgets/StepNames.h"
 #include "widgets/VideoFrameBar.h"
 #include "widgets/VideoFrameReader.h"
 
@@ -12,10 +14,10 @@ constexpr int kRetryMilliseconds = 50;
 
 } // namespace
 
-VideoFrames::VideoFrames(VideoFrameBar* i_Bar, const bool& i_Busy, QObject* i_Parent)
+VideoFrames::VideoFrames(VideoFrameBar* i_Bar, bool& io_Busy, QObject* i_Parent)
     : QObject(i_Parent)
     , m_Bar(i_Bar)
-    , m_Busy(i_Busy)
+    , m_Busy(io_Busy)
 {
     connect(m_Bar, &VideoFrameBar::frameChosen, this, [this](qint64 i_Frame) {
         if (m_Reader)
@@ -28,6 +30,24 @@ VideoFrames::~VideoFrames() = default;
 void VideoFrames::add(const std::shared_ptr<const PageVideo::Clip>& i_Clip, const QImage& i_Picture)
 {
     m_Shown.add(i_Clip, i_Picture);
+}
+
+bool VideoFrames::open(QWidget* i_Page, EditHistory& io_History, const QString& i_FileName,
+                       const std::function<bool(const QString&, PictureLoader::Result)>& i_Take,
+                       const std::function<QImage()>& i_Picture)
+{
+    if (m_Busy)
+        return false;
+    const EditHistory::Step step(io_History, StepNames::LoadVideo());
+    const PageVideo::Loaded loaded = PageVideo::Open(i_Page, m_Busy, i_FileName);
+    if (!loaded.ok())
+        return false;
+    PictureLoader::Result frame;
+    frame.image = loaded.picture;
+    if (!i_Take(i_FileName, std::move(frame)))
+        return false;
+    add(loaded.clip, i_Picture());
+    return true;
 }
 
 bool VideoFrames::show(const QImage& i_Picture)

@@ -5,8 +5,10 @@
 #include <QImage>
 #include <QObject>
 
+#include <functional>
 #include <memory>
 
+class EditHistory;
 class VideoFrameBar;
 class VideoFrameReader;
 
@@ -19,9 +21,9 @@ class VideoFrames : public QObject
     Q_OBJECT
 
 public:
-    // i_Busy: the page's flag, set while a Refresh or an export reads the
-    // page's picture.
-    VideoFrames(VideoFrameBar* i_Bar, const bool& i_Busy, QObject* i_Parent);
+    // io_Busy: the page's flag, set while a load, a Refresh or an export
+    // runs behind a progress dialog.
+    VideoFrames(VideoFrameBar* i_Bar, bool& io_Busy, QObject* i_Parent);
     ~VideoFrames() override;
 
     // The clip i_Picture is a frame of, and that frame; null for any other
@@ -29,6 +31,14 @@ public:
     const PageVideo::Shown::Entry* find(const QImage& i_Picture) const { return m_Shown.find(i_Picture); }
     // i_Picture is the first frame of i_Clip, loaded.
     void add(const std::shared_ptr<const PageVideo::Clip>& i_Clip, const QImage& i_Picture);
+    // What "Load video..." does once its dialog gave i_FileName, one step
+    // of io_History ("Load Video"): the clip loaded as PageVideo::Open loads
+    // it, its first frame handed to i_Take as the page takes a loaded
+    // picture, which says whether it took it; i_Picture then gives the
+    // page's picture. Whether the page shows the clip.
+    bool open(QWidget* i_Page, EditHistory& io_History, const QString& i_FileName,
+              const std::function<bool(const QString&, PictureLoader::Result)>& i_Take,
+              const std::function<QImage()>& i_Picture);
     // The slider, and the reader of its frames, for the clip i_Picture is a
     // frame of; none for any other picture. Whether the slider came or went.
     bool show(const QImage& i_Picture);
@@ -43,7 +53,7 @@ private:
     void offer(qint64 i_Frame, const QImage& i_Picture);
 
     VideoFrameBar* m_Bar;
-    const bool& m_Busy;
+    bool& m_Busy;
     PageVideo::Shown m_Shown;
     VideoFrameReader* m_Reader = nullptr;
 };

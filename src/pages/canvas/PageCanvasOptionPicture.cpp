@@ -81,17 +81,11 @@ void PAGE_CANVAS_OPTION::on_pushButtonLoadVideo_clicked()
 
 bool PAGE_CANVAS_OPTION::OpenVideo(const QString& i_FileName)
 {
-    if (m_Busy)
+    const auto take = [this](const QString& i_Path, PictureLoader::Result i_Loaded) {
+        return TakeLoaded(i_Path, std::move(i_Loaded));
+    };
+    if (!m_Frames->open(this, m_History, i_FileName, take, [this] { return m_Picture; }))
         return false;
-    const EditHistory::Step step(m_History, StepNames::LoadVideo());
-    const PageVideo::Loaded loaded = PageVideo::Open(this, m_Busy, i_FileName);
-    if (!loaded.ok())
-        return false;
-    PictureLoader::Result frame;
-    frame.image = loaded.picture;
-    if (!TakeLoaded(i_FileName, std::move(frame)))
-        return false;
-    m_Frames->add(loaded.clip, m_Picture);
     ShowVideo();
     return true;
 }

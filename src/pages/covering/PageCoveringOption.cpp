@@ -170,17 +170,11 @@ void PAGE_COVERING_OPTION::on_pushButtonLoadVideo_clicked()
 
 bool PAGE_COVERING_OPTION::OpenVideo(const QString& i_FileName)
 {
-    if (m_Busy)
+    const auto take = [this](const QString& i_Path, const PictureLoader::Result& i_Loaded) {
+        return takeLoaded(i_Path, i_Loaded);
+    };
+    if (!m_Frames->open(this, m_History, i_FileName, take, [this] { return m_SourceImage; }))
         return false;
-    const EditHistory::Step step(m_History, StepNames::LoadVideo());
-    const PageVideo::Loaded loaded = PageVideo::Open(this, m_Busy, i_FileName);
-    if (!loaded.ok())
-        return false;
-    PictureLoader::Result frame;
-    frame.image = loaded.picture;
-    if (!takeLoaded(i_FileName, frame))
-        return false;
-    m_Frames->add(loaded.clip, m_SourceImage);
     showVideo();
     return true;
 }
