@@ -22,7 +22,7 @@ int main(int argc, char** argv)
                        "picture into the page shown. One of each is opened."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A configuration or a picture."),
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A configuration, a picture or a video."),
                                  QStringLiteral("[FILE...]"));
     parser.process(application);
     const QStringList files = parser.positionalArguments();

@@ -11,7 +11,7 @@
 namespace ProgressDialog {
 
 void ShowWhile(QWidget* i_Parent, const QString& i_Label, int i_Total, ProgressToken& io_Progress,
-                       const std::function<void()>& i_Work)
+                       const std::function<void()>& i_Work, const std::function<QString()>& i_Status)
 {
     // Not a pool thread: the work itself waits for pool threads.
     QThread* thread = QThread::create(i_Work);
@@ -33,7 +33,9 @@ void ShowWhile(QWidget* i_Parent, const QString& i_Label, int i_Total, ProgressT
             io_Progress.cancel.store(true);
             return;
         }
-        const QString label = io_Progress.waiting.load() ? WaitingText() : i_Label;
+        QString label = io_Progress.waiting.load() ? WaitingText() : i_Label;
+        if (i_Status && !io_Progress.waiting.load())
+            label += QLatin1Char('\n') + i_Status();
         if (dialog.labelText() != label)
             dialog.setLabelText(label);
         dialog.setValue(qMin(io_Progress.done.load(), qMax(1, i_Total)));
