@@ -167,6 +167,40 @@ private slots:
         QCOMPARE(manifest.value("frames").toObject().value("count").toInt(), frames);
     }
 
+    // Narrow outputs (a strip of LEDs) with HEVC: glibc's heap checking
+    // catches a write past any buffer, which libx265's CU-tree made there.
+    void narrowHevcOutputs_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::newRow("16") << 16;
+        QTest::newRow("40") << 40;
+        QTest::newRow("48") << 48;
+        QTest::newRow("64") << 64;
+    }
+    void narrowHevcOutputs()
+    {
+        QFETCH(int, width);
+        const QString checker = QStringLiteral("/usr/lib/x86_64-linux-gnu/libc_malloc_debug.so.0");
+        if (!QFileInfo::exists(checker))
+            QSKIP("glibc's heap checking is not installed here.");
+        const QString config = WriteConfiguration(
+            path(QStringLiteral("strip%1.dat").arg(width)),
+            CoveringRoot(QString(), {{"ScreenW", "1"}, {"ScreenH", "1"}, {"OutputW", QString::number(width)},
+                                     {"OutputH", "48"}, {"OutputFilePrefix", "strip"}}));
+        const QString out = path(QStringLiteral("strip%1").arg(width));
+        ExporterProcess process;
+        QProcessEnvironment environment = process.processEnvironment();
+        environment.insert(QStringLiteral("LD_PRELOAD"), checker);
+        environment.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.check=3"));
+        process.setProcessEnvironment(environment);
+        process.start(QStringList{"--video", m_Clip, "--codec", "hevc", config, out});
+        const Run run = process.finish();
+        QCOMPARE(run.signal, 0);
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        QCOMPARE(VideoClips::Read(QDir(out).filePath("strip_0_0.mp4")).frameTimes, VideoClips::Numbers(0, 23));
+    }
+
     // A configuration whose page slices a video or a sequence exports it
     // as the option naming it would, with the page's own codec settings.
     void configurationNamesItsSource_data()

@@ -19,6 +19,9 @@ extern "C" {
 
 namespace {
 
+constexpr int kNarrowestCuTreeWidth = 64;
+
+
 constexpr int kIoBufferBytes = 256 * 1024;
 
 struct DeviceState
@@ -334,6 +337,10 @@ bool VideoEncoder::Data::openEncoder()
                              .arg(settings.threads);
         if (settings.constantBitRate)
             params += QStringLiteral(":vbv-maxrate=%1:vbv-bufsize=%1:strict-cbr=1:hrd=1").arg(kbps);
+        // libx265's CU-tree writes past its buffers on frames narrower than
+        // about 50 pixels (an LED strip's output), corrupting the heap.
+        if (format.size.width() < kNarrowestCuTreeWidth)
+            params += QStringLiteral(":cutree=0");
         av_dict_set(&options, "preset", preset.toLatin1().constData(), 0);
         av_dict_set(&options, "x265-params", params.toLatin1().constData(), 0);
         av_dict_set(&options, "forced-idr", "1", 0);
