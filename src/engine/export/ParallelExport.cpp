@@ -4,7 +4,6 @@
 #include "engine/export/PngSink.h"
 #include "engine/layout/OutputRotation.h"
 #include "engine/platform/PhysicalMemory.h"
-#include "engine/platform/SameFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -109,7 +108,7 @@ QStringList FileNames(const Request& i_Request, const QVector<Planned>& i_Output
 
 // Why the request cannot be written at all, before anything is: a file name
 // too long for the file system, or a file in the picture's place.
-QString Refusal(const Request& i_Request, const QVector<Planned>& i_Outputs)
+QString Refusal(const Request& i_Request, const QVector<Planned>& i_Outputs, const ExportFolder& i_Folder)
 {
     QStringList names = FileNames(i_Request, i_Outputs);
     names << QLatin1String(Manifest::kFileName) << QLatin1String(ExportFolder::kLockFileName);
@@ -123,7 +122,7 @@ QString Refusal(const Request& i_Request, const QVector<Planned>& i_Outputs)
                 .arg(kMaxFileNameBytes);
         }
     }
-    const ExportFolder folder(i_Request.folder);
+    const ExportFolder& folder = i_Folder;
     const auto refused = [&](const QString& i_Picture, const QString& i_File) {
         return QStringLiteral("The picture %1 would be replaced by the file %2 of this export. Choose another "
                               "folder or prefix. No image was saved.")
@@ -146,11 +145,10 @@ QString Refusal(const Request& i_Request, const QVector<Planned>& i_Outputs)
         for (const Planned& output : i_Outputs) {
             if (!InFolders(i_Request, output))
                 continue;
-            const QString file = folder.filePath(output.format.name + QLatin1Char('/')
-                                                 + PngSink::FrameFileName(output.format.name,
-                                                                          i_Request.frames->number(k)));
-            if (IsSameFile(picture, file))
-                return refused(picture, file);
+            const QString file = output.format.name + QLatin1Char('/')
+                + PngSink::FrameFileName(output.format.name, i_Request.frames->number(k));
+            if (folder.wouldReplace(file, picture))
+                return refused(picture, folder.filePath(file));
         }
     }
     QStringList topNames{QLatin1String(Manifest::kFileName), QLatin1String(ExportFolder::kLockFileName)};
@@ -160,7 +158,7 @@ QString Refusal(const Request& i_Request, const QVector<Planned>& i_Outputs)
     }
     for (const QString& picture : qAsConst(pictures)) {
         for (const QString& name : qAsConst(topNames)) {
-            if (IsSameFile(picture, folder.filePath(name)))
+            if (folder.wouldReplace(name, picture))
                 return refused(picture, folder.filePath(name));
         }
     }
@@ -499,10 +497,11 @@ ExportReport Driver::run(ExportReport io_Report)
         for (int o = 0; o < outputs; ++o) {
             if (!makes(k, o) || stillOutput(o))
                 continue;
-            const QFileInfo info(filePath(k, o));
-            if (info.isFile() && !info.isSymLink()) {
+            const Planned& output = m_Outputs.at(o);
+            if (m_Folder.holdsFile(output.format.name + QLatin1Char('/')
+                                   + PngSink::FrameFileName(output.format.name, m_Request.frames->number(k)))) {
                 m_States[at(k, o)] = State::Kept;
-                m_Paths[at(k, o)] = info.filePath();
+                m_Paths[at(k, o)] = filePath(k, o);
                 m_Progress.done.fetch_add(1);
             }
         }
@@ -677,17 +676,21 @@ ExportReport Export(const Request& i_Request, Progress* io_Progress)
     const QVector<Planned> outputs = PlanOutputs(i_Request);
     if (outputs.isEmpty() || (i_Request.frames && i_Request.frames->count() == 0))
         return report;
-    const QString refusal = Refusal(i_Request, outputs);
+    const std::shared_ptr<ExportFolder> opened =
+        i_Request.openedFolder ? i_Request.openedFolder : std::make_shared<ExportFolder>(i_Request.folder);
+    ExportFolder& folder = *opened;
+    const QString refusal = Refusal(i_Request, outputs, folder);
     if (!refusal.isEmpty()) {
         report.refusals.append(refusal);
         return report;
     }
 
-    ExportFolder folder(i_Request.folder);
     QString problem;
-    if (!folder.lock(progress.cancel, progress.waiting, &problem)) {
+    bool held = false;
+    if (!folder.lock(progress, i_Request.waitSeconds, &problem, &held)) {
         if (!problem.isEmpty()) {
             report.refusals.append(problem);
+            report.folderHeld = held;
         } else {
             report.cancelled = true;
             for (const Planned& output : outputs)
@@ -695,6 +698,12 @@ ExportReport Export(const Request& i_Request, Progress* io_Progress)
         }
         return report;
     }
+    // A folder opened for several exports is theirs in turn.
+    struct Unlock
+    {
+        ExportFolder& folder;
+        ~Unlock() { folder.unlock(); }
+    } unlock{folder};
     if (!folder.removeLeftovers(QLatin1String(Manifest::kFileName), i_Request.picturePath, &problem)) {
         report.refusals.append(problem);
         return report;

@@ -69,7 +69,13 @@ qint64 DefaultMemoryBudget();
 // by the export.
 struct Request
 {
-    QString folder;
+    QString folder; // opened once as the export starts, unless openedFolder is set
+    // Where set, the folder the files go into, opened already (at folder):
+    // a run of several exports under one folder opened once.
+    std::shared_ptr<ExportFolder> openedFolder;
+    // How long to wait for another export that holds the folder; none: for
+    // as long as it holds it.
+    std::optional<int> waitSeconds;
     // The stills made by jobs, in writing order; or none, and the outputs
     // of cut, cut from every frame of frames.
     QVector<Job> jobs;
