@@ -9,9 +9,11 @@
 #include "engine/covering/CoveringConfiguration.h"
 #include "engine/covering/CoveringExport.h"
 #include "engine/covering/CoveringPatterns.h"
+#include "engine/export/ExportFolder.h"
 #include "engine/picture/FrameSequence.h"
 #include "engine/picture/PictureLoader.h"
 #include "engine/picture/StoppableLoad.h"
+#include "engine/platform/FolderHandle.h"
 #include "engine/platform/StopSignals.h"
 
 #include <QDir>
@@ -126,11 +128,16 @@ int BatchExporter::run(const Options& i_Options)
                          .arg(m_Sequence->count());
         }
         m_Progress.show(m_Step + QStringLiteral(": slicing..."));
-        const QString folder = subfolders.isEmpty()
-            ? i_Options.outputFolder
-            : QDir(i_Options.outputFolder).filePath(subfolders.at(i));
+        m_Folder = openOutput();
+        if (m_Folder && !subfolders.isEmpty()) {
+            ExportError error;
+            m_Folder = m_Folder->subfolder(subfolders.at(i), &error);
+        }
+        const QString folder = m_Folder ? m_Folder->path()
+            : subfolders.isEmpty()      ? i_Options.outputFolder
+                                        : QDir(i_Options.outputFolder).filePath(subfolders.at(i));
         int code = ExitSuccess;
-        if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+        if (!m_Folder) {
             problem(QStringLiteral("The folder %1 could not be made: nothing was written.")
                         .arg(QDir::toNativeSeparators(folder)));
             code = ExitExportFailed;
@@ -196,8 +203,7 @@ int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, 
     if (request.manifest)
         request.manifest->warnings = read.warnings;
     const int warned = m_Problems;
-    const ExportReport report =
-        writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(request, io_Progress); });
+    const ExportReport report = writeFiles(request);
     if (report.noImages && m_Problems == warned)
         problem(QStringLiteral("No output image could be made with this set-up: nothing was written."));
     return exitCode(report);
@@ -231,8 +237,7 @@ int BatchExporter::exportCanvas(QJsonObject i_Root, const QString& i_Picture, co
     ParallelExport::Request request = m_Sequence ? Canvas::ExportRequest(read.setup, m_Sequence, i_Folder)
                                                  : Canvas::ExportRequest(read.setup, read.image, i_Folder);
     request.resume = m_Options.resume;
-    const ExportReport report =
-        writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(request, io_Progress); });
+    const ExportReport report = writeFiles(request);
     return exitCode(report);
 }
 
@@ -240,7 +245,8 @@ int BatchExporter::exportPatterns(const QJsonObject& i_Root)
 {
     const QString& folder = m_Options.outputFolder;
     m_Step = QStringLiteral("Test patterns");
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+    m_Folder = openOutput();
+    if (!m_Folder) {
         problem(QStringLiteral("The folder %1 could not be made: nothing was written.")
                     .arg(QDir::toNativeSeparators(folder)));
         return ExitExportFailed;
@@ -269,11 +275,22 @@ int BatchExporter::exportPatterns(const QJsonObject& i_Root)
         if (request.manifest)
             request.manifest->warnings = read.warnings;
     }
-    const ExportReport report =
-        writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(request, io_Progress); });
+    const ExportReport report = writeFiles(request);
     print(m_Out, QStringLiteral("Test patterns: %1 written into %2.")
                      .arg(Counted(m_FilesWritten, "file", "files"), QDir::toNativeSeparators(folder)));
+    if (report.folderHeld)
+        return ExitFolderHeld;
     return m_Problems > 0 || !report.succeeded() ? ExitExportFailed : ExitSuccess;
+}
+
+std::shared_ptr<ExportFolder> BatchExporter::openOutput()
+{
+    if (!m_Output) {
+        QString ignored;
+        FolderHandle::MakePath(m_Options.outputFolder, &ignored);
+        m_Output = std::make_shared<ExportFolder>(m_Options.outputFolder);
+    }
+    return m_Output->problem().isEmpty() ? m_Output : nullptr;
 }
 
 PictureLoader::Result BatchExporter::loadPicture(const QString& i_Path)
@@ -284,15 +301,18 @@ PictureLoader::Result BatchExporter::loadPicture(const QString& i_Path)
 int BatchExporter::exitCode(const ExportReport& i_Report)
 {
     m_FramesComplete = i_Report.framesComplete;
+    if (i_Report.folderHeld)
+        return ExitFolderHeld;
     if (i_Report.stoppedAtFrame >= 0)
         return ExitPicture;
     return m_Problems > 0 ? ExitExportFailed : ExitSuccess;
 }
 
-ExportReport BatchExporter::writeFiles(const std::function<ExportReport(ProgressToken*)>& i_Export)
+ExportReport BatchExporter::writeFiles(ParallelExport::Request i_Request)
 {
+    i_Request.waitSeconds = m_Options.waitSeconds;
+    i_Request.openedFolder = m_Folder;
     const QString writing = m_Step + QStringLiteral(": writing files...");
-    const QString waiting = m_Step + QStringLiteral(": ") + WaitingText();
     m_Progress.show(writing);
     ProgressToken progress;
     StopSignals::AlsoSet(&progress.cancel);
@@ -307,11 +327,12 @@ ExportReport BatchExporter::writeFiles(const std::function<ExportReport(Progress
         while (!finishedChanged.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished; })) {
             if (progress.waiting.load() != shownWaiting) {
                 shownWaiting = !shownWaiting;
-                m_Progress.show(shownWaiting ? waiting : writing);
+                m_Progress.show(shownWaiting ? m_Step + QStringLiteral(": ") + WaitingText(progress.holder())
+                                             : writing);
             }
         }
     });
-    const ExportReport report = i_Export(&progress);
+    const ExportReport report = ParallelExport::Export(i_Request, &progress);
     StopSignals::AlsoSet(nullptr);
     {
         const std::lock_guard<std::mutex> lock(mutex);

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class ExportFolder;
 class FrameSequence;
 
 namespace BatchExport {
@@ -35,13 +36,17 @@ private:
     // Tells a stop signal that came while the picture loaded.
     bool stoppedWhileLoading();
     int exportPatterns(const QJsonObject& i_Root);
+    // OUTDIR, made where missing and opened the first time, then held for the
+    // run; null where it cannot be.
+    std::shared_ptr<ExportFolder> openOutput();
     // The picture's loading for reading the set-up: a sequence's first frame.
     PictureLoader::Result loadPicture(const QString& i_Path);
     // What writeFiles' report means for the exit status.
     int exitCode(const ExportReport& i_Report);
-    // Runs i_Export with the progress line and stop signals watched, then
-    // prints what it wrote and its problems.
-    ExportReport writeFiles(const std::function<ExportReport(ProgressToken*)>& i_Export);
+    // Exports i_Request with the progress line and stop signals watched, as
+    // the options say it waits for the folder, then prints what it wrote and
+    // its problems.
+    ExportReport writeFiles(ParallelExport::Request i_Request);
     void filesWritten(const QStringList& i_Images, const QString& i_Manifest);
     // One problem on the error stream: its text, then its detail, each line
     // after the first indented.
@@ -53,6 +58,8 @@ private:
     TerminalProgress m_Progress;
     Options m_Options;
     std::shared_ptr<FrameSequence> m_Sequence; // --sequence's frames
+    std::shared_ptr<ExportFolder> m_Output; // OUTDIR, opened once for the run
+    std::shared_ptr<ExportFolder> m_Folder; // where the current picture's files go: OUTDIR or a folder of it
     QString m_Context;      // what a problem is about: the picture, or nothing
     QString m_Step;         // the progress line's "[2/5] stage.png"
     int m_Problems = 0;     // problems of the current picture

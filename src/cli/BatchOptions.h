@@ -16,6 +16,7 @@ enum ExitCode {
     ExitUsage = 2,         // the command line is wrong
     ExitConfiguration = 3, // the configuration file cannot be read or is not one
     ExitPicture = 4,       // a picture cannot be loaded, or none is named
+    ExitFolderHeld = 5,    // another export held the output folder for longer than --wait allows
 };
 
 enum class Page { Covering, Canvas };
@@ -36,6 +37,7 @@ struct Options
     std::optional<int> firstFrame; // --frames FIRST-LAST: the numbers kept
     std::optional<int> lastFrame;
     bool resume = false;  // --resume: frames whose files are in place are not made again
+    std::optional<int> waitSeconds; // --wait: for a folder another export holds; none: as long as it does
 };
 
 struct ParsedCommandLine

@@ -116,7 +116,7 @@ ExportFolder::~ExportFolder() = default;
 
 QString ExportFolder::filePath(const QString& i_Name) const
 {
-    return m_Path + QLatin1Char('/') + i_Name;
+    return m_Path.endsWith(QLatin1Char('/')) ? m_Path + i_Name : m_Path + QLatin1Char('/') + i_Name;
 }
 
 QString ExportFolder::problem() const
@@ -179,10 +179,11 @@ bool ExportFolder::lock(ProgressToken& io_Progress, std::optional<int> i_WaitSec
                     ? QStringLiteral("The folder %1 was held by another export%2 when the wait for it was stopped. "
                                      "No image was saved.")
                           .arg(folder, by)
-                    : QStringLiteral("The folder %1 was still held by another export%2 after %3 seconds of waiting. "
+                    : QStringLiteral("The folder %1 was still held by another export%2 after %3 of waiting. "
                                      "No image was saved.")
-                          .arg(folder, by)
-                          .arg(*i_WaitSeconds);
+                          .arg(folder, by,
+                               *i_WaitSeconds == 1 ? QStringLiteral("1 second")
+                                                   : QStringLiteral("%1 seconds").arg(*i_WaitSeconds));
                 return false;
             }
             io_Progress.waiting.store(true);

@@ -38,6 +38,14 @@ FolderHandle::FolderHandle(const QString& i_Path)
 
 FolderHandle::~FolderHandle() = default;
 
+bool FolderHandle::MakePath(const QString& i_Path, QString* o_Problem)
+{
+    if (QDir().mkpath(i_Path) && QFileInfo(i_Path).isDir())
+        return true;
+    *o_Problem = SystemErrorText(QFileInfo(i_Path).exists() ? ENOTDIR : EACCES);
+    return false;
+}
+
 std::unique_ptr<FolderHandle> FolderHandle::Open(const QString& i_Path, QString* o_Problem, bool* o_Missing)
 {
     const QFileInfo info(i_Path);
@@ -146,6 +154,26 @@ FolderHandle::FolderHandle(int i_Descriptor)
 FolderHandle::~FolderHandle()
 {
     ::close(m_Descriptor);
+}
+
+bool FolderHandle::MakePath(const QString& i_Path, QString* o_Problem)
+{
+    const QByteArray path = FileNameBytes(i_Path);
+    for (int at = 1; at <= path.size(); ++at) {
+        if (at < path.size() && path.at(at) != '/')
+            continue;
+        const QByteArray part = path.left(at);
+        if (::mkdir(part.constData(), 0777) == 0 || errno == EEXIST)
+            continue;
+        *o_Problem = SystemErrorText(errno);
+        return false;
+    }
+    struct stat status {};
+    if (::stat(path.constData(), &status) != 0 || !S_ISDIR(status.st_mode)) {
+        *o_Problem = SystemErrorText(ENOTDIR);
+        return false;
+    }
+    return true;
 }
 
 std::unique_ptr<FolderHandle> FolderHandle::Open(const QString& i_Path, QString* o_Problem, bool* o_Missing)

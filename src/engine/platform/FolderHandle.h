@@ -31,6 +31,11 @@ public:
     // system's words in o_Problem, and o_Missing set when nothing is there.
     static std::unique_ptr<FolderHandle> Open(const QString& i_Path, QString* o_Problem, bool* o_Missing = nullptr);
 
+    // Makes the folder i_Path and those on the way that are missing, as
+    // mkdir -p does. False, with the system's words, where one cannot be made
+    // or something else than a folder has its name.
+    static bool MakePath(const QString& i_Path, QString* o_Problem);
+
     ~FolderHandle();
     FolderHandle(const FolderHandle&) = delete;
     FolderHandle& operator=(const FolderHandle&) = delete;
