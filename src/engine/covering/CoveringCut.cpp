@@ -77,8 +77,10 @@ PictureCut::PictureCut(const Setup& i_Setup, const QSize& i_Loaded)
 
 QImage PictureCut::renderRect(const Frame& i_Frame, int i_Output, const QRect& i_Rect) const
 {
-    return renderPart(i_Frame, m_Outputs.at(i_Output).planIndex, i_Rect,
-                      m_Setup.blend.masks ? PartBlend::BlackLevel : PartBlend::Whole);
+    const Output& output = m_Outputs.at(i_Output);
+    if (output.content == Content::Mask)
+        return BlendMaskRect(m_Plan.outputs.at(output.planIndex).blend, i_Rect);
+    return renderPart(i_Frame, output.planIndex, i_Rect, m_Setup.blend.masks ? PartBlend::BlackLevel : PartBlend::Whole);
 }
 
 bool PictureCut::rendersParts(int i_Index) const
@@ -110,11 +112,6 @@ QImage PictureCut::renderPart(const Frame& i_Frame, int i_Index, const QRect& i_
         rows[i] = i_Rect.top() + i;
     ApplyBlend(part, blend, rows, i_Blend == PartBlend::Whole);
     return part;
-}
-
-QImage PictureCut::renderStill(const Frame&, int i_Output) const
-{
-    return BlendMask(m_Plan.outputs.at(m_Outputs.at(i_Output).planIndex).blend);
 }
 
 } // namespace Covering

@@ -2,7 +2,6 @@
 
 #include "engine/export/ExportFolder.h"
 #include "engine/export/PngSink.h"
-#include "engine/layout/OutputRotation.h"
 #include "engine/platform/PhysicalMemory.h"
 
 #include <QDir>
@@ -409,16 +408,9 @@ void Driver::write(int i_Frame, int i_Output, int i_Ticket)
             const int index = planned.cut;
             if (m_Request.outputStarts)
                 m_Request.outputStarts(index);
-            const Cut::Output& output = cut.outputs().at(index);
-            if (output.still()) {
-                frame.whole = [&cut, prepared, index, &output] {
-                    return OutputRotation::Turned(cut.renderStill(prepared, index), output.rotation);
-                };
-            } else {
-                frame.bands = [&cut, prepared, index, path](int i_First, int i_Count, QImage* o_Band) {
-                    return cut.renderBand(prepared, index, i_First, i_Count, o_Band, path);
-                };
-            }
+            frame.bands = [&cut, prepared, index, path](int i_First, int i_Count, QImage* o_Band) {
+                return cut.renderBand(prepared, index, i_First, i_Count, o_Band, path);
+            };
         }
         if (!error.failed())
             error = sink.append(frame, &written);
@@ -594,13 +586,9 @@ qint64 StripJobBytes(const QSize& i_Size)
 
 qint64 OutputBytes(const Cut::Output& i_Output, int i_Quality)
 {
-    // Stills are made whole, and turned whole; the picture a band at a time.
-    if (!i_Output.still())
-        return StripJobBytes(i_Output.size());
-    qint64 bytes = JobBytes(i_Output.frameSize, i_Quality);
-    if (i_Output.rotation != 0)
-        bytes += 4 * qint64(qMax(0, i_Output.frameSize.width())) * qMax(0, i_Output.frameSize.height());
-    return bytes;
+    Q_UNUSED(i_Quality)
+    // Every output is made a band at a time, a turned one too.
+    return StripJobBytes(i_Output.size());
 }
 
 qint64 DefaultMemoryBudget()

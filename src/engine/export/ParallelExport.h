@@ -56,9 +56,8 @@ qint64 JobBytes(const QSize& i_Size, int i_Quality);
 qint64 StripJobBytes(const QSize& i_Size);
 
 // The memory an output of a cut holds while a frame of it is made, encoded
-// and written: a band and the encoder's rows and stream for the picture,
-// turned a band at a time as well; for a still, its image, and its turned
-// copy when it is turned.
+// and written: a band and the encoder's rows and stream, whatever it shows
+// and however it is turned.
 qint64 OutputBytes(const Cut::Output& i_Output, int i_Quality);
 
 // The memory the jobs of an export may hold at once unless the request sets
