@@ -164,6 +164,14 @@ QString Refusal(const Request& i_Request, const QVector<Planned>& i_Outputs, con
     return QString();
 }
 
+// The bytes of the source's frame that the caller holds during the export
+// (the picture, a sequence's first frame).
+qint64 SourceBytes(const Request& i_Request)
+{
+    const QSize size = i_Request.frames ? i_Request.frames->size() : QSize();
+    return 4 * qint64(qMax(0, size.width())) * qMax(0, size.height());
+}
+
 // Runs one export: the frames decoded ahead on the same threads as the
 // outputs are cut, every output's frames handed to its sink in order.
 class Driver
@@ -176,7 +184,7 @@ public:
         , m_Progress(io_Progress)
         , m_Outputs(i_Outputs)
         , m_Frames(i_Request.frames ? i_Request.frames->count() : 1)
-        , m_Budget(i_Request.memoryBudget > 0 ? i_Request.memoryBudget : DefaultMemoryBudget())
+        , m_Budget(i_Request.memoryBudget > 0 ? i_Request.memoryBudget : DefaultMemoryBudget(SourceBytes(i_Request)))
     {
         m_Sequence = i_Request.frames && i_Request.frames->sequence();
         const int outputs = m_Outputs.size();
@@ -591,11 +599,13 @@ qint64 OutputBytes(const Cut::Output& i_Output, int i_Quality)
     return StripJobBytes(i_Output.size());
 }
 
-qint64 DefaultMemoryBudget()
+qint64 DefaultMemoryBudget(qint64 i_SourceBytes)
 {
-    const qint64 physical = PhysicalMemoryBytes();
+    const qint64 room = MemoryRoomBytes();
     // Where the system does not say, as if it had 8 GiB.
-    return physical > 0 ? physical / 2 : qint64(4) << 30;
+    const qint64 half = room > 0 ? room / 2 : qint64(4) << 30;
+    const qint64 beside = kExportMemoryCeiling - kProgramBytes - qMax(qint64(0), i_SourceBytes);
+    return qMax(kLeastMemoryBudget, qMin(half, beside));
 }
 
 void ForEachIndex(int i_Count, Progress& io_Progress, const std::function<void(int)>& i_Work)

@@ -60,9 +60,21 @@ qint64 StripJobBytes(const QSize& i_Size);
 // and however it is turned.
 qint64 OutputBytes(const Cut::Output& i_Output, int i_Quality);
 
+// What an export holds at most, its source's frame included (the loader's
+// promise too), whatever the machine has; the program itself (its code, Qt,
+// the threads' stacks) takes about kProgramBytes of it.
+constexpr qint64 kExportMemoryCeiling = 1500000000;
+constexpr qint64 kProgramBytes = qint64(128) << 20;
+// The budget however large the source: a frame's outputs in flight.
+constexpr qint64 kLeastMemoryBudget = qint64(64) << 20;
+
 // The memory the jobs of an export may hold at once unless the request sets
-// its own: half of the physical memory.
-qint64 DefaultMemoryBudget();
+// its own: half of the memory the process may still take (MemoryRoomBytes:
+// the physical memory, or less where its address space limit or its control
+// group says so), and no more than leaves the export within
+// kExportMemoryCeiling beside the program and the source's frame of
+// i_SourceBytes that the caller holds; at least kLeastMemoryBudget.
+qint64 DefaultMemoryBudget(qint64 i_SourceBytes = 0);
 
 // Everything an export of a page needs, made on the GUI thread and read only
 // by the export.
