@@ -31,6 +31,21 @@ bool VipsPeer::Start(const char* i_Program, int i_Threads)
     return true;
 }
 
+bool VipsPeer::SavePng(const unsigned char* i_Rgb, int i_Width, int i_Height, const QString& i_Path, int i_Level,
+                       const char* i_Filter)
+{
+    const QString filter = QString::fromLatin1(i_Filter);
+    const VipsForeignPngFilter filters = filter == QLatin1String("all") ? VIPS_FOREIGN_PNG_FILTER_ALL
+        : filter == QLatin1String("paeth")                             ? VIPS_FOREIGN_PNG_FILTER_PAETH
+                                                                        : VIPS_FOREIGN_PNG_FILTER_NONE;
+    Ref image{vips_image_new_from_memory(i_Rgb, size_t(i_Width) * 3 * size_t(i_Height), i_Width, i_Height, 3,
+                                         VIPS_FORMAT_UCHAR)};
+    return image.image
+        && vips_pngsave(image.image, i_Path.toLocal8Bit().constData(), "compression", i_Level, "filter",
+                        filters, nullptr)
+        == 0;
+}
+
 VipsPeer::~VipsPeer()
 {
     if (m_Screen)

@@ -22,6 +22,11 @@ public:
 
     // Starts libvips once for the process, with i_Threads worker threads.
     static bool Start(const char* i_Program, int i_Threads);
+    // Saves i_Rgb (rows of i_Width x 3 bytes, unpadded) as a PNG file with
+    // pngsave at zlib level i_Level, with i_Filter's row filter: "all"
+    // (libpng's adaptive choice), "none" (pngsave's default) or "paeth".
+    static bool SavePng(const unsigned char* i_Rgb, int i_Width, int i_Height, const QString& i_Path, int i_Level,
+                        const char* i_Filter);
 
     VipsPeer() = default;
     ~VipsPeer();

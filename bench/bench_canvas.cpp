@@ -14,6 +14,7 @@
 
 #include "engine/canvas/CanvasPlacement.h"
 #include "engine/export/PngEncoder.h"
+#include "engine/platform/UsableProcessors.h"
 #include "engine/shared/Types.h"
 #include "pages/canvas/PageCanvasOption.h"
 #include "support/EngineCanvasComposition.h"
@@ -116,7 +117,7 @@ QImage MakePicture(int i_Width, int i_Height)
 // The child: arguments PICTURE X FOLDER QUALITY, then x,y,w,h,name per output.
 int RunVips(const QStringList& i_Args)
 {
-    if (!VipsPeer::Start("bench_canvas", QThread::idealThreadCount()))
+    if (!VipsPeer::Start("bench_canvas", UsableProcessors()))
         return 2;
     QVector<VipsPeer::Output> outputs;
     for (const QString& output : i_Args.mid(6)) {
@@ -130,7 +131,7 @@ int RunVips(const QStringList& i_Args)
     VipsPeer peer;
     if (!peer.prepare(i_Args.value(2), VipsPeer::Resize::Nearest, QSize(7000, 4000),
                       QPoint(i_Args.value(3).toInt(), 160), QSize(kScreenWidth, kScreenHeight))
-        || !peer.save(outputs, PngEncoder::ZlibLevel(i_Args.value(5).toInt()), QThread::idealThreadCount())) {
+        || !peer.save(outputs, PngEncoder::ZlibLevel(i_Args.value(5).toInt()), UsableProcessors())) {
         std::fprintf(stderr, "libvips: %s\n", qPrintable(peer.error()));
         return 3;
     }
@@ -213,7 +214,7 @@ int main(int argc, char** argv)
     }
 
     std::printf("bench_canvas: screen %d x %d, 16 outputs of 1920 x 1080, picture %d x %d, %d threads\n",
-                kScreenWidth, kScreenHeight, picture.width(), picture.height(), QThread::idealThreadCount());
+                kScreenWidth, kScreenHeight, picture.width(), picture.height(), UsableProcessors());
 
     // Recomposition after a control change.
     const QImage cropped = QImage(picturePath);

@@ -34,6 +34,7 @@
 #include "engine/covering/CoveringGeometry.h"
 #include "engine/covering/CoveringSetup.h"
 #include "engine/export/PngEncoder.h"
+#include "engine/platform/UsableProcessors.h"
 #include "pages/covering/PageCoveringOption.h"
 #include "support/ImageDifference.h"
 #ifdef SLICORA_HAVE_VIPS
@@ -464,7 +465,7 @@ void CompareSides(QTextStream& io_Out, const QString& i_Title, const Figures& i_
 int RunBlendComparison(QTextStream& io_Out, const QString& i_Picture, int i_Repeat, const QString& i_Keep)
 {
     const Workload wall;
-    const int cores = QThread::idealThreadCount();
+    const int cores = UsableProcessors();
     QVector<Figures> plainRuns;
     QVector<Figures> blendRuns;
     for (int run = 0; run < i_Repeat; ++run) {
@@ -519,7 +520,7 @@ int RunBlendComparison(QTextStream& io_Out, const QString& i_Picture, int i_Repe
 int RunTurnedComparison(QTextStream& io_Out, const QString& i_Picture, int i_Repeat, const QString& i_Keep)
 {
     const Workload wall;
-    const int cores = QThread::idealThreadCount();
+    const int cores = UsableProcessors();
     QVector<Figures> plainRuns;
     QVector<Figures> turnedRuns;
     for (int run = 0; run < i_Repeat; ++run) {
@@ -605,8 +606,8 @@ int RunParent(const QStringList& i_Args)
     const int repeat = i_Args.contains(QStringLiteral("--repeat"))
         ? qMax(1, i_Args.value(i_Args.indexOf(QStringLiteral("--repeat")) + 1).toInt())
         : 3;
-    const int cores = QThread::idealThreadCount();
-    out << "cores (ideal thread count): " << cores << "\n";
+    const int cores = UsableProcessors();
+    out << "cores (usable processors): " << cores << "\n";
     if (i_Args.contains(QStringLiteral("--blend")))
         return RunBlendComparison(out, picturePath, repeat, keep);
     out << "picture: " << picturePath << " " << picture.width() << " x " << picture.height() << "\n";

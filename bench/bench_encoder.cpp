@@ -12,6 +12,7 @@
 // measurement the encoder's choice of method rests on.
 #include "SyntheticPictures.h"
 #include "engine/export/PngEncoder.h"
+#include "engine/platform/UsableProcessors.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -276,7 +277,7 @@ const int kQualities[] = {100, 85, 75, 60, 50}; // zlib levels 0, 1, 2, 3, 4
 
 int Run(int i_Repeat)
 {
-    const int cores = QThread::idealThreadCount();
+    const int cores = UsableProcessors();
     std::printf("bench_encoder: one 1920 x 1080 ARGB32 picture into memory; %d threads; medians of %d runs\n",
                 cores, i_Repeat);
     bool samePixels = true;

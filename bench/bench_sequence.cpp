@@ -29,6 +29,7 @@
 #include "engine/covering/CoveringSetup.h"
 #include "engine/export/ParallelExport.h"
 #include "engine/export/PngEncoder.h"
+#include "engine/platform/UsableProcessors.h"
 
 #ifdef SLICORA_HAVE_VIPS
 #include "VipsPeer.h"
@@ -320,7 +321,7 @@ int main(int argc, char** argv)
     std::printf("%d frames of %d x %d into %d x %d outputs of %d x %d, covering %d, quality %d; %d threads; "
                 "outputs %s\n",
                 options.frames, kFrame.width(), kFrame.height(), kColumns, kRows, kOutputW, kOutputH, kCovering,
-                options.quality, QThread::idealThreadCount(),
+                options.quality, UsableProcessors(),
                 options.disk ? qPrintable(options.out + QStringLiteral(" (kept)"))
                              : qPrintable(options.out + QStringLiteral(" (taken away as they come)")));
     std::fflush(stdout);

@@ -17,6 +17,7 @@
 // Prints per path: frames per second, cores kept busy (CPU time over wall
 // time) and peak memory, with the core count.
 #include "engine/picture/PictureLoader.h"
+#include "engine/platform/UsableProcessors.h"
 #include "engine/video/VideoEncoder.h"
 #include "engine/video/VideoSource.h"
 
@@ -73,7 +74,7 @@ int run(const QString& i_Clip, VideoCodec i_Codec, int i_Columns, int i_Rows, qi
     const VideoProbe& probe = source->probe();
     const QSize part(probe.size.width() / i_Columns, probe.size.height() / i_Rows);
     const int outputs = i_Columns * i_Rows;
-    const int cores = VideoCodecs::UsableCores();
+    const int cores = UsableProcessors();
     QTemporaryDir dir;
     std::vector<Output> wall(static_cast<size_t>(outputs));
     const bool encodes = i_Path == QLatin1String("rows") || i_Path == QLatin1String("passthrough");

@@ -889,7 +889,8 @@ private Q_SLOTS:
         QTest::addRow("sequence of patterns") << QStringList{"--pattern", "--sequence", "frames", "wall.dat", "out"}
                                               << "--pattern writes no picture: --sequence cannot be given with it.";
         QTest::addRow("frames without a sequence") << QStringList{"--frames", "1-5", "wall.dat", "out"}
-                                                   << "--frames needs --sequence.";
+                                                   << "--frames needs a video: give one with --video, or a "
+                                                      "configuration whose covering page slices one.";
         QTest::addRow("frames backwards") << QStringList{"--sequence", "frames", "--frames", "5-1", "wall.dat", "out"}
                                           << "--frames takes the first and last frame's numbers, such as 1-120, not "
                                              "\"5-1\".";

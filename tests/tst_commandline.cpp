@@ -3,6 +3,7 @@
 // probe/StartupProbe.cpp reporting what it then shows).
 #include "engine/configuration/ConfigurationFile.h"
 #include "shell/CommandLineFiles.h"
+#include "support/EngineVideoClips.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
@@ -41,6 +42,8 @@ QByteArray PngBytes(int i_Width, int i_Height)
 }
 
 } // namespace
+
+Q_DECLARE_METATYPE(CommandLineFiles::FileKind)
 
 class TestCommandLine : public QObject
 {
@@ -123,6 +126,75 @@ private Q_SLOTS:
         // Past the size a configuration may have, without writing it all.
         QVERIFY(WriteFile(path(QStringLiteral("huge.dat")), text));
         QVERIFY(QFile::resize(path(QStringLiteral("huge.dat")), 17 * 1024 * 1024));
+
+        // Videos: by content whatever their names, sound only, and text
+        // under a video's name.
+        VideoClips::Clip clip;
+        QCOMPARE(VideoClips::Make(path(QStringLiteral("clip.mkv")), clip), QString());
+        QCOMPARE(VideoClips::Make(path(QStringLiteral("clip.bin")), clip), QString());
+        VideoClips::Clip sound;
+        sound.codec.clear();
+        sound.container = QStringLiteral("wav");
+        sound.audioCodec = QStringLiteral("pcm_s16le");
+        QCOMPARE(VideoClips::Make(path(QStringLiteral("sound.wav")), sound), QString());
+        QVERIFY(WriteFile(path(QStringLiteral("notes.mp4")), "just some text, no video\n"));
+    }
+
+    void kindOf_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<CommandLineFiles::FileKind>("kind");
+        using Kind = CommandLineFiles::FileKind;
+        QTest::addRow("configuration") << "show.dat" << Kind::Configuration;
+        QTest::addRow("picture") << "tall.png" << Kind::Picture;
+        QTest::addRow("picture by content") << "picture.dat" << Kind::Picture;
+        QTest::addRow("text under a picture's name") << "broken.png" << Kind::Picture;
+        QTest::addRow("missing picture") << "missing.png" << Kind::Picture;
+        QTest::addRow("missing, no ending") << "missing" << Kind::Picture;
+        QTest::addRow("video") << "clip.mkv" << Kind::Video;
+        QTest::addRow("video by content") << "clip.bin" << Kind::Video;
+        QTest::addRow("sound only") << "sound.wav" << Kind::Video;
+        QTest::addRow("text under a video's name") << "notes.mp4" << Kind::Video;
+        QTest::addRow("missing video") << "missing.MOV" << Kind::Video;
+    }
+
+    // A picture is told first, as an image reader knows it (FFmpeg reads
+    // pictures too); then what FFmpeg takes for media; then the name.
+    void kindOf()
+    {
+        QFETCH(QString, name);
+        QTEST(CommandLineFiles::KindOf(path(name)), "kind");
+    }
+
+    // One picture or one video opens into the page, whichever comes first.
+    void planTakesOnePictureOrVideo_data()
+    {
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("picture");
+        QTest::addColumn<QString>("video");
+        QTest::addColumn<QStringList>("notOpened");
+        QTest::addRow("video") << QStringList{"show.dat", "clip.mkv"} << QString() << "clip.mkv" << QStringList();
+        QTest::addRow("video first") << QStringList{"clip.mkv", "tall.png", "clip.bin"} << QString() << "clip.mkv"
+                                     << QStringList{"tall.png", "clip.bin"};
+        QTest::addRow("picture first") << QStringList{"tall.png", "clip.mkv"} << "tall.png" << QString()
+                                       << QStringList{"clip.mkv"};
+    }
+    void planTakesOnePictureOrVideo()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, picture);
+        QFETCH(QString, video);
+        QFETCH(QStringList, notOpened);
+        QStringList given;
+        for (const QString& name : qAsConst(files))
+            given.append(path(name));
+        const CommandLineFiles::Plan plan = CommandLineFiles::PlanOpening(given);
+        QCOMPARE(plan.picture, picture.isEmpty() ? picture : path(picture));
+        QCOMPARE(plan.video, video.isEmpty() ? video : path(video));
+        QStringList expected;
+        for (const QString& name : qAsConst(notOpened))
+            expected.append(path(name));
+        QCOMPARE(plan.notOpened, expected);
     }
 
     void configurationHead_data()
@@ -237,9 +309,14 @@ private Q_SLOTS:
             QVERIFY2(refused.contains(QStringLiteral("is not a configuration file")), qPrintable(refused));
             QTest::addRow("not a configuration: %s", name) << QStringList{name} << QStringList{refused} << "0 x 0" << 1;
         }
+        QTest::addRow("video") << QStringList{"clip.mkv"} << QStringList() << "64 x 48\\n25 fps, 24 frames" << 1;
+        QTest::addRow("video replaces the configuration's picture")
+            << QStringList{"clip.bin", "show.dat"} << QStringList() << "64 x 48\\n25 fps, 24 frames" << 3;
+        QTest::addRow("bad video") << QStringList{"notes.mp4"} << QStringList{"The video could not be loaded."}
+                                   << "0 x 0" << 1;
         QTest::addRow("several")
             << QStringList{"show.dat", "tall.png", "broken.png", "other.dat"}
-            << QStringList{"One configuration and one picture are opened at a time; these files were not "
+            << QStringList{"One configuration and one picture or video are opened at a time; these files were not "
                            "opened:\n$DIR/broken.png\n$DIR/other.dat"}
             << "30 x 20" << 3;
     }

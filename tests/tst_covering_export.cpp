@@ -2,6 +2,7 @@
 #include "covering/CoveringFixture.h"
 
 #include "engine/export/Manifest.h"
+#include "engine/platform/UsableProcessors.h"
 #include "support/DialogDriver.h"
 #include "support/EngineCoveringReference.h"
 #include "support/ImageDifference.h"
@@ -343,7 +344,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("threads");
         QTest::addColumn<bool>("fullscreen");
-        const int all = qMax(4, QThread::idealThreadCount());
+        const int all = qMax(4, UsableProcessors());
         QTest::addRow("1:1, one thread") << 1 << false;
         QTest::addRow("1:1, all cores") << all << false;
         QTest::addRow("fullscreen, one thread") << 1 << true;

@@ -2,6 +2,7 @@
 // count, times from 0, keyframes on the same frames in every output), the
 // lossless and lossy pictures, frames handed on in their own depth, the
 // refusals, the constant rate, the timecode and the audio.
+#include "engine/platform/UsableProcessors.h"
 #include "engine/video/VideoAudio.h"
 #include "engine/video/VideoEncoder.h"
 #include "engine/video/VideoSource.h"
@@ -35,19 +36,6 @@ QImage cutFrame(int i_Index, const QSize& i_Size)
         auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
         for (int x = 0; x < i_Size.width(); ++x)
             line[x] = 0xFF000000u | (random.generate() & 0xFFFFFFu);
-    }
-    return image;
-}
-
-// Smooth colours moving across the frame.
-QImage smoothFrame(int i_Index, const QSize& i_Size)
-{
-    QImage image(i_Size, QImage::Format_RGB32);
-    for (int y = 0; y < i_Size.height(); ++y) {
-        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < i_Size.width(); ++x)
-            line[x] = qRgb(128 + int(100 * std::sin((x + i_Index) / 9.0)), 128 + int(100 * std::cos((y - i_Index) / 7.0)),
-                           128 + int(90 * std::sin((x + y + 2 * i_Index) / 11.0)));
     }
     return image;
 }
@@ -98,23 +86,6 @@ QVector<QImage> pictures(int i_Count, const QSize& i_Size, QImage (*i_Make)(int,
     return made;
 }
 
-// The pictures a written file decodes to.
-QVector<QImage> decodedPictures(const QString& i_Path)
-{
-    QVector<QImage> decoded;
-    VideoError error;
-    const std::unique_ptr<VideoSource> source = VideoSource::Open(i_Path, &error);
-    if (!source) {
-        qWarning("%s", qPrintable(error.message()));
-        return decoded;
-    }
-    source->start(VideoRange());
-    VideoFrameConverter converter;
-    VideoFrame frame;
-    while (source->next(&frame))
-        decoded.append(converter.toImage(frame));
-    return decoded;
-}
 
 // A device that takes only so many bytes, then fails as a full disk does.
 class FullDevice : public QBuffer
@@ -250,7 +221,7 @@ private Q_SLOTS:
         VideoEncoderSettings settings = settingsOf(VideoCodec::Ffv1);
         settings.alpha = alpha;
         QCOMPARE(write(QStringLiteral("exact.mkv"), settings, made, rowsFormat(size, {25, 1}, alpha)), QString());
-        const QVector<QImage> decoded = decodedPictures(m_Dir.filePath(QStringLiteral("exact.mkv")));
+        const QVector<QImage> decoded = VideoClips::DecodedPictures(m_Dir.filePath(QStringLiteral("exact.mkv")));
         QCOMPARE(decoded.size(), made.size());
         for (int i = 0; i < made.size(); ++i)
             QVERIFY2(decoded[i] == made[i], qPrintable(QString::number(i)));
@@ -282,7 +253,7 @@ private Q_SLOTS:
         QVERIFY(appendPictures(encoder, made));
         QVERIFY(encoder.commit());
         file.close();
-        const QVector<QImage> decoded = decodedPictures(file.fileName());
+        const QVector<QImage> decoded = VideoClips::DecodedPictures(file.fileName());
         QCOMPARE(decoded.size(), made.size());
         QCOMPARE(decoded[0].hasAlphaChannel(), asked);
         for (int i = 0; asked && i < made.size(); ++i)
@@ -301,9 +272,9 @@ private Q_SLOTS:
     void h264IsClose()
     {
         const QSize size(64, 48);
-        const QVector<QImage> made = pictures(12, size, smoothFrame);
+        const QVector<QImage> made = pictures(12, size, VideoClips::SmoothFrame);
         QCOMPARE(write(QStringLiteral("close.mp4"), settingsOf(VideoCodec::H264), made, rowsFormat(size)), QString());
-        const QVector<QImage> decoded = decodedPictures(m_Dir.filePath(QStringLiteral("close.mp4")));
+        const QVector<QImage> decoded = VideoClips::DecodedPictures(m_Dir.filePath(QStringLiteral("close.mp4")));
         QCOMPARE(decoded.size(), made.size());
         for (int i = 0; i < made.size(); ++i) {
             const double psnr = Covering::Psnr(decoded[i], made[i]);
@@ -626,7 +597,7 @@ private Q_SLOTS:
         QFETCH(int, outputs);
         QFETCH(int, cores);
         QTEST(VideoCodecs::EncoderThreads(codec, outputs, cores), "threads");
-        QVERIFY(VideoCodecs::UsableCores() >= 1);
+        QVERIFY(UsableProcessors() >= 1);
     }
 
     void offersWhatExists()

@@ -54,6 +54,12 @@ private Q_SLOTS:
         QTest::addRow("cancelled")
             << Report(2, false, 0, true) << "2 images written into /srv/show. The export was cancelled.";
         QTest::addRow("nothing written") << Report(0, false, 2) << "No file was written into /srv/show.";
+        // A video's outputs are clips and a sound file: files, not images.
+        ExportReport clips = Report(0, true);
+        clips.writtenFiles = QStringList{"/srv/show/wall_0_0.mp4", "/srv/show/wall_1_0.mp4", "/srv/show/wall.m4a"};
+        QTest::addRow("clips") << clips << "3 files and manifest.json written into /srv/show.";
+        clips.writtenFiles = QStringList{"/srv/show/wall_0_0.mov"};
+        QTest::addRow("one clip") << clips << "1 file and manifest.json written into /srv/show.";
     }
 
     void text()

@@ -1,6 +1,7 @@
 // Files dropped on the window, over any of its controls, open as the File
 // menu and the pages' "Load image..." buttons open them, on the page shown.
 #include "shell/MainWindow.h"
+#include "support/EngineVideoClips.h"
 #include "support/ShownWindow.h"
 #include "support/TestSupport.h"
 
@@ -81,6 +82,39 @@ private Q_SLOTS:
         // The file's name was not typed into the box it was dropped on.
         if (auto* edit = qobject_cast<QLineEdit*>(widget))
             QCOMPARE(edit->text(), text);
+    }
+
+    // A video opens on the page shown as its "Load video..." opens it: its
+    // first frame, with the slider under the source view.
+    void videoOpensOnThePageShown_data()
+    {
+        QTest::addColumn<bool>("canvasShown");
+        QTest::addRow("covering") << false;
+        QTest::addRow("canvas") << true;
+    }
+    void videoOpensOnThePageShown()
+    {
+        QFETCH(bool, canvasShown);
+        DropTarget t;
+        QVERIFY(t.show());
+        if (canvasShown)
+            t.window.findChild<QAbstractButton*>(QStringLiteral("pushButtonCanvasMode"))->click();
+        const QString clip = t.dir.filePath(QStringLiteral("show opener.mov"));
+        VideoClips::Clip made;
+        made.container = QStringLiteral("mov");
+        QCOMPARE(VideoClips::Make(clip, made), QString());
+        QWidget* page = canvasShown ? static_cast<QWidget*>(t.canvas) : t.covering;
+        QVERIFY(t.drop(page->findChild<QWidget*>(QStringLiteral("graphicsViewSource")), {QUrl::fromLocalFile(clip)}));
+        if (canvasShown) {
+            QTRY_VERIFY(t.canvas->ShownVideo());
+            QCOMPARE(t.canvas->ShownVideo()->clip->path, clip);
+            QVERIFY(!t.covering->ShownVideo());
+        } else {
+            QTRY_VERIFY(t.covering->ShownVideo());
+            QCOMPARE(t.covering->ShownVideo()->clip->path, clip);
+            QVERIFY(!t.canvas->ShownVideo());
+        }
+        QVERIFY(page->findChild<QWidget*>(QStringLiteral("videoFrameBar"))->isVisible());
     }
 
     // A saved configuration opens as "Load configuration..." opens it.

@@ -3,6 +3,7 @@
 // the folder, names too long, a second export, a kill, a full disk.
 #include "covering/CoveringFixture.h"
 #include "engine/export/ParallelExport.h"
+#include "engine/platform/UsableProcessors.h"
 #include "shell/MainWindow.h"
 #include "support/ConfigurationRoots.h"
 #include "support/ExporterProcess.h"
@@ -527,7 +528,7 @@ private Q_SLOTS:
     void stoppedWhileWritingFinishesItsFiles()
     {
         const int outputs = 36;
-        if (QThread::idealThreadCount() >= outputs)
+        if (UsableProcessors() >= outputs)
             QSKIP("every output is written at once on this machine: none is left to stop");
         QTemporaryDir dir;
         const QString out = dir.filePath("out");

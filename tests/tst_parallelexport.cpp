@@ -1,4 +1,5 @@
 #include "engine/export/ParallelExport.h"
+#include "engine/platform/UsableProcessors.h"
 #include "support/DialogDriver.h"
 #include "support/TestSupport.h"
 #include "widgets/ProgressDialog.h"
@@ -48,7 +49,7 @@ private Q_SLOTS:
     {
         QTest::addColumn<int>("threads");
         QTest::addRow("one thread") << 1;
-        QTest::addRow("all cores") << QThread::idealThreadCount();
+        QTest::addRow("all cores") << UsableProcessors();
     }
 
     void writesEveryFileWithItsPixels()

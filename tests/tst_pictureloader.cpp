@@ -16,6 +16,7 @@
 #include <thread>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using PictureLoader::Problem;
@@ -428,6 +429,54 @@ private Q_SLOTS:
     // refusal with its words, however the decoder filled them in; a colour
     // profile it cannot read, bytes after the last scan and tags it does not
     // know change nothing. Neither reaches the error stream.
+    // A chunk that claims more bytes than the file holds: libpng allocates a
+    // text chunk's whole claimed length before reading it (512 MiB for a file
+    // of a few dozen bytes). Measured in a child, whose peak of address space
+    // starts where the test's stands.
+    void chunkClaimingMoreThanTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("chunkType");
+        QTest::addRow("text before the image data") << QByteArray("tEXt");
+        QTest::addRow("unknown ancillary chunk") << QByteArray("zzZz");
+    }
+
+    void chunkClaimingMoreThanTheFile()
+    {
+        QFETCH(QByteArray, chunkType);
+        const QByteArray whole = HostilePictures::PngClaiming(16, 16);
+        char claim[4];
+        qToBigEndian(quint32(536870923), claim);
+        // Signature and header chunk, then the lying chunk's length and type
+        // and a few bytes of it.
+        const QByteArray file = whole.left(33) + QByteArray(claim, 4) + chunkType + QByteArray("Title\0a", 7);
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lying.png"));
+        QVERIFY(HostilePictures::WriteFile(path, file));
+
+        const auto peakKiB = [] {
+            QFile status(QStringLiteral("/proc/self/status"));
+            if (!status.open(QIODevice::ReadOnly))
+                return qint64(-1);
+            for (const QByteArray& line : status.readAll().split('\n')) {
+                if (line.startsWith("VmPeak:"))
+                    return line.mid(7).trimmed().split(' ').value(0).toLongLong();
+            }
+            return qint64(-1);
+        };
+        const pid_t child = ::fork();
+        QVERIFY(child >= 0);
+        if (child == 0) {
+            const qint64 before = peakKiB();
+            const PictureLoader::Result result = PictureLoader::Load(path);
+            const qint64 grown = peakKiB() - before;
+            ::_exit(before < 0 ? 3 : grown > 64 * 1024 ? 1 : result.problem != PictureLoader::Problem::Damaged ? 2 : 0);
+        }
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+    }
+
     void decoderReports_data()
     {
         QTest::addColumn<QByteArray>("content");

@@ -3,6 +3,7 @@
 // reference page.
 #include "cli/BatchOptions.h"
 #include "engine/canvas/CanvasConfiguration.h"
+#include "engine/configuration/SourceMembers.h"
 #include "engine/covering/CoveringConfiguration.h"
 #include "engine/export/Manifest.h"
 #include "shell/MainWindow.h"
@@ -227,12 +228,30 @@ QVector<QJsonObject> WrittenConfigurations(const QString& i_Picture)
     Canvas::Setup canvasFilled;
     canvasFilled.sizeMode = Canvas::SizeMode::Fill;
 
+    // A video with every setting away from its default, and a sequence.
+    SourceMembers::Members video;
+    video.source.kind = PageSource::Kind::Video;
+    video.video.codec = QStringLiteral("hevc");
+    video.video.crf = 22;
+    video.video.bitRate = 8000000;
+    video.video.constantBitRate = true;
+    video.video.preset = QStringLiteral("slow");
+    video.video.gop = 50;
+    video.video.audio = VideoAudio::Mode::All;
+    SourceMembers::Members sequence;
+    sequence.source.kind = PageSource::Kind::Sequence;
+    sequence.source.sequence = QStringLiteral("/shows/shots");
+
     QJsonObject first;
     Covering::WriteConfiguration(fitted, first);
     Canvas::WriteConfiguration(canvasFitted, first);
+    SourceMembers::Write(SourceMembers::Page::Covering, video, first);
+    SourceMembers::Write(SourceMembers::Page::Canvas, video, first);
     QJsonObject second;
     Covering::WriteConfiguration(filled, second);
     Canvas::WriteConfiguration(canvasFilled, second);
+    SourceMembers::Write(SourceMembers::Page::Covering, sequence, second);
+    SourceMembers::Write(SourceMembers::Page::Canvas, sequence, second);
     roots << first << second;
     return roots;
 }
@@ -362,6 +381,15 @@ private slots:
         sequence.folder = QStringLiteral("wall_0_0");
         document.files.append(sequence);
         document.frames = Manifest::Frames{1, 120, 120};
+        Manifest::Entry clip = blended;
+        clip.fileName = QStringLiteral("wall_1_0.mp4");
+        clip.encoding = Manifest::Encoding{"h264", "yuv420p", QSize(1920, 1080), 120, 30, {"aac"}, true};
+        document.files.append(clip);
+        Manifest::Video video;
+        video.codec = QStringLiteral("prores");
+        video.timecode = QStringLiteral("01:00:00:00");
+        document.video = video;
+        document.audioFile = QStringLiteral("wall.m4a");
 
         QSet<QString> fields;
         CollectKeys(Manifest::ToJson(document), fields);

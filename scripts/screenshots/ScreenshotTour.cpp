@@ -3,18 +3,22 @@
 // Run by scripts/screenshots.sh; the controls are found by their names, so a
 // control added to a page shows up without a change here.
 #include "engine/shared/Types.h"
+#include "engine/video/VideoEncoder.h"
 #include "shell/MainWindow.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFile>
 #include <QLineEdit>
 #include <QPainter>
 #include <QSettings>
+#include <QSlider>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QTextStream>
+#include <QThread>
 
 #include <cstdio>
 
@@ -82,6 +86,25 @@ public:
         if (!shoot(window, QStringLiteral("covering-wall.png")))
             return false;
 
+        // The same wall with a video loaded, a frame a second in chosen with
+        // the slider under the source view.
+        const QString clip = QDir(m_Work.path()).filePath(QStringLiteral("opener.mp4"));
+        if (!makeClip(clip))
+            return fail(QStringLiteral("the clip could not be written"));
+        if (!covering->OpenVideo(clip))
+            return fail(QStringLiteral("the covering page did not take the video"));
+        if (auto* slider = covering->findChild<QSlider*>(QStringLiteral("sliderVideoFrame")))
+            slider->setValue(kClipFrames / 2);
+        // The frame is decoded in a thread of its own.
+        for (int wait = 0; wait < 1000 && (!covering->ShownVideo() || covering->ShownVideo()->frame != kClipFrames / 2);
+             ++wait) {
+            QThread::msleep(10);
+            QCoreApplication::processEvents();
+        }
+        covering->RefreshResult();
+        if (!shoot(window, QStringLiteral("covering-video.png")))
+            return false;
+
         // The canvas page: named outputs anywhere on the screen.
         click(window, "pushButtonCanvasMode");
         setSpin(window, "spinBoxScreenSizeH", 3840);
@@ -115,15 +138,21 @@ private Q_SLOTS:
     void ignoreUrl(const QUrl&) {}
 
 private:
+    // The pictures' background: a show's colours from corner to corner.
+    static void paintSky(QPainter& io_Painter, const QRect& i_Rect)
+    {
+        QLinearGradient sky(i_Rect.topLeft(), i_Rect.bottomRight());
+        sky.setColorAt(0, QColor(18, 52, 110));
+        sky.setColorAt(0.5, QColor(120, 40, 130));
+        sky.setColorAt(1, QColor(230, 120, 40));
+        io_Painter.fillRect(i_Rect, sky);
+    }
+
     static QImage makePicture()
     {
         QImage image(3840, 2160, QImage::Format_RGB32);
         QPainter painter(&image);
-        QLinearGradient sky(0, 0, image.width(), image.height());
-        sky.setColorAt(0, QColor(18, 52, 110));
-        sky.setColorAt(0.5, QColor(120, 40, 130));
-        sky.setColorAt(1, QColor(230, 120, 40));
-        painter.fillRect(image.rect(), sky);
+        paintSky(painter, image.rect());
         painter.setRenderHint(QPainter::Antialiasing);
         painter.setPen(QPen(QColor(255, 255, 255, 90), 6));
         for (int x = 0; x <= image.width(); x += 240)
@@ -138,6 +167,45 @@ private:
         painter.setFont(font);
         painter.drawText(image.rect(), Qt::AlignCenter, QStringLiteral("NV Slicora"));
         return image;
+    }
+
+    static constexpr int kClipFrames = 50;
+
+    // Two seconds of the picture's colours with a ball crossing the screen
+    // and the frame's number, as a show's opener might be.
+    static bool makeClip(const QString& i_Path)
+    {
+        QFile file(i_Path);
+        if (!file.open(QIODevice::ReadWrite | QIODevice::Truncate))
+            return false;
+        VideoEncoderSettings settings;
+        settings.codec = VideoCodecs::IsAvailable(VideoCodec::H264) ? VideoCodec::H264 : VideoCodec::Ffv1;
+        const QSize size(1920, 1080);
+        VideoEncoder encoder(i_Path);
+        if (!encoder.open(&file, settings, VideoOutputFormat::Rows(size, VideoRate{25, 1}, false)))
+            return false;
+        for (int frame = 0; frame < kClipFrames; ++frame) {
+            QImage image(size, QImage::Format_RGB32);
+            QPainter painter(&image);
+            paintSky(painter, image.rect());
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setPen(Qt::NoPen);
+            painter.setBrush(QColor(255, 255, 255, 200));
+            const int x = 120 + frame * (image.width() - 240) / (kClipFrames - 1);
+            painter.drawEllipse(QPoint(x, image.height() / 2), 110, 110);
+            QFont font(QStringLiteral("DejaVu Sans"));
+            font.setPixelSize(120);
+            font.setBold(true);
+            painter.setFont(font);
+            painter.setPen(Qt::white);
+            painter.drawText(image.rect().adjusted(0, 0, 0, -600), Qt::AlignCenter, QStringLiteral("NV Slicora"));
+            painter.drawText(image.rect().adjusted(0, 600, 0, 0), Qt::AlignCenter,
+                             QStringLiteral("Frame %1").arg(frame));
+            painter.end();
+            if (!encoder.appendRows(image))
+                return false;
+        }
+        return encoder.commit();
     }
 
     static void settle()

@@ -6,6 +6,7 @@
 #include "engine/canvas/CanvasOutputImages.h"
 #include "engine/canvas/CanvasPatterns.h"
 #include "engine/configuration/ConfigurationFile.h"
+#include "engine/configuration/SourceMembers.h"
 #include "engine/covering/CoveringConfiguration.h"
 #include "engine/covering/CoveringExport.h"
 #include "engine/covering/CoveringPatterns.h"
@@ -86,11 +87,32 @@ int BatchExporter::run(const Options& i_Options)
         return exportPatterns(root);
 
     const bool canvas = i_Options.page == Page::Canvas;
+    // A page that slices a video or a sequence exports it unless the
+    // command line names another source.
+    const QJsonObject pageMembers = canvas ? root.value(QStringLiteral("CanvasPage")).toObject() : root;
+    const SourceMembers::Members stored =
+        SourceMembers::Read(canvas ? SourceMembers::Page::Canvas : SourceMembers::Page::Covering, root);
+    QString video = i_Options.video.video;
+    QString sequence = i_Options.sequence;
+    if (video.isEmpty() && sequence.isEmpty() && i_Options.pictures.isEmpty()) {
+        if (stored.source.kind == PageSource::Kind::Video)
+            video = pageMembers.value(QStringLiteral("PicturePath")).toString();
+        else if (stored.source.kind == PageSource::Kind::Sequence)
+            sequence = stored.source.sequence;
+    }
+    const QString videoOption = i_Options.video.firstGiven();
+    if (video.isEmpty() && !videoOption.isEmpty())
+        return usageError(QStringLiteral("%1 needs a video: give one with --video, or a configuration whose %2 page "
+                                         "slices one.")
+                              .arg(videoOption, canvas ? QStringLiteral("canvas") : QStringLiteral("covering")));
+    if (!video.isEmpty())
+        return exportVideo(root, QFileInfo(video).absoluteFilePath(), stored.video);
+
     QStringList pictures;
     for (const QString& picture : i_Options.pictures)
         pictures.append(QFileInfo(picture).absoluteFilePath());
-    if (!i_Options.sequence.isEmpty()) {
-        const QString source = QFileInfo(i_Options.sequence).absoluteFilePath();
+    if (!sequence.isEmpty()) {
+        const QString source = QFileInfo(sequence).absoluteFilePath();
         QString problemText;
         std::optional<FrameSequence> found =
             FrameSequence::Find(source, i_Options.firstFrame, i_Options.lastFrame, &problemText);
@@ -103,7 +125,6 @@ int BatchExporter::run(const Options& i_Options)
         pictures.append(m_Sequence->path(0));
     }
     if (pictures.isEmpty()) {
-        const QJsonObject pageMembers = canvas ? root.value(QStringLiteral("CanvasPage")).toObject() : root;
         const QString own = pageMembers.value(QStringLiteral("PicturePath")).toString();
         if (own.isEmpty()) {
             problem(QStringLiteral("The configuration %1 names no picture for the %2 page: give one with --image.")
@@ -128,23 +149,10 @@ int BatchExporter::run(const Options& i_Options)
                          .arg(m_Sequence->count());
         }
         m_Progress.show(m_Step + QStringLiteral(": slicing..."));
-        m_Folder = openOutput();
-        if (m_Folder && !subfolders.isEmpty()) {
-            ExportError error;
-            m_Folder = m_Folder->subfolder(subfolders.at(i), &error);
-        }
-        const QString folder = m_Folder ? m_Folder->path()
-            : subfolders.isEmpty()      ? i_Options.outputFolder
-                                        : QDir(i_Options.outputFolder).filePath(subfolders.at(i));
-        int code = ExitSuccess;
-        if (!m_Folder) {
-            problem(QStringLiteral("The folder %1 could not be made: nothing was written.")
-                        .arg(QDir::toNativeSeparators(folder)));
-            code = ExitExportFailed;
-        } else {
-            code = canvas ? exportCanvas(root, pictures.at(i), folder)
-                          : exportCovering(root, pictures.at(i), folder);
-        }
+        const QString folder = subfolders.isEmpty()
+            ? i_Options.outputFolder
+            : QDir(i_Options.outputFolder).filePath(subfolders.at(i));
+        const int code = exportInto(root, pictures.at(i), folder);
         if (code == ExitSuccess)
             ++sliced;
         else if (exitCode == ExitSuccess)
@@ -175,6 +183,24 @@ bool BatchExporter::stoppedWhileLoading()
     return true;
 }
 
+int BatchExporter::exportInto(const QJsonObject& i_Root, const QString& i_Picture, const QString& i_Folder)
+{
+    // OUTDIR, then the picture's folder as an entry of it, never through a
+    // link put in its place.
+    m_Folder = openOutput();
+    if (m_Folder && QDir::cleanPath(i_Folder) != QDir::cleanPath(m_Options.outputFolder)) {
+        ExportError error;
+        m_Folder = m_Folder->subfolder(QDir(m_Options.outputFolder).relativeFilePath(i_Folder), &error);
+    }
+    if (!m_Folder) {
+        problem(QStringLiteral("The folder %1 could not be made: nothing was written.")
+                    .arg(QDir::toNativeSeparators(i_Folder)));
+        return ExitExportFailed;
+    }
+    return m_Options.page == Page::Canvas ? exportCanvas(i_Root, i_Picture, i_Folder)
+                                          : exportCovering(i_Root, i_Picture, i_Folder);
+}
+
 int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder)
 {
     // The picture is read with the set-up, whose limits follow it; the
@@ -197,16 +223,127 @@ int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, 
     if (!read.messages.isEmpty())
         return ExitPicture;
 
+    if (m_Video) {
+        VideoExport::Request request = VideoExport::CoveringRequest(read.setup, m_Video->path, m_Video->settings,
+                                                                    m_Video->range, i_Folder);
+        if (request.files.manifest)
+            request.files.manifest->warnings = read.warnings;
+        return writeVideo(request);
+    }
     ParallelExport::Request request = m_Sequence ? Covering::ExportRequest(read.setup, m_Sequence, i_Folder)
                                                  : Covering::ExportRequest(read.setup, read.picture, i_Folder);
     request.resume = m_Options.resume;
     if (request.manifest)
         request.manifest->warnings = read.warnings;
+    return writeRequest(request);
+}
+
+int BatchExporter::writeRequest(const ParallelExport::Request& i_Request)
+{
     const int warned = m_Problems;
-    const ExportReport report = writeFiles(request);
+    const ExportReport report =
+        writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(held(i_Request), io_Progress); });
     if (report.noImages && m_Problems == warned)
         problem(QStringLiteral("No output image could be made with this set-up: nothing was written."));
     return exitCode(report);
+}
+
+int BatchExporter::writeVideo(VideoExport::Request i_Request)
+{
+    i_Request.files = held(i_Request.files);
+    const int warned = m_Problems;
+    const int frames = i_Request.frames;
+    const ExportReport report = writeFiles(
+        [&](ProgressToken* io_Progress) { return VideoExport::Export(i_Request, io_Progress); },
+        [&](const ProgressToken& i_Progress) {
+            return QStringLiteral("frame %1 of %2").arg(VideoExport::FramesDone(i_Request, i_Progress)).arg(frames);
+        });
+    for (const QString& text : report.warnings)
+        warning(text);
+    if (report.noImages && m_Problems == warned)
+        problem(QStringLiteral("No output image could be made with this set-up: nothing was written."));
+    const int code = exitCode(report);
+    // A video's outputs are kept together or not at all.
+    if (!m_Video->settings.pngFiles() && !report.succeeded())
+        m_FramesComplete = 0;
+    return i_Request.sourceError.isSet() ? ExitPicture : code;
+}
+
+int BatchExporter::exportVideo(const QJsonObject& i_Root, const QString& i_Video, const VideoSettings& i_Stored)
+{
+    m_Context = i_Video;
+    const Options::Video& options = m_Options.video;
+    Video job;
+    job.path = i_Video;
+    job.first = VideoPicture::Load(i_Video);
+    if (!job.first.picture.ok()) {
+        problem(job.first.error.reason);
+        return ExitPicture;
+    }
+    const VideoProbe& probe = job.first.probe;
+    QString rangeProblem;
+    if (!options.time.isEmpty() && !VideoRange::ParseTime(options.time, probe.rate, &job.range, &rangeProblem))
+        return usageError(QStringLiteral("--time: %1").arg(rangeProblem));
+    if (!options.frames.isEmpty() && !VideoRange::ParseFrames(options.frames, &job.range, &rangeProblem))
+        return usageError(QStringLiteral("--frames: %1").arg(rangeProblem));
+
+    // The page's own settings, as the options change them: a codec named
+    // here starts from its own quality, keeping the keyframes and sound.
+    VideoSettings settings = i_Stored;
+    if (options.codec) {
+        VideoSettings named;
+        named.codec = *options.codec;
+        named.gop = settings.gop;
+        named.audio = settings.audio;
+        settings = named;
+    }
+    if (options.crf) {
+        settings.crf = *options.crf;
+        settings.bitRate = 0;
+        settings.constantBitRate = false;
+    }
+    if (options.bitRate) {
+        settings.bitRate = *options.bitRate;
+        settings.crf = -1;
+        settings.constantBitRate = options.constantBitRate;
+    }
+    if (options.preset)
+        settings.preset = *options.preset;
+    if (options.gop)
+        settings.gop = *options.gop;
+    if (options.audio)
+        VideoAudio::ModeFromName(*options.audio, &settings.audio);
+    const QString settingsProblem = settings.problem();
+    if (!settingsProblem.isEmpty() && options.settingsGiven())
+        return usageError(settingsProblem);
+    job.settings = settings;
+
+    const qint64 last = job.range.toEnd() ? probe.frameCount - 1 : qMin(job.range.last, probe.frameCount - 1);
+    const qint64 frames = qMax<qint64>(0, last - job.range.first + 1);
+    m_Video = job;
+    m_Step = QStringLiteral("%1 (%2 frames)").arg(QFileInfo(i_Video).fileName()).arg(frames);
+    m_Progress.show(m_Step + QStringLiteral(": slicing..."));
+    const QString& folder = m_Options.outputFolder;
+    const int code = exportInto(i_Root, i_Video, folder);
+    m_Context.clear();
+    print(m_Out, QStringLiteral("Sliced %1 of %2: %3 written into %4.")
+                     .arg(m_FramesComplete)
+                     .arg(Counted(int(frames), "frame", "frames"), Counted(m_FilesWritten, "file", "files"),
+                          QDir::toNativeSeparators(folder)));
+    return code;
+}
+
+int BatchExporter::usageError(const QString& i_Error)
+{
+    print(m_Err, UsageErrorText(i_Error));
+    return ExitUsage;
+}
+
+void BatchExporter::warning(const QString& i_Text)
+{
+    const int problems = m_Problems;
+    problem(i_Text);
+    m_Problems = problems;
 }
 
 int BatchExporter::exportCanvas(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder)
@@ -234,10 +371,14 @@ int BatchExporter::exportCanvas(QJsonObject i_Root, const QString& i_Picture, co
         return ExitExportFailed;
     }
 
+    if (m_Video)
+        return writeVideo(VideoExport::CanvasRequest(read.setup, m_Video->path, m_Video->settings, m_Video->range,
+                                                     i_Folder));
     ParallelExport::Request request = m_Sequence ? Canvas::ExportRequest(read.setup, m_Sequence, i_Folder)
                                                  : Canvas::ExportRequest(read.setup, read.image, i_Folder);
     request.resume = m_Options.resume;
-    const ExportReport report = writeFiles(request);
+    const ExportReport report =
+        writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(held(request), io_Progress); });
     return exitCode(report);
 }
 
@@ -275,12 +416,20 @@ int BatchExporter::exportPatterns(const QJsonObject& i_Root)
         if (request.manifest)
             request.manifest->warnings = read.warnings;
     }
-    const ExportReport report = writeFiles(request);
+    const ExportReport report =
+        writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(held(request), io_Progress); });
     print(m_Out, QStringLiteral("Test patterns: %1 written into %2.")
                      .arg(Counted(m_FilesWritten, "file", "files"), QDir::toNativeSeparators(folder)));
     if (report.folderHeld)
         return ExitFolderHeld;
     return m_Problems > 0 || !report.succeeded() ? ExitExportFailed : ExitSuccess;
+}
+
+ParallelExport::Request BatchExporter::held(ParallelExport::Request i_Request) const
+{
+    i_Request.waitSeconds = m_Options.waitSeconds;
+    i_Request.openedFolder = m_Folder;
+    return i_Request;
 }
 
 std::shared_ptr<ExportFolder> BatchExporter::openOutput()
@@ -295,6 +444,8 @@ std::shared_ptr<ExportFolder> BatchExporter::openOutput()
 
 PictureLoader::Result BatchExporter::loadPicture(const QString& i_Path)
 {
+    if (m_Video)
+        return m_Video->first.picture;
     return m_Sequence ? m_Sequence->loadFirst() : StoppableLoad::Load(i_Path);
 }
 
@@ -308,10 +459,9 @@ int BatchExporter::exitCode(const ExportReport& i_Report)
     return m_Problems > 0 ? ExitExportFailed : ExitSuccess;
 }
 
-ExportReport BatchExporter::writeFiles(ParallelExport::Request i_Request)
+ExportReport BatchExporter::writeFiles(const std::function<ExportReport(ProgressToken*)>& i_Export,
+                                       const std::function<QString(const ProgressToken&)>& i_Status)
 {
-    i_Request.waitSeconds = m_Options.waitSeconds;
-    i_Request.openedFolder = m_Folder;
     const QString writing = m_Step + QStringLiteral(": writing files...");
     m_Progress.show(writing);
     ProgressToken progress;
@@ -323,6 +473,7 @@ ExportReport BatchExporter::writeFiles(ParallelExport::Request i_Request)
     bool finished = false;
     std::thread watcher([&] {
         bool shownWaiting = false;
+        QString shownStatus;
         std::unique_lock<std::mutex> lock(mutex);
         while (!finishedChanged.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished; })) {
             if (progress.waiting.load() != shownWaiting) {
@@ -330,9 +481,14 @@ ExportReport BatchExporter::writeFiles(ParallelExport::Request i_Request)
                 m_Progress.show(shownWaiting ? m_Step + QStringLiteral(": ") + WaitingText(progress.holder())
                                              : writing);
             }
+            const QString status = i_Status && !shownWaiting ? i_Status(progress) : QString();
+            if (status != shownStatus) {
+                shownStatus = status;
+                m_Progress.show(m_Step + QStringLiteral(": ") + status);
+            }
         }
     });
-    const ExportReport report = ParallelExport::Export(i_Request, &progress);
+    const ExportReport report = i_Export(&progress);
     StopSignals::AlsoSet(nullptr);
     {
         const std::lock_guard<std::mutex> lock(mutex);
@@ -347,6 +503,11 @@ ExportReport BatchExporter::writeFiles(ParallelExport::Request i_Request)
     return report;
 }
 
+QString UsageErrorText(const QString& i_Error)
+{
+    return QStringLiteral("%1: %2\nTry '%1 --help' for more information.").arg(QLatin1String(kProgramName), i_Error);
+}
+
 int Main(const QStringList& i_Arguments)
 {
     const ParsedCommandLine parsed = ParseCommandLine(i_Arguments);
@@ -358,8 +519,7 @@ int Main(const QStringList& i_Arguments)
         std::printf("%s %s\n", kProgramName, SLICORA_VERSION_TEXT);
         return ExitSuccess;
     case ParsedCommandLine::Action::UsageError:
-        std::fprintf(stderr, "%s: %s\nTry '%s --help' for more information.\n", kProgramName,
-                     parsed.error.toLocal8Bit().constData(), kProgramName);
+        std::fprintf(stderr, "%s\n", UsageErrorText(parsed.error).toLocal8Bit().constData());
         return ExitUsage;
     case ParsedCommandLine::Action::Export:
         break;

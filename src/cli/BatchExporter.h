@@ -14,6 +14,9 @@
 #include <functional>
 #include <memory>
 
+#include "engine/video/VideoExport.h"
+#include "engine/video/VideoPicture.h"
+
 class ExportFolder;
 class FrameSequence;
 
@@ -31,6 +34,8 @@ public:
     int run(const Options& i_Options);
 
 private:
+    // Makes the folder, then exports the page's set-up into it.
+    int exportInto(const QJsonObject& i_Root, const QString& i_Picture, const QString& i_Folder);
     int exportCovering(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder);
     int exportCanvas(QJsonObject i_Root, const QString& i_Picture, const QString& i_Folder);
     // Tells a stop signal that came while the picture loaded.
@@ -39,14 +44,30 @@ private:
     // OUTDIR, made where missing and opened the first time, then held for the
     // run; null where it cannot be.
     std::shared_ptr<ExportFolder> openOutput();
-    // The picture's loading for reading the set-up: a sequence's first frame.
+    // The picture's loading for reading the set-up: a sequence's first
+    // frame, a video's first.
     PictureLoader::Result loadPicture(const QString& i_Path);
+    // The export of i_Video with the page's set-up and i_Stored, the page's
+    // own video settings, where the options give none.
+    int exportVideo(const QJsonObject& i_Root, const QString& i_Video, const VideoSettings& i_Stored);
+    // Writes the request the page's set-up makes, then tells what it wrote.
+    int writeRequest(const ParallelExport::Request& i_Request);
+    int writeVideo(VideoExport::Request i_Request);
+    // A wrong command line found once the configuration is read.
+    int usageError(const QString& i_Error);
+    // What the user should know that is no problem: printed as a problem is,
+    // without changing the exit status.
+    void warning(const QString& i_Text);
     // What writeFiles' report means for the exit status.
     int exitCode(const ExportReport& i_Report);
-    // Exports i_Request with the progress line and stop signals watched, as
-    // the options say it waits for the folder, then prints what it wrote and
-    // its problems.
-    ExportReport writeFiles(ParallelExport::Request i_Request);
+    // Runs i_Export with the progress line and stop signals watched, then
+    // prints what it wrote and its problems.
+    // i_Status, where given, is the progress line's text while it writes.
+    ExportReport writeFiles(const std::function<ExportReport(ProgressToken*)>& i_Export,
+                            const std::function<QString(const ProgressToken&)>& i_Status = nullptr);
+    // i_Request as the options say it waits for the folder, in the folder
+    // opened for it.
+    ParallelExport::Request held(ParallelExport::Request i_Request) const;
     void filesWritten(const QStringList& i_Images, const QString& i_Manifest);
     // One problem on the error stream: its text, then its detail, each line
     // after the first indented.
@@ -60,12 +81,25 @@ private:
     std::shared_ptr<FrameSequence> m_Sequence; // --sequence's frames
     std::shared_ptr<ExportFolder> m_Output; // OUTDIR, opened once for the run
     std::shared_ptr<ExportFolder> m_Folder; // where the current picture's files go: OUTDIR or a folder of it
+    // A video's export: the video, its first frame for the set-up, how its
+    // frames are written.
+    struct Video
+    {
+        QString path;
+        VideoPicture::Loaded first;
+        VideoSettings settings;
+        VideoRange range;
+    };
+    std::optional<Video> m_Video;
     QString m_Context;      // what a problem is about: the picture, or nothing
     QString m_Step;         // the progress line's "[2/5] stage.png"
     int m_Problems = 0;     // problems of the current picture
     int m_FilesWritten = 0;
     int m_FramesComplete = 0; // of the sequence
 };
+
+// The lines a wrong command line is told with, on the error stream.
+QString UsageErrorText(const QString& i_Error);
 
 // The program after the application object exists: i_Arguments as
 // QCoreApplication::arguments() gives them. Returns the exit code.

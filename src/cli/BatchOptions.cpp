@@ -4,6 +4,10 @@
 #include <QCommandLineParser>
 #include <QRegularExpression>
 
+#include "engine/configuration/SourceMembers.h"
+#include "engine/video/VideoRange.h"
+#include "engine/video/VideoSettings.h"
+
 namespace BatchExport {
 
 namespace {
@@ -21,6 +25,16 @@ const QString kSequenceOption = QStringLiteral("sequence");
 const QString kFramesOption = QStringLiteral("frames");
 const QString kResumeOption = QStringLiteral("resume");
 const QString kWaitOption = QStringLiteral("wait");
+// A video's.
+const QString kVideoOption = QStringLiteral("video");
+const QString kCodecOption = QStringLiteral("codec");
+const QString kCrfOption = QStringLiteral("crf");
+const QString kBitRateOption = QStringLiteral("bitrate");
+const QString kCbrOption = QStringLiteral("cbr");
+const QString kPresetOption = QStringLiteral("preset");
+const QString kGopOption = QStringLiteral("gop");
+const QString kAudioOption = QStringLiteral("audio");
+const QString kTimeOption = QStringLiteral("time");
 
 void AddOptions(QCommandLineParser& io_Parser)
 {
@@ -40,11 +54,52 @@ void AddOptions(QCommandLineParser& io_Parser)
                         "them, or a pattern naming them such as shots/shot_%05d.png. Each output gets a folder "
                         "holding one file per frame, numbered as the frame."),
          QStringLiteral("FOLDER|PATTERN")},
-        {kFramesOption, QStringLiteral("With --sequence, only the frames numbered FIRST to LAST."),
+        {kFramesOption,
+         QStringLiteral("With --sequence, only the frames numbered FIRST to LAST; with a video, its frames FIRST to "
+                        "LAST counted from 0 (FIRST- to its end, or N alone)."),
          QStringLiteral("FIRST-LAST")},
         {kResumeOption,
          QStringLiteral("With --sequence, make only the frames whose files are not in place yet, so that an "
                         "export that was stopped goes on where it stopped.")},
+        // A video's options.
+        {kVideoOption,
+         QStringLiteral("Slice every frame of the video CLIP (a file FFmpeg reads) instead of a picture: each output "
+                        "gets one video, named as its PNG would be with the codec's extension, and all of them hold "
+                        "the same frames, timestamps and keyframes. Without it, a configuration whose page slices a "
+                        "video exports that video."),
+         QStringLiteral("CLIP")},
+        {kCodecOption,
+         QStringLiteral("The outputs' codec: h264 (the default; MP4), hevc (MP4), prores (422 HQ; MOV), prores4444 "
+                        "(MOV, with alpha where the background is transparent), hap, hapq, hapalpha (MOV), ffv1 "
+                        "(lossless; MKV), or png for a folder of PNG files per output. A codec this FFmpeg cannot "
+                        "write is refused."),
+         QStringLiteral("C")},
+        {kCrfOption,
+         QStringLiteral("The quality of h264 (default 18) and hevc (default 20), from 0 (lossless) to 51: lower is "
+                        "better and larger."),
+         QStringLiteral("N")},
+        {kBitRateOption,
+         QStringLiteral("Instead of --crf, the bit rate of h264 and hevc, in bits per second or with k or M (8M, "
+                        "25000k)."),
+         QStringLiteral("R")},
+        {kCbrOption, QStringLiteral("With --bitrate, hold that rate constant, for players that need it.")},
+        {kPresetOption,
+         QStringLiteral("The preset of h264 and hevc, from ultrafast to veryslow (default medium for h264, fast for "
+                        "hevc)."),
+         QStringLiteral("P")},
+        {kGopOption,
+         QStringLiteral("Frames from one keyframe to the next, on the same frames in every output (default one "
+                        "second of frames)."),
+         QStringLiteral("N")},
+        {kAudioOption,
+         QStringLiteral("The video's sound: none (the default), first (its first stream in every output), all "
+                        "(every stream in every output), or file (the first stream once, in a file of its own "
+                        "beside the outputs)."),
+         QStringLiteral("A")},
+        {kTimeOption,
+         QStringLiteral("With a video, only its frames from START to END, in seconds (12.5) or [HH:]MM:SS.fraction; "
+                        "START- to its end."),
+         QStringLiteral("START-END")},
         {kPatternOption,
          QStringLiteral("Write a test pattern for every output instead of slicing a picture, under the names "
                         "the picture's files would have; no picture is needed.")},
@@ -64,6 +119,92 @@ void AddOptions(QCommandLineParser& io_Parser)
                                     QStringLiteral("The folder the images are written into; made if missing."));
 }
 
+// The options of a video's export, into io_Options->video; the problem
+// with them as a sentence, or an empty string.
+QString ParseVideoOptions(const QCommandLineParser& i_Parser, Options* io_Options)
+{
+    Options::Video& video = io_Options->video;
+    for (const QString& option : {kVideoOption, kCodecOption, kCrfOption, kBitRateOption, kPresetOption, kGopOption,
+                                  kAudioOption, kTimeOption, kFramesOption}) {
+        if (i_Parser.values(option).size() > 1)
+            return QStringLiteral("--%1 may be given once.").arg(option);
+    }
+    if (i_Parser.isSet(kVideoOption)) {
+        video.video = i_Parser.value(kVideoOption);
+        if (video.video.isEmpty())
+            return QStringLiteral("--video needs a video file.");
+    }
+    if (i_Parser.isSet(kCodecOption)) {
+        const QString codec = i_Parser.value(kCodecOption);
+        VideoSettings settings;
+        settings.codec = codec;
+        const QString problem = settings.problem();
+        if (!problem.isEmpty())
+            return problem;
+        video.codec = codec;
+    }
+    if (i_Parser.isSet(kCrfOption)) {
+        bool isNumber = false;
+        const int crf = i_Parser.value(kCrfOption).toInt(&isNumber);
+        if (!isNumber || crf < 0 || crf > 51)
+            return QStringLiteral("--crf takes a whole number from 0 to 51, not \"%1\".").arg(i_Parser.value(kCrfOption));
+        video.crf = crf;
+    }
+    if (i_Parser.isSet(kBitRateOption)) {
+        qint64 rate = 0;
+        if (!VideoSettings::ParseBitRate(i_Parser.value(kBitRateOption), &rate) || rate < 10000)
+            return QStringLiteral("--bitrate takes a rate of 10 kbit/s or more, in bits per second or with k or M "
+                                  "(8M, 25000k), not \"%1\".")
+                .arg(i_Parser.value(kBitRateOption));
+        video.bitRate = rate;
+    }
+    if (video.crf && video.bitRate)
+        return QStringLiteral("--crf and --bitrate cannot be given together.");
+    video.constantBitRate = i_Parser.isSet(kCbrOption);
+    if (video.constantBitRate && !video.bitRate)
+        return QStringLiteral("--cbr needs --bitrate, the rate to hold.");
+    if (i_Parser.isSet(kPresetOption))
+        video.preset = i_Parser.value(kPresetOption);
+    if (i_Parser.isSet(kGopOption)) {
+        bool isNumber = false;
+        const int gop = i_Parser.value(kGopOption).toInt(&isNumber);
+        if (!isNumber || gop < 1 || gop > SourceMembers::kMaximumGop)
+            return QStringLiteral("--gop takes a whole number of frames from 1 to %1, not \"%2\".")
+                .arg(SourceMembers::kMaximumGop)
+                .arg(i_Parser.value(kGopOption));
+        video.gop = gop;
+    }
+    if (i_Parser.isSet(kAudioOption)) {
+        VideoAudio::Mode mode = VideoAudio::Mode::None;
+        if (!VideoAudio::ModeFromName(i_Parser.value(kAudioOption), &mode))
+            return QStringLiteral("--audio takes none, first, all or file, not \"%1\".").arg(i_Parser.value(kAudioOption));
+        video.audio = i_Parser.value(kAudioOption);
+    }
+    if (i_Parser.isSet(kTimeOption)) {
+        if (i_Parser.isSet(kFramesOption))
+            return QStringLiteral("--frames and --time cannot be given together.");
+        video.time = i_Parser.value(kTimeOption);
+    }
+    if (i_Parser.isSet(kFramesOption) && !i_Parser.isSet(kSequenceOption)) {
+        VideoRange range;
+        QString problem;
+        if (!VideoRange::ParseFrames(i_Parser.value(kFramesOption), &range, &problem))
+            return problem;
+        video.frames = i_Parser.value(kFramesOption);
+    }
+    // A video's options with another source.
+    const QString given = video.firstGiven();
+    const QString other = i_Parser.isSet(kSequenceOption) ? QStringLiteral("--sequence")
+        : i_Parser.isSet(kPatternOption)                  ? QStringLiteral("--pattern")
+        : !io_Options->pictures.isEmpty()                 ? QStringLiteral("--image")
+                                                          : QString();
+    if (!given.isEmpty() && !other.isEmpty())
+        return QStringLiteral("%1 applies to a video: it cannot be given with %2.").arg(given, other);
+    if (i_Parser.isSet(kResumeOption) && !video.video.isEmpty())
+        return QStringLiteral("--resume needs --sequence: a video's outputs are written whole or not at all.");
+    return QString();
+}
+
 ParsedCommandLine UsageError(const QString& i_Error)
 {
     ParsedCommandLine parsed;
@@ -73,6 +214,19 @@ ParsedCommandLine UsageError(const QString& i_Error)
 }
 
 } // namespace
+
+QString Options::Video::firstGiven() const
+{
+    const QVector<QPair<bool, const char*>> given{
+        {!video.isEmpty(), "--video"}, {bool(codec), "--codec"},    {bool(crf), "--crf"},
+        {bool(bitRate), "--bitrate"},  {constantBitRate, "--cbr"},  {bool(preset), "--preset"},
+        {bool(gop), "--gop"},          {bool(audio), "--audio"},    {!time.isEmpty(), "--time"},
+        {!frames.isEmpty(), "--frames"}};
+    for (const auto& option : given)
+        if (option.first)
+            return QLatin1String(option.second);
+    return QString();
+}
 
 ParsedCommandLine ParseCommandLine(const QStringList& i_Arguments)
 {
@@ -114,9 +268,10 @@ ParsedCommandLine ParseCommandLine(const QStringList& i_Arguments)
         if (options.pattern)
             return UsageError(QStringLiteral("--pattern writes no picture: --sequence cannot be given with it."));
     }
-    if (parser.isSet(kFramesOption)) {
-        if (!parser.isSet(kSequenceOption))
-            return UsageError(QStringLiteral("--frames needs --sequence."));
+    const QString videoError = ParseVideoOptions(parser, &options);
+    if (!videoError.isEmpty())
+        return UsageError(videoError);
+    if (parser.isSet(kFramesOption) && parser.isSet(kSequenceOption)) {
         static const QRegularExpression range(QStringLiteral("^(\\d{1,9})-(\\d{1,9})$"));
         const QRegularExpressionMatch match = range.match(parser.value(kFramesOption));
         if (parser.values(kFramesOption).size() > 1 || !match.hasMatch()
@@ -193,6 +348,9 @@ QString HelpText()
                           "       slicora-export --sequence FOLDER|PATTERN [--frames FIRST-LAST] [--resume] "
                           "[--covering | --canvas] [--quality N] [--blend | --no-blend] [--wait SECONDS] CONFIG.dat "
                           "OUTDIR\n"
+                          "       slicora-export --video CLIP [--codec C] [--crf N | --bitrate R [--cbr]] [--preset P] "
+                          "[--gop N] [--audio A] [--frames FIRST-LAST | --time START-END] [--covering | --canvas] "
+                          "[--quality N] [--blend | --no-blend] [--wait SECONDS] CONFIG.dat OUTDIR\n"
                           "       slicora-export --pattern [--covering | --canvas] [--quality N] [--wait SECONDS] "
                           "CONFIG.dat OUTDIR\n")
         + text.mid(text.indexOf(QLatin1Char('\n')) + 1)
@@ -208,6 +366,17 @@ QString HelpText()
             "(\"stage_0_0/stage_0_0_00042.png\"); blend masks are written once. A frame that cannot be read\n"
             "stops the export there, the frames before it written. With --resume the files already in\n"
             "place are kept and only the missing ones made.\n"
+            "With --video every frame of a video is sliced, each as the picture would be: each output gets\n"
+            "one video (\"stage_0_0.mp4\") holding exactly the video's frames, at its rate, with timestamps\n"
+            "from 0, keyframes on the same frames of every output and its timecode. An output that is a\n"
+            "plain part of the frame (1:1, not blended, turned or over the background) keeps the video's\n"
+            "own pixels and depth; the others are cut at 8 bits. A variable rate is made constant, and the\n"
+            "frames repeated or left out are told. The videos come into place together once every one is\n"
+            "whole: a failure, a full disk or a stop leaves none. Without --video, a configuration whose\n"
+            "page slices a video exports that video, and one that slices a sequence that sequence, with\n"
+            "its own codec settings where the options give none; --codec starts from that codec's own\n"
+            "quality. Defaults: --codec h264, --crf 18 (hevc 20), --preset medium (hevc fast), --gop one\n"
+            "second, --audio none.\n"
             "With --pattern no picture is read: each output gets a test pattern (grid, border, circles,\n"
             "name, size and place, colour bars) drawn from the configuration's layout, and manifest.json\n"
             "marks every file as a pattern.\n"
@@ -219,10 +388,11 @@ QString HelpText()
             "  0  every file was written\n"
             "  1  a file could not be written, a prefix or label was refused, an image could not be\n"
             "     allocated, the set-up has nothing to export, or its covering grid is more than the\n"
-            "     page can hold (the grid as read is still written)\n"
+            "     page can hold (the grid as read is still written); for a video also an output of a\n"
+            "     size its codec does not take, or codec settings this FFmpeg cannot use\n"
             "  2  the command line is wrong\n"
             "  3  the configuration file cannot be read or is not a configuration\n"
-            "  4  a picture cannot be loaded, or none is named\n"
+            "  4  a picture cannot be loaded, a video or a sequence's frame cannot be read, or none is named\n"
             "  5  another export held the output folder for longer than --wait allows\n"
             "When several pictures fail, the status is that of the first failure.\n");
 }

@@ -15,8 +15,9 @@ enum ExitCode {
                            // export, a covering grid more than the page holds
     ExitUsage = 2,         // the command line is wrong
     ExitConfiguration = 3, // the configuration file cannot be read or is not one
-    ExitPicture = 4,       // a picture cannot be loaded, or none is named
+    ExitPicture = 4,       // a picture cannot be loaded, a video or a sequence's frame cannot be read, or none is named
     ExitFolderHeld = 5,    // another export held the output folder for longer than --wait allows
+    // 10 to 13 and 130 are slicora-slurm's own: no status of this program may take them.
 };
 
 enum class Page { Covering, Canvas };
@@ -38,6 +39,31 @@ struct Options
     std::optional<int> lastFrame;
     bool resume = false;  // --resume: frames whose files are in place are not made again
     std::optional<int> waitSeconds; // --wait: for a folder another export holds; none: as long as it does
+
+    // A video's export: the video, and what shapes its files where the
+    // configuration's own settings are not to be taken. Each is given only
+    // where the command line names it.
+    struct Video
+    {
+        QString video;                 // --video; empty: the configuration's own, where its page slices one
+        std::optional<QString> codec;  // --codec
+        std::optional<int> crf;        // --crf
+        std::optional<qint64> bitRate; // --bitrate, in bits per second
+        bool constantBitRate = false;  // --cbr
+        std::optional<QString> preset; // --preset
+        std::optional<int> gop;        // --gop
+        std::optional<QString> audio;  // --audio
+        QString frames;                // --frames, as given, for a video's frames (from 0)
+        QString time;                  // --time
+
+        // The first option given that only a video takes, or an empty string.
+        QString firstGiven() const;
+        // Whether any of the codec's settings was given.
+        bool settingsGiven() const
+        {
+            return codec || crf || bitRate || constantBitRate || preset || gop || audio;
+        }
+    } video;
 };
 
 struct ParsedCommandLine

@@ -1,5 +1,6 @@
 #include "cli/BatchExporter.h"
 #include "cli/QtMessageFilter.h"
+#include "engine/platform/UsableProcessors.h"
 
 #include <QGuiApplication>
 
@@ -11,5 +12,6 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QtMessageFilter::Install();
     QGuiApplication application(argc, argv);
+    SizeGlobalThreadPool();
     return BatchExport::Main(QCoreApplication::arguments());
 }

@@ -1,5 +1,8 @@
 #include "shell/CommandLineFiles.h"
 
+#include "engine/video/VideoSource.h"
+#include "widgets/PageVideo.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QImageReader>
@@ -50,6 +53,35 @@ bool HoldsPicture(QIODevice* i_File)
     return !reader.format().isEmpty();
 }
 
+// Whether FFmpeg takes i_FileName for a media file: one the load of a video
+// says more about than that of a picture would.
+bool HoldsMedia(const QString& i_FileName)
+{
+    VideoSource::Problem problem = VideoSource::Problem::None;
+    VideoSource::Open(i_FileName, nullptr, &problem, 1);
+    switch (problem) {
+    case VideoSource::Problem::Missing:
+    case VideoSource::Problem::NotAFile:
+    case VideoSource::Problem::Unreadable:
+    case VideoSource::Problem::NotAVideo:
+        return false;
+    default:
+        return true;
+    }
+}
+
+// FFmpeg reads pictures too, by their names: one a picture's name is given
+// to is told of as a picture.
+bool HasPictureSuffix(const QString& i_FileName)
+{
+    return QImageReader::supportedImageFormats().contains(QFileInfo(i_FileName).suffix().toLower().toLatin1());
+}
+
+bool HasVideoSuffix(const QString& i_FileName)
+{
+    return PageVideo::Suffixes().contains(QFileInfo(i_FileName).suffix(), Qt::CaseInsensitive);
+}
+
 } // namespace
 
 bool IsConfigurationHead(const QByteArray& i_Head)
@@ -81,7 +113,17 @@ bool IsConfigurationFile(const QString& i_FileName)
 
 FileKind KindOf(const QString& i_FileName)
 {
-    return IsConfigurationFile(i_FileName) ? FileKind::Configuration : FileKind::Picture;
+    if (IsConfigurationFile(i_FileName))
+        return FileKind::Configuration;
+    QFile file(i_FileName);
+    if (QFileInfo(i_FileName).isFile() && file.open(QIODevice::ReadOnly)) {
+        if (HoldsPicture(&file) || HasPictureSuffix(i_FileName))
+            return FileKind::Picture;
+        file.close();
+        if (HoldsMedia(i_FileName))
+            return FileKind::Video;
+    }
+    return HasVideoSuffix(i_FileName) ? FileKind::Video : FileKind::Picture;
 }
 
 Plan PlanOpening(const QStringList& i_Files)
@@ -91,9 +133,13 @@ Plan PlanOpening(const QStringList& i_Files)
         if (given.isEmpty())
             continue;
         const QString path = QFileInfo(given).absoluteFilePath();
-        QString& slot = KindOf(path) == FileKind::Configuration ? plan.configuration : plan.picture;
-        if (slot.isEmpty())
-            slot = path;
+        const FileKind kind = KindOf(path);
+        if (kind == FileKind::Configuration && plan.configuration.isEmpty())
+            plan.configuration = path;
+        else if (kind == FileKind::Picture && plan.picture.isEmpty() && plan.video.isEmpty())
+            plan.picture = path;
+        else if (kind == FileKind::Video && plan.picture.isEmpty() && plan.video.isEmpty())
+            plan.video = path;
         else
             plan.notOpened.append(path);
     }

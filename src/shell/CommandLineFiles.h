@@ -26,21 +26,29 @@ bool IsConfigurationHead(const QByteArray& i_Head);
 // message about it names the right thing. Anything else is taken for a picture.
 bool IsConfigurationFile(const QString& i_FileName);
 
-enum class FileKind { Configuration, Picture };
+enum class FileKind { Configuration, Picture, Video };
 
-// What i_FileName is: a configuration as IsConfigurationFile() tells, else a
-// picture (whose load then says what is wrong with it).
+// What i_FileName is: a configuration as IsConfigurationFile() tells; else a
+// picture where an image reader knows its content or it is named as a
+// picture is; else a video where FFmpeg
+// finds a video stream in it, or sound only, or frames it cannot use (its
+// load then says what is wrong), or where a file that is no media FFmpeg
+// reads, or none at all, is named as a video is; else a picture (whose load
+// then says what is wrong with it).
 FileKind KindOf(const QString& i_FileName);
 
 struct Plan
 {
     QString configuration; // loaded first, when there is one
-    QString picture;       // then loaded into the page shown
-    QStringList notOpened; // the further configurations and pictures, in order
+    // Then loaded into the page shown: a picture or a video, whichever
+    // comes first.
+    QString picture;
+    QString video;
+    QStringList notOpened; // the further configurations, pictures and videos, in order
 };
 
-// What to open of i_Files: the first configuration and the first picture,
-// whatever their order, each as an absolute path.
+// What to open of i_Files: the first configuration and the first picture or
+// video, whatever their order, each as an absolute path.
 Plan PlanOpening(const QStringList& i_Files);
 
 } // namespace CommandLineFiles

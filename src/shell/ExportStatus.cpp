@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QUrl>
 
+#include <algorithm>
+
 ExportStatus::ExportStatus(QWidget* i_Parent)
     : QWidget(i_Parent)
     , m_Label(new QLabel(this))
@@ -32,7 +34,13 @@ QString ExportStatus::Text(const ExportReport& i_Report, const QString& i_Folder
     const int images = i_Report.writtenFiles.size();
     if (images == 0)
         return tr("No file was written into %1.").arg(folder);
-    QString what = images == 1 ? tr("1 image") : tr("%1 images").arg(images);
+    // A video's outputs are clips (and a sound file), not images.
+    const bool pictures = std::all_of(i_Report.writtenFiles.cbegin(), i_Report.writtenFiles.cend(),
+                                      [](const QString& i_File) {
+                                          return i_File.endsWith(QLatin1String(".png"), Qt::CaseInsensitive);
+                                      });
+    QString what = pictures ? (images == 1 ? tr("1 image") : tr("%1 images").arg(images))
+                            : (images == 1 ? tr("1 file") : tr("%1 files").arg(images));
     if (!i_Report.manifestPath.isEmpty())
         what = tr("%1 and manifest.json").arg(what);
     QString text = tr("%1 written into %2.").arg(what, folder);

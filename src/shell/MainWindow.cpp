@@ -61,6 +61,8 @@ MainWindow::MainWindow(QWidget* parent)
 
     m_SavedCoveringSetup = m_CoveringPage.GetSetup();
     m_SavedCanvasSetup = m_CanvasPage.GetSetup();
+    m_SavedCoveringSource = m_CoveringPage.GetSourceMembers();
+    m_SavedCanvasSource = m_CanvasPage.GetSourceMembers();
     connect(&m_CoveringPage, &PAGE_COVERING_OPTION::SetupChanged, this, &MainWindow::updateTitle);
     connect(&m_CanvasPage, &PAGE_CANVAS_OPTION::SetupChanged, this, &MainWindow::updateTitle);
     updateTitle();
@@ -152,7 +154,9 @@ bool MainWindow::HasUnsavedChanges() const
     // saved: a crop put back as it was leaves nothing to save.
     Covering::Setup covering = m_CoveringPage.GetSetup();
     covering.cropLimit = m_SavedCoveringSetup.cropLimit;
-    return covering != m_SavedCoveringSetup || m_CanvasPage.GetSetup() != m_SavedCanvasSetup;
+    return covering != m_SavedCoveringSetup || m_CanvasPage.GetSetup() != m_SavedCanvasSetup
+        || m_CoveringPage.GetSourceMembers() != m_SavedCoveringSource
+        || m_CanvasPage.GetSourceMembers() != m_SavedCanvasSource;
 }
 
 void MainWindow::takeAsSaved(const QString& i_FileName)
@@ -160,6 +164,8 @@ void MainWindow::takeAsSaved(const QString& i_FileName)
     m_ConfigurationFile = i_FileName;
     m_SavedCoveringSetup = m_CoveringPage.GetSetup();
     m_SavedCanvasSetup = m_CanvasPage.GetSetup();
+    m_SavedCoveringSource = m_CoveringPage.GetSourceMembers();
+    m_SavedCanvasSource = m_CanvasPage.GetSourceMembers();
     updateTitle();
 }
 

@@ -139,6 +139,8 @@ private:
     QString m_ConfigurationFile;
     Covering::Setup m_SavedCoveringSetup;
     Canvas::Setup m_SavedCanvasSetup;
+    SourceMembers::Members m_SavedCoveringSource;
+    SourceMembers::Members m_SavedCanvasSource;
     ExportStatus* m_ExportStatus = nullptr;
     UserGuideWindow* m_UserGuide = nullptr; // made when first asked for
     QString m_StyleSheet;

@@ -62,17 +62,24 @@ void MainWindow::OpenFiles(const QStringList& i_Files)
     const CommandLineFiles::Plan plan = CommandLineFiles::PlanOpening(i_Files);
     if (!plan.configuration.isEmpty())
         LoadConfigurationFile(plan.configuration);
+    const bool canvas = stackedWidgetGeneral->currentWidget() == &m_CanvasPage;
     if (!plan.picture.isEmpty()) {
-        if (stackedWidgetGeneral->currentWidget() == &m_CanvasPage)
+        if (canvas)
             m_CanvasPage.OpenPicture(plan.picture);
         else
             m_CoveringPage.OpenPicture(plan.picture);
+    }
+    if (!plan.video.isEmpty()) {
+        if (canvas)
+            m_CanvasPage.OpenVideo(plan.video);
+        else
+            m_CoveringPage.OpenVideo(plan.video);
     }
     if (!plan.notOpened.isEmpty()) {
         QStringList shown;
         for (const QString& path : plan.notOpened)
             shown.append(QDir::toNativeSeparators(path));
-        ShowConfigurationError(tr("One configuration and one picture are opened at a time; "
+        ShowConfigurationError(tr("One configuration and one picture or video are opened at a time; "
                                   "these files were not opened:\n%1")
                                    .arg(shown.join(QLatin1Char('\n'))));
     }

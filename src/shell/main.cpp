@@ -1,4 +1,5 @@
 #include "engine/platform/NamedMutex.h"
+#include "engine/platform/UsableProcessors.h"
 #include "engine/shared/Types.h"
 #include "shell/MainWindow.h"
 
@@ -12,6 +13,7 @@ int main(int argc, char** argv)
     QApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(SLICORA_VERSION_TEXT));
     RegisterTypeAliases();
+    SizeGlobalThreadPool();
 
     // Qt has taken its own arguments (-style, ...) out of the list already.
     QCommandLineParser parser;
@@ -20,7 +22,7 @@ int main(int argc, char** argv)
                        "picture into the page shown. One of each is opened."));
     parser.addHelpOption();
     parser.addVersionOption();
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A configuration or a picture."),
+    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A configuration, a picture or a video."),
                                  QStringLiteral("[FILE...]"));
     parser.process(application);
     const QStringList files = parser.positionalArguments();

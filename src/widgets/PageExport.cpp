@@ -7,8 +7,12 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QElapsedTimer>
 #include <QFileDialog>
 #include <QUrl>
+
+#include <cmath>
+#include <functional>
 
 namespace PageExport {
 
@@ -31,6 +35,27 @@ struct BusyFlag
     bool& flag;
 };
 
+// What an export's report tells the user, in the page's message box, and
+// the folder opened once something was written.
+void Tell(QWidget* i_Page, const ExportReport& i_Report, const QString& i_Folder)
+{
+    const QStringList problems = i_Report.problems();
+    if (!problems.isEmpty() || !i_Report.warnings.isEmpty())
+        ShowPageMessageBox(i_Page, problems.isEmpty() ? QMessageBox::Information : QMessageBox::Warning,
+                           (problems + i_Report.warnings).join(QStringLiteral("\n\n")));
+    if (!i_Report.cancelled && !i_Report.writtenFiles.isEmpty())
+        QDesktopServices::openUrl(QUrl::fromLocalFile(i_Folder));
+}
+
+QString DurationText(qint64 i_Seconds)
+{
+    if (i_Seconds < 60)
+        return Tr("%1 s").arg(i_Seconds);
+    if (i_Seconds < 3600)
+        return Tr("%1 min %2 s").arg(i_Seconds / 60).arg(i_Seconds % 60);
+    return Tr("%1 h %2 min").arg(i_Seconds / 3600).arg(i_Seconds / 60 % 60);
+}
+
 } // namespace
 
 QString QualityText(int i_Quality)
@@ -51,29 +76,66 @@ QString AskFolder(QWidget* i_Page, const QString& i_Picture)
     return RememberedFolders::AskExportFolder(i_Page, i_Picture);
 }
 
-std::optional<ExportReport> Write(QWidget* i_Page, bool& io_Busy, const ParallelExport::Request& i_Request,
-                                  const QString& i_Folder, const QString& i_Title)
+namespace {
+
+// i_Export run behind the progress dialog for i_Total files (at once where
+// there are none to write), io_Busy set meanwhile; the report told.
+std::optional<ExportReport> Written(QWidget* i_Page, bool& io_Busy, const QString& i_Folder, const QString& i_Title,
+                                    int i_Total, const std::function<ExportReport(ProgressToken*)>& i_Export,
+                                    const std::function<QString(const ProgressToken&)>& i_Status = {})
 {
     if (io_Busy)
         return std::nullopt;
     RememberedFolders::Remember(RememberedFolders::Kind::Exports, i_Folder);
     ExportReport report;
-    const int files = ParallelExport::FileCount(i_Request);
-    if (files == 0) {
-        report = ParallelExport::Export(i_Request);
+    if (i_Total == 0) {
+        report = i_Export(nullptr);
     } else {
         const BusyFlag busy(io_Busy);
         const BusyInputGuard guard;
         ProgressToken progress;
-        report = ProgressDialog::Run(i_Page, i_Title, files, progress,
-                                     [&] { return ParallelExport::Export(i_Request, &progress); });
+        std::function<QString()> status;
+        if (i_Status)
+            status = [&] { return i_Status(progress); };
+        report = ProgressDialog::Run(
+            i_Page, i_Title, i_Total, progress, [&] { return i_Export(&progress); }, status);
     }
-    const QStringList problems = report.problems();
-    if (!problems.isEmpty())
-        ShowPageMessageBox(i_Page, QMessageBox::Warning, problems.join(QStringLiteral("\n\n")));
-    if (!report.cancelled && !report.writtenFiles.isEmpty())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(i_Folder));
+    Tell(i_Page, report, i_Folder);
     return report;
+}
+
+} // namespace
+
+std::optional<ExportReport> Write(QWidget* i_Page, bool& io_Busy, const ParallelExport::Request& i_Request,
+                                  const QString& i_Folder, const QString& i_Title)
+{
+    return Written(i_Page, io_Busy, i_Folder, i_Title, ParallelExport::FileCount(i_Request),
+                   [&](ProgressToken* io_Progress) { return ParallelExport::Export(i_Request, io_Progress); });
+}
+
+std::optional<ExportReport> WriteVideo(QWidget* i_Page, bool& io_Busy, const VideoExport::Request& i_Request,
+                                       const QString& i_Folder, const QString& i_Title)
+{
+    QElapsedTimer clock;
+    clock.start();
+    return Written(
+        i_Page, io_Busy, i_Folder, i_Title, i_Request.writes() ? ParallelExport::FileCount(i_Request.files) : 0,
+        [&](ProgressToken* io_Progress) { return VideoExport::Export(i_Request, io_Progress); },
+        [&](const ProgressToken& i_Progress) {
+            return VideoProgressText(VideoExport::FramesDone(i_Request, i_Progress), i_Request.frames,
+                                     clock.elapsed());
+        });
+}
+
+QString VideoProgressText(int i_Done, int i_Total, qint64 i_Milliseconds)
+{
+    const QString frames = Tr("Frame %1 of %2").arg(i_Done).arg(i_Total);
+    if (i_Done <= 0 || i_Milliseconds <= 0)
+        return frames;
+    const double rate = i_Done * 1000.0 / i_Milliseconds;
+    const qint64 left = qint64(std::ceil((i_Total - i_Done) / rate));
+    return Tr("%1, %2 frames per second, about %3 left")
+        .arg(frames, QString::number(rate, 'f', rate < 10 ? 1 : 0), DurationText(left));
 }
 
 const FrameSequence* LoadedSequence::shownWith(const QImage& i_Picture) const

@@ -4,6 +4,7 @@
 #include "engine/export/ParallelExport.h"
 #include "engine/picture/FrameSequence.h"
 #include "engine/picture/PictureLoader.h"
+#include "engine/video/VideoExport.h"
 
 #include <QSize>
 #include <QString>
@@ -35,6 +36,18 @@ QString AskFolder(QWidget* i_Page, const QString& i_Picture);
 // is behind its dialog). The report, once written.
 std::optional<ExportReport> Write(QWidget* i_Page, bool& io_Busy, const ParallelExport::Request& i_Request,
                                   const QString& i_Folder, const QString& i_Title);
+
+// The same for the video export i_Request: the progress tells the frames
+// every output has made, their rate and the time left; the report's warnings
+// (what players may not take, frames repeated to keep the rate) are told
+// with its problems.
+std::optional<ExportReport> WriteVideo(QWidget* i_Page, bool& io_Busy, const VideoExport::Request& i_Request,
+                                       const QString& i_Folder, const QString& i_Title);
+
+// Under the progress of a video export: "Frame 120 of 240, 48 frames per
+// second, about 3 s left" once i_Done frames of i_Total are made in
+// i_Milliseconds.
+QString VideoProgressText(int i_Done, int i_Total, qint64 i_Milliseconds);
 
 // The sequence a page loaded last, and the picture it took for its first
 // frame. Undo and redo take a page back to a picture, and so to a sequence

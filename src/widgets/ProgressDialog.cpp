@@ -79,7 +79,7 @@ private:
 } // namespace
 
 void ShowWhile(QWidget* i_Parent, const QString& i_Label, int i_Total, ProgressToken& io_Progress,
-                       const std::function<void()>& i_Work)
+                       const std::function<void()>& i_Work, const std::function<QString()>& i_Status)
 {
     // Not a pool thread: the work itself waits for pool threads.
     QThread* thread = QThread::create(i_Work);
@@ -112,7 +112,9 @@ void ShowWhile(QWidget* i_Parent, const QString& i_Label, int i_Total, ProgressT
             return;
         }
         const bool waiting = io_Progress.waiting.load();
-        const QString label = waiting ? WaitingText(io_Progress.holder()) : i_Label;
+        QString label = waiting ? WaitingText(io_Progress.holder()) : i_Label;
+        if (i_Status && !waiting)
+            label += QLatin1Char('\n') + i_Status();
         if (dialog.labelText() != label)
             dialog.setLabelText(label);
         stopWaitingPlace.setShown(waiting);

@@ -19,20 +19,21 @@ namespace ProgressDialog {
 // the holder, while io_Progress.waiting is set, and a "Stop waiting" button
 // that sets io_Progress.stopWaiting); the caller's event loop keeps running
 // meanwhile, so the window repaints. The dialog appears only when the work
-// lasts more than a moment.
+// lasts more than a moment. i_Status, when given, is asked as the dialog is
+// updated for a line under the label (frames done, their rate, time left).
 void ShowWhile(QWidget* i_Parent, const QString& i_Label, int i_Total, ProgressToken& io_Progress,
-                       const std::function<void()>& i_Work);
+                       const std::function<void()>& i_Work, const std::function<QString()>& i_Status = {});
 
 // The same, returning what i_Work returned.
 template <typename Work>
 auto Run(QWidget* i_Parent, const QString& i_Label, int i_Total, ProgressToken& io_Progress,
-                           Work i_Work) -> decltype(i_Work())
+                           Work i_Work, const std::function<QString()>& i_Status = {}) -> decltype(i_Work())
 {
     if constexpr (std::is_void_v<decltype(i_Work())>) {
-        ShowWhile(i_Parent, i_Label, i_Total, io_Progress, i_Work);
+        ShowWhile(i_Parent, i_Label, i_Total, io_Progress, i_Work, i_Status);
     } else {
         decltype(i_Work()) result{};
-        ShowWhile(i_Parent, i_Label, i_Total, io_Progress, [&] { result = i_Work(); });
+        ShowWhile(i_Parent, i_Label, i_Total, io_Progress, [&] { result = i_Work(); }, i_Status);
         return result;
     }
 }

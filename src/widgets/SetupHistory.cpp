@@ -41,6 +41,16 @@ void EditHistory::EndStep()
     m_Open = false;
 }
 
+void EditHistory::ReplacePicture(const QImage& i_Before, const QImage& i_After)
+{
+    if (i_Before.isNull())
+        return;
+    for (QImage& picture : m_Pictures) {
+        if (picture.cacheKey() == i_Before.cacheKey())
+            picture = i_After;
+    }
+}
+
 EditHistory::Step::Step(EditHistory& io_History, const QString& i_Name)
     : m_History(io_History)
 {

@@ -47,6 +47,10 @@ public:
     // The step being taken takes no further changes.
     void EndStep();
 
+    // Every state holding i_Before holds i_After instead: the same source
+    // shown anew (another frame of a clip), which is no step.
+    void ReplacePicture(const QImage& i_Before, const QImage& i_After);
+
     // While one lives, every change recorded is one step named i_Name, for
     // actions that change a set-up several times over (loading a file).
     class Step

@@ -18,6 +18,11 @@ QString LoadPicture()
     return Text(QT_TRANSLATE_NOOP("StepNames", "Load Picture"));
 }
 
+QString LoadVideo()
+{
+    return Text(QT_TRANSLATE_NOOP("StepNames", "Load Video"));
+}
+
 QString LoadConfiguration()
 {
     return Text(QT_TRANSLATE_NOOP("StepNames", "Load Configuration"));

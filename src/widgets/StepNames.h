@@ -8,6 +8,7 @@
 namespace StepNames {
 
 QString LoadPicture();
+QString LoadVideo();
 QString LoadConfiguration();
 QString ScreenSize();
 // Turning cropping on or off, or changing what it cuts.

@@ -1,5 +1,8 @@
 #include "support/EngineVideoClips.h"
 
+#include "engine/video/VideoFrame.h"
+#include "engine/video/VideoSource.h"
+
 #include <cmath>
 
 extern "C" {
@@ -146,6 +149,47 @@ QImage Frame(int i_Index, const QSize& i_Size)
     return image;
 }
 
+QImage SmoothFrame(int i_Index, const QSize& i_Size)
+{
+    QImage image(i_Size, QImage::Format_RGB32);
+    for (int y = 0; y < i_Size.height(); ++y) {
+        auto* line = reinterpret_cast<QRgb*>(image.scanLine(y));
+        for (int x = 0; x < i_Size.width(); ++x)
+            line[x] = qRgb(128 + int(100 * std::sin((x + i_Index) / 9.0)), 128 + int(100 * std::cos((y - i_Index) / 7.0)),
+                           128 + int(90 * std::sin((x + y + 2 * i_Index) / 11.0)));
+    }
+    return image;
+}
+
+QImage ClipFrame(const Clip& i_Clip, int i_Index)
+{
+    const QSize size = i_Index >= i_Clip.changeSizeAt && i_Clip.changeSizeAt >= 0 ? i_Clip.changedSize : i_Clip.size;
+    QImage image = i_Clip.smooth ? SmoothFrame(i_Index, size) : Frame(i_Index, size);
+    int cuts = 0;
+    for (int cut : i_Clip.sceneCuts)
+        cuts += cut <= i_Index ? 1 : 0;
+    if (cuts % 2 == 1)
+        image.invertPixels();
+    return image;
+}
+
+QVector<QImage> DecodedPictures(const QString& i_Path)
+{
+    QVector<QImage> decoded;
+    VideoError error;
+    const std::unique_ptr<VideoSource> source = VideoSource::Open(i_Path, &error);
+    if (!source) {
+        qWarning("%s", qPrintable(error.message()));
+        return decoded;
+    }
+    source->start(VideoRange());
+    VideoFrameConverter converter;
+    VideoFrame frame;
+    while (source->next(&frame))
+        decoded.append(converter.toImage(frame));
+    return decoded;
+}
+
 QVector<qint64> Numbers(qint64 i_First, qint64 i_Last, qint64 i_Step)
 {
     QVector<qint64> numbers;
@@ -250,8 +294,7 @@ QString Make(const QString& i_Path, const Clip& i_Clip)
             if (!video)
                 return writer.problem;
         }
-        const QSize size = i >= i_Clip.changeSizeAt && i_Clip.changeSizeAt >= 0 ? i_Clip.changedSize : i_Clip.size;
-        AVFrame* frame = pictureFrame(Frame(i, size), video->pix_fmt, i_Clip.matrix, i_Clip.range);
+        AVFrame* frame = pictureFrame(ClipFrame(i_Clip, i), video->pix_fmt, i_Clip.matrix, i_Clip.range);
         frame->pts = i_Clip.milliseconds.isEmpty() ? i : i_Clip.milliseconds[i];
         const bool written = writer.write(video, writer.video, frame);
         av_frame_free(&frame);

@@ -32,14 +32,27 @@ struct Clip
     QSize changedSize;
     int matrix = 2; // AVColorSpace tagged; 2: untagged
     int range = 0;  // AVColorRange tagged; 0: untagged
+    // Scene cuts: from each of these frames on the picture is turned to
+    // its negative and back, a change an encoder would take for a new scene.
+    QVector<int> sceneCuts;
+    bool smooth = false; // SmoothFrame's pictures instead of Frame's
 };
 
 // The RGB picture of frame i_Index: distinct in every frame and pixel,
 // smooth enough to compress like a picture.
 QImage Frame(int i_Index, const QSize& i_Size);
+// Smooth colours moving across the frame, as a camera's pictures are.
+QImage SmoothFrame(int i_Index, const QSize& i_Size);
+// The picture frame i_Index of i_Clip shows, its scene cuts counted.
+QImage ClipFrame(const Clip& i_Clip, int i_Index);
 
 // i_First, i_First + i_Step, ... up to i_Last: frame numbers to compare.
 QVector<qint64> Numbers(qint64 i_First, qint64 i_Last, qint64 i_Step = 1);
+
+// The pictures a video decodes to, as the export reads its frames: RGB32,
+// or ARGB32 where the frames have alpha; none, with a warning, where it
+// cannot be read.
+QVector<QImage> DecodedPictures(const QString& i_Path);
 
 // Writes i_Clip to i_Path; an empty string, or why it failed.
 QString Make(const QString& i_Path, const Clip& i_Clip);

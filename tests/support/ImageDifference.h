@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QString>
 
 namespace Covering {
 
@@ -11,3 +12,17 @@ namespace Covering {
 double Psnr(const QImage& i_A, const QImage& i_B);
 
 } // namespace Covering
+
+namespace TestSupport {
+
+// What Qt's reader gives for the file at i_Path, read as the picture loader
+// reads it (by its content, turned upright) and widened to a 32-bit format
+// as the loader widens it; null when Qt does not read it.
+QImage ReadWithQt(const QString& i_Path);
+
+// Where two pictures differ, or an empty string when they do not: size,
+// format, pixels, colour space, text, resolution, offset and device pixel
+// ratio.
+QString WhereImagesDiffer(const QImage& i_Expected, const QImage& i_Actual);
+
+} // namespace TestSupport

@@ -7,6 +7,7 @@ namespace Canvas {
 PictureCut::PictureCut(const Setup& i_Setup, const QSize& i_Loaded)
     : m_Setup(i_Setup)
     , m_Plan(MakePlan(i_Setup, i_Loaded))
+    , m_Cropped(CroppedRect(i_Setup, i_Loaded))
 {
     const QString suffix = QStringLiteral(".png");
     for (const PlannedFile& file : qAsConst(m_Plan.files)) {
@@ -28,6 +29,19 @@ PictureCut::PictureCut(const Setup& i_Setup, const QSize& i_Loaded)
     if (picture->isNull() && !CroppedSize(m_Setup, i_Loaded.size()).isEmpty())
         *o_Error = ExportError::Memory(m_Setup.picturePath);
     return picture;
+}
+
+std::optional<QRect> PictureCut::plainPart(int i_Output, bool i_Opaque) const
+{
+    const Output& output = m_Outputs.at(i_Output);
+    const CanvasRendering::ScreenLayout& layout = m_Plan.layout;
+    const QRect screen = m_Setup.outputs.at(output.planIndex).rect;
+    const QRect picture(layout.picturePos, layout.pictureSize);
+    if (output.rotation != 0 || (!i_Opaque && m_Setup.background != Background::Transparent)
+        || layout.pictureSize != m_Cropped.size() || !picture.contains(screen)
+        || !QRect(QPoint(0, 0), layout.screen).contains(screen))
+        return std::nullopt;
+    return screen.translated(m_Cropped.topLeft() - layout.picturePos);
 }
 
 QImage PictureCut::renderRect(const Frame& i_Frame, int i_Output, const QRect& i_Rect) const

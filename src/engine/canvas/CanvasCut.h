@@ -21,6 +21,7 @@ public:
     // A frame's cropped part in the screen's pixel format; null, with a
     // Memory error, where it cannot be converted.
     Frame prepare(const QImage& i_Loaded, ExportError* o_Error) const override;
+    std::optional<QRect> plainPart(int i_Output, bool i_Opaque) const override;
 
 protected:
     QImage renderRect(const Frame& i_Frame, int i_Output, const QRect& i_Rect) const override;
@@ -28,6 +29,7 @@ protected:
 private:
     Setup m_Setup;
     Plan m_Plan;
+    QRect m_Cropped; // the part of the loaded frames the screen shows
 };
 
 } // namespace Canvas

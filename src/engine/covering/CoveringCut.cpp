@@ -114,4 +114,18 @@ QImage PictureCut::renderPart(const Frame& i_Frame, int i_Index, const QRect& i_
     return part;
 }
 
+std::optional<QRect> PictureCut::plainPart(int i_Output, bool i_Opaque) const
+{
+    const Output& output = m_Outputs.at(i_Output);
+    if (output.still() || output.rotation != 0 || m_Setup.blend.enabled || (!i_Opaque && !m_Setup.transparent)
+        || m_Plan.placedSize != m_WorkingSize || !rendersParts(output.planIndex))
+        return std::nullopt;
+    const s_imgSizePosOnScreen& record = m_Plan.outputs.at(output.planIndex).placement;
+    // The picture covers the whole output.
+    if (record.outX1 != 0 || record.outY1 != 0 || record.outX2 != record.outWidth || record.outY2 != record.outHeight)
+        return std::nullopt;
+    const QMargins crop = AppliedCrop(m_Setup);
+    return QRect(crop.left() + record.imgX1, crop.top() + record.imgY1, record.outWidth, record.outHeight);
+}
+
 } // namespace Covering

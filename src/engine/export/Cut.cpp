@@ -11,6 +11,11 @@ QSize Cut::Output::size() const
     return rotation == 90 || rotation == 270 ? frameSize.transposed() : frameSize;
 }
 
+std::optional<QRect> Cut::plainPart(int, bool) const
+{
+    return std::nullopt;
+}
+
 QRect TurnedBandRect(const QSize& i_FrameSize, int i_Degrees, int i_First, int i_Count)
 {
     const int width = i_FrameSize.width();

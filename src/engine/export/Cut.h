@@ -11,6 +11,7 @@
 #include <QVector>
 
 #include <memory>
+#include <optional>
 
 // What an export cuts out of every frame of its source, decided once from a
 // set-up (of either page) and the source's size, before any pixel is made:
@@ -60,6 +61,14 @@ public:
     // for a mask). A Memory error for i_Path where it cannot be allocated.
     ExportError renderBand(const Frame& i_Frame, int i_Output, int i_First, int i_Count, QImage* o_Band,
                            const QString& i_Path) const;
+
+    // Where output i_Output's file is exactly a part of the loaded frame,
+    // pixel for pixel (1:1, nothing blended or turned, no background
+    // showing): that part, in the loaded frame's pixels, so that a video's
+    // own pixels can be passed on. None otherwise. i_Opaque: whether the
+    // frames are opaque, for a see-through frame laid over a colour is no
+    // plain part.
+    virtual std::optional<QRect> plainPart(int i_Output, bool i_Opaque) const;
 
 protected:
     Cut() = default;

@@ -275,6 +275,11 @@ QIODevice& ExportFolder::File::device()
     return *m_Device;
 }
 
+QString ExportFolder::File::problem() const
+{
+    return m_Device->problem();
+}
+
 ExportError ExportFolder::File::commit()
 {
     if (!m_Open)

@@ -99,6 +99,10 @@ public:
 
         QIODevice& device();
         const QString& path() const { return m_Target; } // where it comes into place
+        // The first of the device's writes or seeks that failed, in the
+        // system's words ("No space left on device"); empty while none has.
+        // A writer that fails because of it tells this reason.
+        QString problem() const;
         // Closes the file and renames it over its name: an error of the
         // file's writes, its close or the rename, or none.
         ExportError commit();

@@ -31,6 +31,10 @@ struct ExportReport
     // The last Refresh made no complete set of output images; it has said why.
     bool noImages = false;
     QString manifestPath;     // the manifest written beside the files, if any
+    // What the user should know of files that were written, one sentence
+    // each: a rate or level players may not take, frames repeated to keep a
+    // video's rate. They are not problems: the export still succeeded.
+    QStringList warnings;
 
     bool succeeded() const
     {

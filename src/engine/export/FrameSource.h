@@ -1,12 +1,26 @@
 #pragma once
 
 #include "engine/export/ExportError.h"
+#include "engine/video/VideoFrame.h"
+#include "engine/video/VideoSource.h"
 
 #include <QImage>
 #include <QSize>
 #include <QString>
+#include <QVector>
 
+#include <memory>
 #include <optional>
+
+// A frame as a source gives it to the export: the picture the cut reads,
+// and for a video the decoded frame itself, which a sink may pass on in its
+// own pixel format, with the sound read beside it.
+struct SourceFrame
+{
+    QImage picture; // null for a video frame no output cuts (every one passes it on)
+    VideoFrame video;
+    std::shared_ptr<const QVector<VideoAudioPacket>> audio; // in file order; none for pictures
+};
 
 // The frames an export cuts, in order: a still is a source of one frame, a
 // sequence of numbered pictures a source of many. decode() may be called from
@@ -36,6 +50,16 @@ public:
     // Frame i_Index's pixels as the picture loader gives them; null, with a
     // Source error, where it cannot be read or is not of size().
     virtual QImage decode(int i_Index, ExportError* o_Error) const = 0;
+    // Frame i_Index as the export takes it; for pictures, decode()'s.
+    virtual SourceFrame decodeFrame(int i_Index, ExportError* o_Error) const { return {decode(i_Index, o_Error), {}, {}}; }
+    // The memory a decoded frame holds while its outputs are made.
+    virtual qint64 frameBytes() const { return 4 * qint64(qMax(0, size().width())) * qMax(0, size().height()); }
+    // The most frames worth holding at once, decoded and being cut; a source
+    // that decodes ahead by itself needs fewer than one decoded on demand.
+    virtual int framesWorthHolding() const { return INT_MAX; }
+    // What the user is told when frame i_Error.frame could not be read and
+    // the export stopped there.
+    virtual QString stoppedText(const ExportError& i_Error) const { return i_Error.sourceText(); }
 };
 
 // A picture already loaded, as a source of one frame.

@@ -74,6 +74,17 @@ QJsonObject ToJson(const Document& i_Document)
             file.insert(QStringLiteral("maskOf"), *entry.maskOf);
         if (entry.folder)
             file.insert(QStringLiteral("folder"), *entry.folder);
+        if (entry.encoding) {
+            const Encoding& encoding = *entry.encoding;
+            file.insert(QStringLiteral("encoding"),
+                        QJsonObject{{QStringLiteral("codec"), encoding.codec},
+                                    {QStringLiteral("pixelFormat"), encoding.pixelFormat},
+                                    {QStringLiteral("size"), SizeJson(encoding.size)},
+                                    {QStringLiteral("frameCount"), double(encoding.frameCount)},
+                                    {QStringLiteral("keyframeInterval"), encoding.keyframeInterval},
+                                    {QStringLiteral("audio"), QJsonArray::fromStringList(encoding.audio)},
+                                    {QStringLiteral("passedOn"), encoding.passedOn}});
+        }
         files.append(file);
     }
     QJsonObject picture = SizeJson(i_Document.pictureSize);
@@ -97,6 +108,27 @@ QJsonObject ToJson(const Document& i_Document)
                                                               {QStringLiteral("last"), i_Document.frames->last},
                                                               {QStringLiteral("count"), i_Document.frames->count}});
     }
+    if (i_Document.video) {
+        const Video& video = *i_Document.video;
+        QJsonObject source{{QStringLiteral("codec"), video.codec},
+                           {QStringLiteral("size"), SizeJson(video.size)},
+                           {QStringLiteral("rate"), QStringLiteral("%1/%2").arg(video.rateNumerator).arg(video.rateDenominator)},
+                           {QStringLiteral("frameCount"), double(video.frameCount)},
+                           {QStringLiteral("pixelFormat"), video.pixelFormat},
+                           {QStringLiteral("bitDepth"), video.bitDepth},
+                           {QStringLiteral("matrix"), video.matrix},
+                           {QStringLiteral("range"), video.range},
+                           {QStringLiteral("primaries"), video.primaries},
+                           {QStringLiteral("transfer"), video.transfer},
+                           {QStringLiteral("variableRate"), video.variableRate},
+                           {QStringLiteral("repeatedFrames"), double(video.repeatedFrames)},
+                           {QStringLiteral("droppedFrames"), double(video.droppedFrames)}};
+        if (!video.timecode.isEmpty())
+            source.insert(QStringLiteral("timecode"), video.timecode);
+        document.insert(QStringLiteral("video"), source);
+    }
+    if (i_Document.audioFile)
+        document.insert(QStringLiteral("audioFile"), *i_Document.audioFile);
     return document;
 }
 

@@ -31,6 +31,39 @@ struct Blend
     std::optional<QString> mask; // the file of its mask, when written
 };
 
+// How an output video was written.
+struct Encoding
+{
+    QString codec;       // as the user names it: "h264", "prores", ...
+    QString pixelFormat; // of the file's frames, FFmpeg's name
+    QSize size;          // of the file's frames
+    qint64 frameCount = 0;
+    int keyframeInterval = 0; // frames from one keyframe to the next
+    QStringList audio;   // the codec of each sound track, none without sound
+    bool passedOn = false; // cut from the decoded frames without conversion
+};
+
+// The video an export cut its frames from.
+struct Video
+{
+    QString codec;
+    QSize size;
+    int rateNumerator = 0; // frames per second as a fraction
+    int rateDenominator = 1;
+    qint64 frameCount = 0;  // the whole video's, at its constant rate
+    QString pixelFormat;
+    int bitDepth = 8;
+    // Colour tags as FFmpeg names them; "unknown" where the file says nothing.
+    QString matrix;
+    QString range;
+    QString primaries;
+    QString transfer;
+    QString timecode;        // of the first frame exported; empty without one
+    bool variableRate = false;
+    qint64 repeatedFrames = 0; // made constant: shown twice or more
+    qint64 droppedFrames = 0;  // left out
+};
+
 struct Entry
 {
     QString fileName;                 // without folder
@@ -46,6 +79,7 @@ struct Entry
     // A sequence's output: the folder of its frames' files, whose names
     // fileName gives with "%05d" for each frame's number.
     std::optional<QString> folder;
+    std::optional<Encoding> encoding; // an output video's
 };
 
 // The frames of a sequence, by their own numbers.
@@ -69,6 +103,8 @@ struct Document
     // when there is one, so every other manifest stays as it was.
     QStringList warnings;
     std::optional<Frames> frames; // a sequence's; none for a still
+    std::optional<Video> video;   // the source video's, for an export of one
+    std::optional<QString> audioFile; // the sound written once beside the outputs
 };
 
 QJsonObject ToJson(const Document& i_Document);

@@ -1,12 +1,15 @@
 #pragma once
 
 #include "engine/export/ExportError.h"
+#include "engine/video/VideoFrame.h"
+#include "engine/video/VideoSource.h"
 
 #include <QImage>
 #include <QSize>
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 // How the pixels of an output's frames are laid out as a sink takes them.
@@ -38,6 +41,11 @@ struct OutputFrame
     std::function<ExportError(int i_First, int i_Count, QImage* o_Band)> bands;
     // The whole frame; null where it could not be made.
     std::function<QImage()> whole;
+    // A video's decoded frame, whole, for a sink that passes a plain part of
+    // it on; null for pictures.
+    VideoFrame video;
+    // The source's sound read with this frame, in file order; none for pictures.
+    std::shared_ptr<const QVector<VideoAudioPacket>> audio;
 };
 
 // Where an output's frames go: a file per frame, or one file for all of them.
@@ -58,6 +66,12 @@ public:
     // Takes frame i_Frame; o_Written receives the file that came into place
     // with it, when one did.
     virtual ExportError append(const OutputFrame& i_Frame, QString* o_Written) = 0;
+    // After the last frame of an export in which every output succeeded,
+    // before any sink is committed: what can still fail (an encoder's last
+    // frames, a container's index) is done here, so that commit() only
+    // brings the file into place and one output's failure here leaves every
+    // other output out of place too.
+    virtual ExportError finish() { return ExportError(); }
     // After the last frame of an export in which every output succeeded;
     // o_Written receives the file that came into place, when one did.
     virtual ExportError commit(QString* o_Written) = 0;

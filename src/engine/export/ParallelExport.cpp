@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QSemaphore>
 #include <QThreadPool>
 
@@ -92,11 +94,13 @@ bool InFolders(const Request& i_Request, const Planned& i_Output)
 // The longest file name of frame i_Number of a sequence's output.
 QStringList FileNames(const Request& i_Request, const QVector<Planned>& i_Outputs)
 {
-    QStringList names;
+    QStringList names = i_Request.sinkFiles;
     const int last = i_Request.frames && i_Request.frames->count() > 0
         ? i_Request.frames->number(i_Request.frames->count() - 1)
         : 0;
     for (const Planned& output : i_Outputs) {
+        if (InFolders(i_Request, output) && i_Request.sinks)
+            continue; // their files are among the sinks'
         if (InFolders(i_Request, output))
             names << output.format.name << PngSink::FrameFileName(output.format.name, last);
         else
@@ -128,29 +132,46 @@ QString Refusal(const Request& i_Request, const QVector<Planned>& i_Outputs, con
             .arg(QDir::toNativeSeparators(i_Picture), QDir::toNativeSeparators(i_File));
     };
     QStringList pictures;
-    if (!i_Request.picturePath.isEmpty())
-        pictures.append(i_Request.picturePath);
-    if (i_Request.frames) {
-        for (int k = 0; k < i_Request.frames->count(); ++k) {
-            const QString path = i_Request.frames->path(k);
-            if (!path.isEmpty() && !pictures.contains(path))
-                pictures.append(path);
+    QSet<QString> listed;
+    const auto addPicture = [&](const QString& i_Path) {
+        if (!i_Path.isEmpty() && !listed.contains(i_Path)) {
+            listed.insert(i_Path);
+            pictures.append(i_Path);
         }
-    }
+    };
+    addPicture(i_Request.picturePath);
+    for (int k = 0; i_Request.frames && k < i_Request.frames->count(); ++k)
+        addPicture(i_Request.frames->path(k));
     // A sequence's frames could only be replaced by the frame files of the
-    // same number; its stills and the manifest by any.
-    for (int k = 0; i_Request.frames && i_Request.frames->sequence() && k < i_Request.frames->count(); ++k) {
+    // same number, and only where they lie in an output's folder; its
+    // stills and the manifest by any. A video's frames all come from one file.
+    QHash<QString, QVector<int>> outputsInFolder; // a picture's folder: the outputs whose folder it is
+    for (int k = 0; i_Request.frames && i_Request.frames->sequence() && !i_Request.sinks
+                    && k < i_Request.frames->count();
+         ++k) {
         const QString picture = i_Request.frames->path(k);
-        for (const Planned& output : i_Outputs) {
-            if (!InFolders(i_Request, output))
-                continue;
-            const QString file = output.format.name + QLatin1Char('/')
-                + PngSink::FrameFileName(output.format.name, i_Request.frames->number(k));
+        if (picture.isEmpty())
+            continue;
+        const QString pictureFolder = QFileInfo(picture).absolutePath();
+        auto found = outputsInFolder.find(pictureFolder);
+        if (found == outputsInFolder.end()) {
+            QVector<int> outputs;
+            for (int o = 0; o < i_Outputs.size(); ++o) {
+                if (InFolders(i_Request, i_Outputs.at(o))
+                    && folder.wouldReplace(i_Outputs.at(o).format.name, pictureFolder))
+                    outputs.append(o);
+            }
+            found = outputsInFolder.insert(pictureFolder, outputs);
+        }
+        for (int o : qAsConst(found.value())) {
+            const QString name = i_Outputs.at(o).format.name;
+            const QString file = name + QLatin1Char('/') + PngSink::FrameFileName(name, i_Request.frames->number(k));
             if (folder.wouldReplace(file, picture))
                 return refused(picture, folder.filePath(file));
         }
     }
     QStringList topNames{QLatin1String(Manifest::kFileName), QLatin1String(ExportFolder::kLockFileName)};
+    topNames += i_Request.sinkFiles;
     for (const Planned& output : i_Outputs) {
         if (!InFolders(i_Request, output))
             topNames.append(output.fileName);
@@ -194,13 +215,14 @@ public:
         m_Slots = std::vector<Slot>(size_t(m_Frames));
         m_Tickets = QVector<int>(outputs, 0);
         m_Served = QVector<int>(outputs, 0);
-        const QSize size = i_Request.frames ? i_Request.frames->size() : QSize();
-        m_FrameBytes = m_Frames > 1 ? 4 * qint64(qMax(0, size.width())) * qMax(0, size.height()) : 0;
+        m_FrameBytes = m_Frames > 1 ? i_Request.frames->frameBytes() : 0;
         // Enough frames decoding beside the cut to keep the cores busy, as
         // many as half the budget holds.
         const int threads = QThreadPool::globalInstance()->maxThreadCount();
         const qint64 room = m_FrameBytes > 0 ? (m_Budget / 2) / m_FrameBytes : m_Frames;
         m_MostHeld = int(qBound(qint64(1), room, qint64(qMax(2, threads / 2))));
+        if (i_Request.frames)
+            m_MostHeld = qBound(1, i_Request.frames->framesWorthHolding(), m_MostHeld);
     }
 
     ExportReport run(ExportReport io_Report);
@@ -214,7 +236,7 @@ private:
     {
         Stage stage = Stage::Pending;
         Cut::Frame prepared;
-        QImage image; // the decoded frame, kept while its outputs are cut
+        SourceFrame source; // the decoded frame, kept while its outputs are cut
         int remaining = 0;
     };
     struct Task
@@ -338,12 +360,14 @@ Driver::Task Driver::pick()
 void Driver::decode(int i_Frame)
 {
     ExportError error;
-    QImage image;
+    SourceFrame source;
     Cut::Frame prepared;
     if (m_Request.frames) {
-        image = m_Request.frames->decode(i_Frame, &error);
-        if (!error.failed() && m_Request.cut)
-            prepared = m_Request.cut->prepare(image, &error);
+        source = m_Request.frames->decodeFrame(i_Frame, &error);
+        // A video frame comes without a picture when no output cuts it.
+        const bool cut = !source.picture.isNull() || source.video.isNull();
+        if (!error.failed() && m_Request.cut && cut)
+            prepared = m_Request.cut->prepare(source.picture, &error);
     }
     std::lock_guard<std::mutex> lock(m_Mutex);
     Slot& slot = m_Slots[size_t(i_Frame)];
@@ -370,7 +394,7 @@ void Driver::decode(int i_Frame)
         }
         return;
     }
-    slot.image = image;
+    slot.source = source;
     slot.prepared = prepared;
     slot.stage = Stage::Ready;
     for (int o = 0; o < m_Outputs.size(); ++o) {
@@ -385,11 +409,13 @@ void Driver::write(int i_Frame, int i_Output, int i_Ticket)
     OutputSink& sink = *m_Sinks[size_t(i_Output)];
     const QString path = filePath(i_Frame, i_Output);
     Cut::Frame prepared;
+    SourceFrame source;
     {
         // A sink takes its frames in order.
         std::unique_lock<std::mutex> lock(m_Mutex);
         m_Changed.wait(lock, [&] { return m_Served.at(i_Output) == i_Ticket; });
         prepared = m_Slots[size_t(i_Frame)].prepared;
+        source = m_Slots[size_t(i_Frame)].source;
     }
     ExportError error = m_SinkErrors.at(i_Output);
     QString written;
@@ -397,6 +423,8 @@ void Driver::write(int i_Frame, int i_Output, int i_Ticket)
         OutputFrame frame;
         frame.number = m_Request.frames ? m_Request.frames->number(i_Frame) : 0;
         frame.size = planned.format.size;
+        frame.video = source.video;
+        frame.audio = source.audio;
         if (planned.job >= 0) {
             const Job& job = m_Request.jobs.at(planned.job);
             if (job.strips) {
@@ -425,7 +453,9 @@ void Driver::write(int i_Frame, int i_Output, int i_Ticket)
     }
     std::lock_guard<std::mutex> lock(m_Mutex);
     const int slot = at(i_Frame, i_Output);
-    m_Paths[slot] = written.isEmpty() ? path : written;
+    // A frame its sink took keeps no path: the sink names its file at commit.
+    if (error.failed() || !written.isEmpty())
+        m_Paths[slot] = written.isEmpty() ? path : written;
     switch (error.kind) {
     case ExportError::Kind::None: m_States[slot] = written.isEmpty() ? State::Appended : State::Written; break;
     case ExportError::Kind::Memory: m_States[slot] = State::Unmade; break;
@@ -450,7 +480,7 @@ void Driver::finishOutput(int i_Frame, int i_Output)
     if (--slot.remaining == 0 && slot.stage == Stage::Ready) {
         slot.stage = Stage::Released;
         slot.prepared.reset();
-        slot.image = QImage();
+        slot.source = SourceFrame();
         --m_Held;
         m_InFlight -= m_FrameBytes;
     }
@@ -536,6 +566,8 @@ ExportReport Driver::run(ExportReport io_Report)
             const int slot = at(k, o);
             if (!makes(k, o))
                 continue;
+            if (m_States.at(slot) == State::Appended)
+                continue;
             const QString path = m_Paths.at(slot).isEmpty() ? filePath(k, o) : m_Paths.at(slot);
             switch (m_States.at(slot)) {
             case State::Written: report.writtenFiles.append(path); break;
@@ -552,12 +584,20 @@ ExportReport Driver::run(ExportReport io_Report)
         }
     }
     if (m_SourceError.failed()) {
-        report.refusals.append(m_SourceError.sourceText());
+        report.refusals.append(m_Request.frames->stoppedText(m_SourceError));
         report.stoppedAtFrame = m_SourceError.frame;
     }
     // A cancel that came after the last file stopped nothing.
     report.cancelled = !report.skippedFiles.isEmpty();
     failed = failed || report.cancelled;
+    // What may still fail fails before any file comes into place.
+    for (int o = 0; o < outputs && !failed; ++o) {
+        const ExportError error = m_Sinks[size_t(o)]->finish();
+        if (error.failed()) {
+            report.failedFiles.append({error.path, error.reason});
+            failed = true;
+        }
+    }
     for (int o = 0; o < outputs; ++o) {
         OutputSink& sink = *m_Sinks[size_t(o)];
         if (failed) {
@@ -728,6 +768,8 @@ ExportReport Export(const Request& i_Request, Progress* io_Progress)
             document = Manifest::SequenceManifest(document, numbers, frames.sourcePath());
         }
     }
+    if (i_Request.completeManifest)
+        i_Request.completeManifest(document);
     const QByteArray manifest = Manifest::TextForWrittenFiles(document, report.writtenFiles + report.keptFiles);
     if (manifest.isEmpty())
         return report;

@@ -103,6 +103,14 @@ struct Request
     // every output succeeded: every sink is committed then, or else every
     // one aborted.
     std::function<std::unique_ptr<OutputSink>(const ExportFolder& i_Folder, int i_Output)> sinks;
+    // The files those sinks bring into place in the folder (a clip per
+    // output, a sound file beside them), checked before anything is written
+    // as the outputs' own names are: none may be too long or replace the
+    // picture.
+    QStringList sinkFiles;
+    // Called once every file is in place, before the manifest is written,
+    // for what only the sinks know of their files (a clip's codec and frames).
+    std::function<void(Manifest::Document& io_Manifest)> completeManifest;
     int quality = 100;   // PNG compression effort; the pixels are the same
     QString picturePath; // the picture being sliced, which no file may replace
     std::optional<Manifest::Document> manifest; // written beside the files unless cancelled

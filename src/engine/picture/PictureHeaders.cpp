@@ -278,6 +278,34 @@ const QByteArray kTgaSignature("TRUEVISION-XFILE.\0", 18);
 constexpr int kTgaFooterSize = 26;
 constexpr int kTgaHeaderSize = 18;
 
+// libpng allocates an ancillary chunk's whole length before reading it
+// (a text chunk of 512 MiB in a file of 124 bytes) when Qt's reader reads the
+// header: a chunk before the image data that claims more than the file holds
+// means the file is damaged. The walk stops at the image data, which can be
+// thousands of chunks.
+void inspectPng(QIODevice& io_File, Facts& io_Facts)
+{
+    io_Facts.format = "png";
+    const qint64 size = io_File.size();
+    qint64 at = 8;
+    while (at + 8 <= size) {
+        if (!io_File.seek(at))
+            return;
+        const QByteArray head = io_File.read(8);
+        if (head.size() < 8)
+            return;
+        const qint64 length = big32(head, 0);
+        const QByteArray type = head.mid(4, 4);
+        if (type == "IDAT" || type == "IEND")
+            return;
+        if (at + 12 + length > size) {
+            io_Facts.whole = false;
+            return;
+        }
+        at += 12 + length;
+    }
+}
+
 bool isTga(QIODevice& io_File, const QByteArray& i_Head)
 {
     const qint64 size = io_File.size();
@@ -432,6 +460,8 @@ Facts Inspect(QIODevice& io_File, const QByteArray& i_Head)
     if (i_Head.startsWith(QByteArray("II*\0", 4)) || i_Head.startsWith(QByteArray("MM\0*", 4))
         || i_Head.startsWith(QByteArray("II+\0", 4)) || i_Head.startsWith(QByteArray("MM\0+", 4))) {
         inspectTiff(io_File, i_Head, facts);
+    } else if (i_Head.startsWith("\x89PNG\r\n\x1a\n")) {
+        inspectPng(io_File, facts);
     } else if (i_Head.startsWith("BM") && i_Head.size() >= 26) {
         inspectBitmap(io_File, i_Head, facts);
     } else if ((i_Head.startsWith("GIF87a") || i_Head.startsWith("GIF89a")) && i_Head.size() >= 13) {

@@ -15,7 +15,7 @@ namespace PictureHeaders {
 struct Facts
 {
     // The kind of file, as Qt names its reader, when it is one of those
-    // looked at here ("bmp", "gif", "ico", "tga", "tiff", "xbm"); empty
+    // looked at here ("bmp", "gif", "ico", "png", "tga", "tiff", "xbm"); empty
     // otherwise.
     QByteArray format;
     // ico, tga: the size of the image that is decoded, from its own header.
@@ -23,7 +23,8 @@ struct Facts
     // ico: bits per pixel the embedded image is decoded at.
     int bitsPerPixel = 0;
     // bmp, gif, tga, xbm: all the pixel data the header declares is in the
-    // file.
+    // file; png: no chunk before the image data claims more than the file
+    // holds.
     bool whole = true;
     // tiff: bytes of the largest strip or tile as stored (the decoder reads
     // it whole) and as decoded (when libtiff decodes it into a buffer of its

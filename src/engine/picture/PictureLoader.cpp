@@ -1,6 +1,7 @@
 #include "engine/picture/PictureLoader.h"
 
 #include "engine/picture/DecoderMessages.h"
+#include "engine/picture/PngDecoder.h"
 #include "engine/shared/ProgressToken.h"
 #include "engine/picture/JpegScans.h"
 #include "engine/picture/PictureHeaders.h"
@@ -19,6 +20,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -28,6 +30,7 @@ namespace PictureLoader {
 namespace {
 
 qint64 s_MaximumPixels = kMaximumPixels;
+std::atomic<bool> s_PngDecoderUsed{true};
 
 // The kinds of picture whose size, and the memory decoding it takes, are
 // known before decoding (from Qt's readers or from PictureHeaders). Others
@@ -369,6 +372,11 @@ void SetMaximumPixels(qint64 i_Pixels)
     s_MaximumPixels = i_Pixels > 0 && i_Pixels <= kMaximumPixels ? i_Pixels : kMaximumPixels;
 }
 
+void SetPngDecoderUsed(bool i_Used)
+{
+    s_PngDecoderUsed = i_Used;
+}
+
 Result Load(const QString& i_FileName, ProgressToken* io_Progress)
 {
     Result result;
@@ -411,6 +419,9 @@ Result Load(const QString& i_FileName, ProgressToken* io_Progress)
         return stop(Problem::Cancelled);
     if (!file.seek(0))
         return stop(Problem::Unreadable);
+    // Before Qt's reader reads the header, which is when libpng allocates.
+    if (facts.format == "png" && !facts.whole)
+        return stop(Problem::Damaged);
 
     const PngHead png = readPngHead(header);
     std::unique_ptr<ReplacedBytes> withoutKey;
@@ -510,9 +521,33 @@ Result Load(const QString& i_FileName, ProgressToken* io_Progress)
     }
     result.decodingBytes = 0;
 
-    file.setCountsProgress(true);
     QImage image;
-    const bool read = reader.read(&image) && !image.isNull();
+    bool read = false;
+    if (format == "png" && device == &file && s_PngDecoderUsed) {
+        // The program's own decoder takes the common kinds of PNG and hands
+        // the rest back untouched, with the file where Qt's reader left it.
+        const qint64 position = file.pos();
+        PngDecoder::Options options;
+        options.memoryBudget = decodingBudget();
+        if (io_Progress) {
+            options.cancel = &io_Progress->cancel;
+            options.progress = &io_Progress->done;
+        }
+        switch (PngDecoder::Decode(file, image, options)) {
+        case PngDecoder::Outcome::Decoded:
+            read = true;
+            break;
+        case PngDecoder::Outcome::Cancelled:
+            return stop(Problem::Cancelled);
+        case PngDecoder::Outcome::HandedBack:
+            if (!file.seek(position))
+                return stop(cancelled(io_Progress) ? Problem::Cancelled : Problem::Unreadable, file.errorString());
+            break;
+        }
+    }
+    file.setCountsProgress(true);
+    if (!read)
+        read = reader.read(&image) && !image.isNull();
     if (cancelled(io_Progress))
         return stop(Problem::Cancelled);
     if (scanGate && scanGate->tooManyScans())

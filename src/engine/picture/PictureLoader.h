@@ -66,6 +66,11 @@ constexpr int kMaximumScans = 100;
 qint64 MaximumPixels();
 void SetMaximumPixels(qint64 i_Pixels);
 
+// Whether Load reads the PNG pictures it can with the program's own decoder
+// (engine/picture/PngDecoder), the default, or all of them with Qt's reader;
+// the tests and benchmarks compare both ways.
+void SetPngDecoderUsed(bool i_Used);
+
 struct Result
 {
     QImage image; // RGB32, ARGB32 or ARGB32_Premultiplied

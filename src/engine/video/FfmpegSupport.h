@@ -13,9 +13,10 @@ class QIODevice;
 QString FfmpegVersionText();
 
 // FFmpeg tells every stream it opens on the standard error (codec details,
-// warnings about the file). The program reports in its own words, so only
-// FFmpeg's errors are let through, from the first video opened on. A
-// caller that has set another level keeps it.
+// warnings and errors about the file). The program reports in its own words,
+// with FFmpeg's reason for each failure in them, so from the first video
+// opened on FFmpeg says nothing itself. A caller that has set another level
+// keeps it.
 void QuietFfmpegLog();
 
 // AVIOContext callbacks over a QIODevice, passed as their opaque pointer:

@@ -1,12 +1,6 @@
 #include "engine/video/VideoCodecs.h"
 
-#include <QThread>
-
 #include <cmath>
-
-#ifdef Q_OS_LINUX
-#include <sched.h>
-#endif
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -111,6 +105,13 @@ QStringList AvailableNames()
     return names;
 }
 
+QString MissingText(VideoCodec i_Codec)
+{
+    const VideoCodecInfo& info = Info(i_Codec);
+    return QStringLiteral("This FFmpeg has no %1 encoder (%2); the codecs it has: %3.")
+        .arg(QLatin1String(info.name), QLatin1String(info.encoder), AvailableNames().join(QStringLiteral(", ")));
+}
+
 QString SizeProblem(VideoCodec i_Codec, const QString& i_OutputName, const QSize& i_Size)
 {
     const VideoCodecInfo& info = Info(i_Codec);
@@ -142,20 +143,6 @@ QString SizeProblem(VideoCodec i_Codec, const QString& i_OutputName, const QSize
 QStringList Presets(VideoCodec i_Codec)
 {
     return Info(i_Codec).presets ? x26xPresets() : QStringList();
-}
-
-int UsableCores()
-{
-#ifdef Q_OS_LINUX
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof(set), &set) == 0) {
-        const int count = CPU_COUNT(&set);
-        if (count > 0)
-            return count;
-    }
-#endif
-    return qMax(1, QThread::idealThreadCount());
 }
 
 int EncoderThreads(VideoCodec i_Codec, int i_Outputs, int i_Cores)

@@ -42,6 +42,9 @@ bool IsAvailable(VideoCodec i_Codec);
 // The codecs that can be offered, in the order of All().
 QVector<VideoCodec> Available();
 QStringList AvailableNames();
+// Why i_Codec cannot be written here: this FFmpeg lacks its encoder (or,
+// for HAP, its compressor). A whole sentence naming the codecs it has.
+QString MissingText(VideoCodec i_Codec);
 
 // Why an output i_OutputName of i_Size cannot be written with i_Codec, as a
 // whole sentence naming the codecs (among those available) that take it, or
@@ -51,8 +54,6 @@ QString SizeProblem(VideoCodec i_Codec, const QString& i_OutputName, const QSize
 // The presets of a codec that has them, from fastest to slowest.
 QStringList Presets(VideoCodec i_Codec);
 
-// The cores this process may run on (its affinity, not the machine's count).
-int UsableCores();
 // Threads for each of i_Outputs encoders of i_Codec running at once on
 // i_Cores cores, at least one each: together about one per core, or two for
 // x264 and x265, whose frame threads wait on each other and on their

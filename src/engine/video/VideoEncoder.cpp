@@ -267,9 +267,7 @@ bool VideoEncoder::Data::openEncoder()
     const VideoCodecInfo& info = VideoCodecs::Info(settings.codec);
     const AVCodec* codec = avcodec_find_encoder_by_name(info.encoder);
     if (!codec || !VideoCodecs::IsAvailable(settings.codec))
-        return fail(QStringLiteral("This FFmpeg has no %1 encoder (%2); the codecs it has: %3.")
-                        .arg(QLatin1String(info.name), QLatin1String(info.encoder),
-                             VideoCodecs::AvailableNames().join(QStringLiteral(", "))));
+        return fail(VideoCodecs::MissingText(settings.codec));
     const bool inputAlpha = format.sourceFormat < 0 ? format.rowsHaveAlpha : PixelFormatHasAlpha(format.sourceFormat);
     const bool alpha = settings.codec == VideoCodec::HapAlpha || (settings.alpha && info.alpha && inputAlpha);
     fileFormat = chooseFileFormat(settings.codec, format.sourceFormat, alpha, codec);
@@ -450,8 +448,13 @@ bool VideoEncoder::Data::prepareScaler(int i_Input)
     av_opt_set_int(scaler, "dsth", format.size.height(), 0);
     av_opt_set_int(scaler, "dst_format", fileFormat, 0);
     // As the frames are read (VideoFrameConverter): swscale's faster paths
-    // are several levels off.
-    av_opt_set_int(scaler, "sws_flags", SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, 0);
+    // are several levels off. HAP, whose texture blocks lose more than that,
+    // takes YUV frames through the fast path, as FFmpeg itself does: the
+    // careful one would cost more than the encoding.
+    const bool hap = settings.codec == VideoCodec::Hap || settings.codec == VideoCodec::HapQ
+        || settings.codec == VideoCodec::HapAlpha;
+    const bool fast = hap && !PixelFormatIsRgb(input);
+    av_opt_set_int(scaler, "sws_flags", fast ? SWS_BICUBIC : SWS_BICUBIC | SWS_ACCURATE_RND | SWS_FULL_CHR_H_INT, 0);
     if (sws_init_context(scaler, nullptr, nullptr) < 0)
         return fail(QStringLiteral("The frames cannot be converted from %1 to %2.")
                         .arg(QLatin1String(av_get_pix_fmt_name(input)), QLatin1String(av_get_pix_fmt_name(fileFormat))));

@@ -59,9 +59,14 @@ int VideoFrame::pixelFormat() const
 
 bool VideoFrame::canCrop(const QRect& i_Rect) const
 {
-    if (!m_Frame || i_Rect.isEmpty() || !QRect(QPoint(0, 0), size()).contains(i_Rect))
+    return m_Frame && CanCrop(m_Frame->format, size(), i_Rect);
+}
+
+bool VideoFrame::CanCrop(int i_Format, const QSize& i_Size, const QRect& i_Rect)
+{
+    if (i_Rect.isEmpty() || !QRect(QPoint(0, 0), i_Size).contains(i_Rect))
         return false;
-    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(AVPixelFormat(m_Frame->format));
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(AVPixelFormat(i_Format));
     if (!descriptor || (descriptor->flags & (AV_PIX_FMT_FLAG_BITSTREAM | AV_PIX_FMT_FLAG_HWACCEL | AV_PIX_FMT_FLAG_PAL)))
         return false;
     const int across = 1 << descriptor->log2_chroma_w;

@@ -28,6 +28,8 @@ public:
     // Whether i_Rect can be handed on without conversion: inside the frame and
     // starting on a chroma sample (an even column and row of 4:2:0).
     bool canCrop(const QRect& i_Rect) const;
+    // The same for frames of i_Size in the AVPixelFormat i_Format.
+    static bool CanCrop(int i_Format, const QSize& i_Size, const QRect& i_Rect);
     // i_Rect of the frame in its own pixel format and depth: the planes'
     // pointers offset, nothing copied. Null where canCrop is false.
     VideoFrame cropped(const QRect& i_Rect) const;

@@ -16,6 +16,7 @@
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
+#include <libavutil/imgutils.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
 #include <libavutil/timecode.h>
@@ -690,6 +691,16 @@ void VideoSource::Data::finish()
     std::lock_guard<std::mutex> lock(mutex);
     ended = true;
     changed.notify_all();
+}
+
+qint64 DecodedFrameBytes(const VideoProbe& i_Probe)
+{
+    const AVPixelFormat format = av_get_pix_fmt(i_Probe.pixelFormat.toLatin1().constData());
+    const int bytes = format == AV_PIX_FMT_NONE
+        ? -1
+        : av_image_get_buffer_size(format, i_Probe.size.width(), i_Probe.size.height(), 1);
+    // A format without a size of its own counts as 16 bits for each of four components.
+    return bytes > 0 ? bytes : 8 * qint64(i_Probe.size.width()) * i_Probe.size.height();
 }
 
 VideoSource::VideoSource()

@@ -46,6 +46,9 @@ struct VideoProbe
     QVector<VideoAudioStream> audio;
 };
 
+// The bytes of one decoded frame of a video so probed.
+qint64 DecodedFrameBytes(const VideoProbe& i_Probe);
+
 // An audio packet of the source, its times relative to the first frame
 // taken (in the stream's time base).
 struct VideoAudioPacket

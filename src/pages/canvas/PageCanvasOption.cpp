@@ -10,6 +10,7 @@
 #include "engine/trace/Trace.h"
 #include "pages/canvas/CanvasSteps.h"
 #include "widgets/EnabledWatch.h"
+#include "widgets/VideoFrames.h"
 #include "widgets/ViewZoom.h"
 
 #include <QIcon>
@@ -95,6 +96,8 @@ PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
 
     connect(new EnabledWatch(pushButtonSave), &EnabledWatch::EnabledChanged, this,
             &PAGE_CANVAS_OPTION::SaveImagesEnabledChanged);
+    m_Frames = new VideoFrames(videoFrameBar, m_Busy, this);
+    connect(m_Frames, &VideoFrames::frameDecoded, this, &PAGE_CANVAS_OPTION::TakeFrame);
     m_History.Start(m_Setup, m_Picture);
 }
 

@@ -4,10 +4,13 @@
 #include "engine/canvas/CanvasExport.h"
 #include "engine/canvas/CanvasRendering.h"
 #include "engine/canvas/CanvasSetup.h"
+#include "engine/configuration/SourceMembers.h"
 #include "engine/export/Manifest.h"
 #include "engine/export/ParallelExport.h"
 #include "engine/picture/FrameSequence.h"
+#include "engine/video/VideoExport.h"
 #include "widgets/PageExport.h"
+#include "widgets/PageVideo.h"
 #include "engine/picture/PictureLoader.h"
 #include "engine/shared/Types.h"
 #include "ui_PageCanvasOption.h"
@@ -26,15 +29,16 @@
 #include <QTimer>
 #include <QWidget>
 
-#include <memory>
-
 #include <functional>
+#include <memory>
+#include <optional>
 
 class CLASS_NV_OUTPUT_SETTINGS_WIDGET;
 class CLASS_NV_PUSH_OUTPUT_BUTTON;
 class CLASS_SOURCE_ITEM;
 class QResizeEvent;
 class QShowEvent;
+class VideoFrames;
 class ViewZoom;
 
 // The custom canvas page: up to sixteen named output rectangles on a screen of
@@ -64,6 +68,13 @@ public:
     // becomes the picture and the export writes every frame; tells the user
     // when that fails.
     bool OpenSequence(const QString& i_Source);
+    // What the "Load video..." button does once its dialog gave i_FileName:
+    // the clip's first frame becomes the picture, and the slider under the
+    // picture chooses the frame shown; tells the user when that fails.
+    bool OpenVideo(const QString& i_FileName);
+    // The clip whose frame the page's picture is, and that frame; null
+    // while the picture is no frame of a clip.
+    const PageVideo::Shown::Entry* ShownVideo() const;
 
     // Whether the "Save image(s) as PNG..." button is enabled; the signal
     // below reports each change, for the window's shortcut.
@@ -81,6 +92,21 @@ public:
     // The same without any dialog or desktop call, for callers without a user;
     // returns when every file is written.
     ExportReport ExportOutputImages(const QString& i_Folder, ProgressToken* io_Progress = nullptr) const;
+    // "Export video...": whether it is enabled (where the images could be
+    // saved and the picture is a frame of a clip), and how it writes the
+    // outputs, kept with the set-up in the configuration.
+    bool CanExportVideo() const;
+    const VideoSettings& GetVideoSettings() const { return m_VideoSettings; }
+    void SetVideoSettings(const VideoSettings& i_Settings);
+    // What the page slices and how, as the configuration keeps it.
+    SourceMembers::Members GetSourceMembers() const;
+    // Writes every frame of the clip shown, cut with the set-up, into
+    // i_Folder without asking or showing anything.
+    ExportReport ExportVideoFiles(const QString& i_Folder, ProgressToken* io_Progress = nullptr) const;
+    // The button's work after the settings and the folder are chosen: the
+    // export behind the progress dialog, its report in a message box.
+    // Returns whether every file was written.
+    bool SaveVideo(const QString& i_Folder);
     // The planned outputs as the manifest describes them.
     Manifest::Document ExportManifest(const CanvasExport::OutputFilePlan& i_Plan) const;
 
@@ -122,6 +148,9 @@ signals:
 public slots:
     // The "Save image(s) as PNG..." button: asks for the folder, then exports.
     void SaveImages();
+    // The "Export video..." button: asks for the settings and the folder,
+    // then exports.
+    void ExportVideo();
 
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -142,6 +171,7 @@ private slots:
 
     void on_pushButtonLoadSource_clicked();
     void on_pushButtonLoadSequence_clicked();
+    void on_pushButtonLoadVideo_clicked();
     void on_checkBoxCropSource_stateChanged(int i_CheckBoxState);
     void SLOT_ModifyCropping();
     void SLOT_ModifyImageSizeInScreenMode(int i_ButtonId);
@@ -153,6 +183,7 @@ private slots:
     void on_toolButtonColor_clicked();
 
     void on_pushButtonSave_clicked();
+    void on_pushButtonExportVideo_clicked();
     void on_pushButtonSavePatterns_clicked();
     void on_horizontalSliderQuality_valueChanged(int value);
 
@@ -206,6 +237,13 @@ private:
     // A picture load's outcome taken, as LoadSourceImage takes it.
     bool TakeLoaded(const QString& i_FileName, PictureLoader::Result i_Loaded);
     void DropPicture();
+    // The size read-out of the picture, sequence or clip held.
+    void ShowSourceSize();
+    // The frame slider, and the reader of its frames, for the clip whose
+    // frame the picture is; none for any other picture.
+    void ShowVideo();
+    // Frame i_Frame of the clip shown, decoded, becomes the picture.
+    void TakeFrame(qint64 i_Frame, const QImage& i_Picture);
     void RefreshSourcePreview();
     void FitSourceView();
     void ShowCrop();
@@ -224,6 +262,10 @@ private:
     // Export (PageCanvasOptionExport.cpp)
     // The one place the folder dialog is opened; empty when cancelled.
     QString AskOutputFolder();
+    // The settings "Export video..." writes with; none when cancelled.
+    std::optional<VideoSettings> AskVideoSettings();
+    VideoExport::Request PrepareVideoExport(const QString& i_Folder) const;
+    void EnableVideoExport();
     ParallelExport::Request PrepareExport(const QString& i_Folder) const;
     bool WriteRequest(const ParallelExport::Request& i_Request, const QString& i_Folder, const QString& i_Title);
 
@@ -236,6 +278,9 @@ private:
     // The sequence loaded last; while m_Picture is its first frame the
     // export writes its frames.
     PageExport::LoadedSequence m_Sequence;
+    // The clips loaded, each with the frame it shows, and the slider's.
+    VideoFrames* m_Frames = nullptr;
+    VideoSettings m_VideoSettings;
     PictureLoader::PageError m_PictureLoadError; // the message for the last load, if it failed
     // Set while an export or a sequence's load runs behind a progress
     // dialog, whose event loop could otherwise start another one.

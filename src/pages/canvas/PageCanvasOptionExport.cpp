@@ -64,6 +64,77 @@ bool PAGE_CANVAS_OPTION::SaveOutputImages(const QString& i_Folder)
     return WriteRequest(PrepareExport(i_Folder), i_Folder, tr("Saving the output images..."));
 }
 
+bool PAGE_CANVAS_OPTION::CanExportVideo() const
+{
+    return pushButtonExportVideo->isEnabled();
+}
+
+void PAGE_CANVAS_OPTION::EnableVideoExport()
+{
+    pushButtonExportVideo->setEnabled(pushButtonSave->isEnabled() && ShownVideo());
+}
+
+void PAGE_CANVAS_OPTION::SetVideoSettings(const VideoSettings& i_Settings)
+{
+    if (i_Settings == m_VideoSettings)
+        return;
+    m_VideoSettings = i_Settings;
+    emit SetupChanged();
+}
+
+SourceMembers::Members PAGE_CANVAS_OPTION::GetSourceMembers() const
+{
+    return PageVideo::Members(ShownVideo() != nullptr, m_Sequence.shownWith(m_Picture), m_VideoSettings);
+}
+
+std::optional<VideoSettings> PAGE_CANVAS_OPTION::AskVideoSettings()
+{
+    const PageVideo::Shown::Entry* video = ShownVideo();
+    return PageVideo::AskSettings(this, m_VideoSettings, video ? video->clip.get() : nullptr);
+}
+
+void PAGE_CANVAS_OPTION::on_pushButtonExportVideo_clicked()
+{
+    ExportVideo();
+}
+
+void PAGE_CANVAS_OPTION::ExportVideo()
+{
+    if (m_Busy || !CanExportVideo())
+        return;
+    const std::optional<VideoSettings> settings = AskVideoSettings();
+    if (!settings)
+        return;
+    SetVideoSettings(*settings);
+    const QString folder = AskOutputFolder();
+    if (!folder.isEmpty())
+        SaveVideo(folder);
+}
+
+VideoExport::Request PAGE_CANVAS_OPTION::PrepareVideoExport(const QString& i_Folder) const
+{
+    const PageVideo::Shown::Entry* video = ShownVideo();
+    VideoExport::Request request = VideoExport::CanvasRequest(m_Setup, video ? video->clip->path : m_Setup.picturePath,
+                                                              m_VideoSettings, VideoRange(), i_Folder);
+    request.files.outputStarts = [this](int) { ExportStarts(); };
+    return request;
+}
+
+ExportReport PAGE_CANVAS_OPTION::ExportVideoFiles(const QString& i_Folder, ProgressToken* io_Progress) const
+{
+    return VideoExport::Export(PrepareVideoExport(i_Folder), io_Progress);
+}
+
+bool PAGE_CANVAS_OPTION::SaveVideo(const QString& i_Folder)
+{
+    const std::optional<ExportReport> report =
+        PageExport::WriteVideo(this, m_Busy, PrepareVideoExport(i_Folder), i_Folder, tr("Exporting the video..."));
+    if (!report)
+        return false;
+    emit ExportFinished(*report, i_Folder);
+    return report->succeeded();
+}
+
 void PAGE_CANVAS_OPTION::on_pushButtonSavePatterns_clicked()
 {
     const QString folder = AskOutputFolder();

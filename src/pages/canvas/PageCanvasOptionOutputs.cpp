@@ -300,6 +300,7 @@ void PAGE_CANVAS_OPTION::UpdateButtonsState()
     for (QAbstractButton* button : m_OutputPosButtonGroup.buttons() + m_OutputSizeButtonGroup.buttons())
         button->setEnabled(hasOutputs);
     pushButtonSave->setEnabled(hasOutputs);
+    EnableVideoExport();
     pushButtonSavePatterns->setEnabled(count > 0);
     NoteSetupChange();
 }

@@ -12,6 +12,7 @@
 #include "widgets/ProgressDialog.h"
 #include "widgets/RememberedFolders.h"
 #include "widgets/StepNames.h"
+#include "widgets/VideoFrames.h"
 
 #include <QColorDialog>
 #include <QIcon>
@@ -22,7 +23,6 @@ namespace {
 
 // The longest side of the source view's pixmap.
 constexpr int kSourcePreviewSide = 2048;
-
 } // namespace
 
 // Reports an impossible case with the place it was found at.
@@ -68,8 +68,62 @@ bool PAGE_CANVAS_OPTION::OpenSequence(const QString& i_Source)
     if (!sequence)
         return false;
     m_Sequence = {sequence, m_Picture.cacheKey()};
-    labelImageSizeSource->setText(PageExport::SizeText(m_Picture.size(), sequence.get()));
+    ShowSourceSize();
     return true;
+}
+
+void PAGE_CANVAS_OPTION::on_pushButtonLoadVideo_clicked()
+{
+    const QString path = PageVideo::AskVideo(this);
+    if (!path.isEmpty())
+        OpenVideo(path);
+}
+
+bool PAGE_CANVAS_OPTION::OpenVideo(const QString& i_FileName)
+{
+    const auto take = [this](const QString& i_Path, PictureLoader::Result i_Loaded) {
+        return TakeLoaded(i_Path, std::move(i_Loaded));
+    };
+    if (!m_Frames->open(this, m_History, i_FileName, take, [this] { return m_Picture; }))
+        return false;
+    ShowVideo();
+    return true;
+}
+
+const PageVideo::Shown::Entry* PAGE_CANVAS_OPTION::ShownVideo() const
+{
+    return m_Frames->find(m_Picture);
+}
+
+void PAGE_CANVAS_OPTION::ShowSourceSize()
+{
+    const PageVideo::Shown::Entry* video = ShownVideo();
+    labelImageSizeSource->setText(video ? PageVideo::SizeText(*video->clip)
+                                        : PageExport::SizeText(m_Picture.size(), m_Sequence.shownWith(m_Picture)));
+}
+
+void PAGE_CANVAS_OPTION::ShowVideo()
+{
+    // The canvas view refits itself as its room changes.
+    m_Frames->show(m_Picture);
+    ShowSourceSize();
+    EnableVideoExport();
+}
+
+void PAGE_CANVAS_OPTION::TakeFrame(qint64 i_Frame, const QImage& i_Picture)
+{
+    // Taken as a loaded picture is; the same clip shown anew is no step, and
+    // undo comes back to this frame.
+    PictureLoader::Result frame;
+    frame.image = i_Picture;
+    const QImage picture = Canvas::TakePicture(m_Setup, std::move(frame), m_Setup.picturePath);
+    if (picture.isNull())
+        return;
+    m_History.ReplacePicture(m_Picture, picture);
+    m_Frames->taken(m_Picture, picture, i_Frame);
+    InstallPicture(picture);
+    RefreshSourcePreview();
+    RefreshScreenImage();
 }
 
 bool PAGE_CANVAS_OPTION::LoadSourceImage(const QString& i_FileName)
@@ -111,15 +165,14 @@ void PAGE_CANVAS_OPTION::InstallPicture(const QImage& i_Picture)
     spinBoxCropRight->setRange(0, m_Picture.width());
     spinBoxCropTop->setRange(0, m_Picture.height());
     spinBoxCropBottom->setRange(0, m_Picture.height());
-    labelImageSizeSource->setText(
-        PageExport::SizeText(m_Picture.size(), m_Sequence.shownWith(m_Picture)));
+    ShowVideo();
 }
 
 // The screen shown stays as it was composed; only the picture goes.
 void PAGE_CANVAS_OPTION::DropPicture()
 {
     m_Picture = QImage();
-    labelImageSizeSource->setText(PageExport::SizeText(QSize(0, 0)));
+    ShowVideo();
 }
 
 void PAGE_CANVAS_OPTION::ShowCrop()

@@ -7,6 +7,7 @@
 #include "widgets/MessageBox.h"
 #include "widgets/ProgressDialog.h"
 #include "widgets/StepNames.h"
+#include "widgets/VideoFrames.h"
 #include "widgets/WholeText.h"
 
 #include <QSignalBlocker>
@@ -14,14 +15,32 @@
 void PAGE_CANVAS_OPTION::WriteConfiguration(QJsonObject& io_Config)
 {
     Canvas::WriteConfiguration(m_Setup, io_Config);
+    SourceMembers::Write(SourceMembers::Page::Canvas, GetSourceMembers(), io_Config);
 }
 
 void PAGE_CANVAS_OPTION::ReadConfiguration(const QJsonObject& i_Config)
 {
     const EditHistory::Step step(m_History, StepNames::LoadConfiguration());
-    Canvas::ReadOutcome read = Canvas::ReadConfiguration(
-        i_Config, m_Setup, [this](const QString& i_Path) { return ProgressDialog::LoadPicture(this, i_Path); });
+    const SourceMembers::Members members = SourceMembers::Read(SourceMembers::Page::Canvas, i_Config);
+    PageVideo::SourceRead source;
+    Canvas::ReadOutcome read = Canvas::ReadConfiguration(i_Config, m_Setup, [&](const QString& i_Path) {
+        source = PageVideo::LoadSource(this, members.source, i_Path);
+        return source.picture;
+    });
+    // A video or sequence refused says so in its own words; the picture's
+    // message is the last.
+    if (!source.refusal.isEmpty() && read.picture == Canvas::ReadOutcome::Picture::Dropped && !read.messages.isEmpty()) {
+        read.messages.last().text = source.refusal.text;
+        read.messages.last().detail = source.refusal.detail;
+    }
+    m_VideoSettings = members.video;
     m_Setup = read.setup;
+    if (read.picture == Canvas::ReadOutcome::Picture::Loaded) {
+        if (source.clip)
+            m_Frames->add(source.clip, read.image);
+        if (source.sequence)
+            m_Sequence = {source.sequence, read.image.cacheKey()};
+    }
     // An invalid colour is reported and leaves the current one.
     if (read.invalidBackgroundColor)
         ModifyBackgroundScreenColor(QColor());

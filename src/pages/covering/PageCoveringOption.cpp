@@ -12,6 +12,7 @@
 #include "widgets/ProgressDialog.h"
 #include "widgets/RememberedFolders.h"
 #include "widgets/StepNames.h"
+#include "widgets/VideoFrames.h"
 #include "widgets/WholeText.h"
 
 #include <QColorDialog>
@@ -75,6 +76,8 @@ PAGE_COVERING_OPTION::PAGE_COVERING_OPTION(QWidget* parent)
             &PAGE_COVERING_OPTION::RefreshEnabledChanged);
     connect(new EnabledWatch(pushButtonSave), &EnabledWatch::EnabledChanged, this,
             &PAGE_COVERING_OPTION::SaveImagesEnabledChanged);
+    m_Frames = new VideoFrames(videoFrameBar, m_Busy, this);
+    connect(m_Frames, &VideoFrames::frameDecoded, this, &PAGE_COVERING_OPTION::takeFrame);
     m_History.Start(m_Setup, m_SourceImage);
 }
 
@@ -154,8 +157,61 @@ bool PAGE_COVERING_OPTION::OpenSequence(const QString& i_Source)
     if (!sequence)
         return false;
     m_Sequence = {sequence, m_SourceImage.cacheKey()};
-    labelImageSize->setText(PageExport::SizeText(pictureSize(), sequence.get()));
+    showSourceSize();
     return true;
+}
+
+void PAGE_COVERING_OPTION::on_pushButtonLoadVideo_clicked()
+{
+    const QString fileName = PageVideo::AskVideo(this);
+    if (!fileName.isEmpty())
+        OpenVideo(fileName);
+}
+
+bool PAGE_COVERING_OPTION::OpenVideo(const QString& i_FileName)
+{
+    const auto take = [this](const QString& i_Path, const PictureLoader::Result& i_Loaded) {
+        return takeLoaded(i_Path, i_Loaded);
+    };
+    if (!m_Frames->open(this, m_History, i_FileName, take, [this] { return m_SourceImage; }))
+        return false;
+    showVideo();
+    return true;
+}
+
+const PageVideo::Shown::Entry* PAGE_COVERING_OPTION::ShownVideo() const
+{
+    return m_Frames->find(m_SourceImage);
+}
+
+void PAGE_COVERING_OPTION::showSourceSize()
+{
+    const PageVideo::Shown::Entry* video = ShownVideo();
+    labelImageSize->setText(video ? PageVideo::SizeText(*video->clip)
+                                  : PageExport::SizeText(pictureSize(), m_Sequence.shownWith(m_SourceImage)));
+}
+
+void PAGE_COVERING_OPTION::showVideo()
+{
+    const bool barChanged = m_Frames->show(m_SourceImage);
+    showSourceSize();
+    if (barChanged) {
+        // The view's room changes with the slider: the picture fits it anew.
+        groupBoxViewSource->layout()->activate();
+        refresfSourcePreview();
+    }
+}
+
+void PAGE_COVERING_OPTION::takeFrame(qint64 i_Frame, const QImage& i_Picture)
+{
+    // The same clip shown anew: no step, and undo comes back to this frame.
+    m_History.ReplacePicture(m_SourceImage, i_Picture);
+    m_Frames->taken(m_SourceImage, i_Picture, i_Frame);
+    m_SourceImage = i_Picture;
+    m_Refreshed.reset();
+    m_OutputImages.reset();
+    refresfSourcePreview();
+    setRefreshNeeded(true);
 }
 
 bool PAGE_COVERING_OPTION::takeLoaded(const QString& fileName, const PictureLoader::Result& loaded)
@@ -184,7 +240,7 @@ void PAGE_COVERING_OPTION::takePicture(Covering::PictureChange i_Change, const Q
     // Without a picture nothing could refresh the preview of the one before.
     if (i_Change == Covering::PictureChange::Cleared)
         ClearResultPreview();
-    labelImageSize->setText(PageExport::SizeText(pictureSize(), m_Sequence.shownWith(m_SourceImage)));
+    showVideo();
 }
 
 void PAGE_COVERING_OPTION::on_pushButtonGenerate_clicked()
@@ -517,6 +573,7 @@ void PAGE_COVERING_OPTION::setRefreshNeeded(bool isRefreshNeded)
         pushButtonSave->setEnabled(!m_SourceImage.isNull() && !m_Setup.picturePath.isEmpty());
     }
     showResultOutOfDate(isRefreshNeded && !m_PreviewItems.isEmpty());
+    enableVideoExport();
     noteSetupChange();
 }
 

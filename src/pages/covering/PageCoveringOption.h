@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/configuration/SourceMembers.h"
 #include "engine/covering/CoveringConfiguration.h"
 #include "engine/covering/CoveringExport.h"
 #include "engine/covering/CoveringGeometry.h"
@@ -9,7 +10,9 @@
 #include "engine/covering/PanelBezels.h"
 #include "engine/export/Manifest.h"
 #include "engine/picture/FrameSequence.h"
+#include "engine/video/VideoExport.h"
 #include "widgets/PageExport.h"
+#include "widgets/PageVideo.h"
 #include "ui_PageCoveringOption.h"
 #include "widgets/SetupHistory.h"
 
@@ -26,6 +29,7 @@
 
 class LayoutItem;
 class SeamOverlay;
+class VideoFrames;
 class ViewZoom;
 class QGraphicsScene;
 class QGraphicsWidget;
@@ -59,6 +63,13 @@ public:
     // becomes the picture and the export writes every frame; tells the user
     // when that fails.
     bool OpenSequence(const QString& i_Source);
+    // What the "Load video..." button does once its dialog gave i_FileName:
+    // the clip's first frame becomes the picture, and the slider under the
+    // source view chooses the frame shown; tells the user when that fails.
+    bool OpenVideo(const QString& i_FileName);
+    // The clip whose frame the page's picture is, and that frame; null
+    // while the picture is no frame of a clip.
+    const PageVideo::Shown::Entry* ShownVideo() const;
 
     // Whether the "Refresh" and "Save image(s) as PNG..." buttons are enabled;
     // the signals below report each change, for the window's shortcuts.
@@ -76,6 +87,21 @@ public:
     // pattern for every output under its file's name, through the same
     // writer and report as the images; no picture is needed.
     bool SaveTestPatterns(const QString& i_Folder);
+    // "Export video...": whether it is enabled (a Refresh of a frame of the
+    // clip loaded, as for the images), and how it writes the outputs, kept
+    // with the set-up in the configuration.
+    bool CanExportVideo() const;
+    const VideoSettings& GetVideoSettings() const { return m_VideoSettings; }
+    void SetVideoSettings(const VideoSettings& i_Settings);
+    // What the page slices and how, as the configuration keeps it.
+    SourceMembers::Members GetSourceMembers() const;
+    // Writes every frame of the clip of the last Refresh, cut with its
+    // set-up, into i_Folder without asking or showing anything.
+    ExportReport ExportVideoFiles(const QString& i_Folder, ProgressToken* io_Progress = nullptr) const;
+    // The button's work after the settings and the folder are chosen: the
+    // export behind the progress dialog, its report in a message box.
+    // Returns whether every file was written.
+    bool SaveVideo(const QString& i_Folder);
     // Every output of the last Refresh as the manifest describes it.
     Manifest::Document ExportManifest(const QString& i_Prefix) const;
 
@@ -119,6 +145,9 @@ signals:
 public slots:
     // The "Save image(s) as PNG..." button: asks for the folder, then exports.
     void SaveImages();
+    // The "Export video..." button: asks for the settings and the folder,
+    // then exports.
+    void ExportVideo();
 
     void setBackgroundColor(QColor color);
     void setRefreshNeeded(bool isRefreshNeded);
@@ -142,8 +171,10 @@ protected:
 private slots:
     void on_pushButtonLoadImg_clicked();
     void on_pushButtonLoadSequence_clicked();
+    void on_pushButtonLoadVideo_clicked();
     void on_pushButtonGenerate_clicked();
     void on_pushButtonSave_clicked();
+    void on_pushButtonExportVideo_clicked();
     void on_pushButtonSavePatterns_clicked();
     void on_horizontalSliderQuality_valueChanged(int value);
 
@@ -209,6 +240,8 @@ private:
     QString askPictureFile();
     QColor askBackgroundColor();
     QString askExportFolder();
+    // The settings "Export video..." writes with; none when cancelled.
+    std::optional<VideoSettings> askVideoSettings();
     // The coverings of the panel the user describes; none when cancelled.
     std::optional<Covering::BezelCoverings> askBezelCoverings();
 
@@ -241,6 +274,13 @@ private:
     void takePicture(Covering::PictureChange i_Change, const QImage& i_Picture);
     // A picture load's outcome taken, as loadImage takes it.
     bool takeLoaded(const QString& i_FileName, const PictureLoader::Result& i_Loaded);
+    // The size read-out of the picture, sequence or clip held.
+    void showSourceSize();
+    // The frame slider, and the reader of its frames, for the clip whose
+    // frame the picture is; none for any other picture.
+    void showVideo();
+    // Frame i_Frame of the clip shown, decoded, becomes the picture.
+    void takeFrame(qint64 i_Frame, const QImage& i_Picture);
 
     // The set-up shown in the controls, with signals held back: each control
     // is given only what differs, so a box being typed in is left alone.
@@ -262,6 +302,10 @@ private:
     void produceOutputImages(const QSize& i_Cell, QVector<QImage>* o_Cells, bool* o_OutOfMemory,
                              bool* o_Cancelled);
     ParallelExport::Request exportRequest(const QString& i_Folder) const;
+    VideoExport::Request videoRequest(const QString& i_Folder) const;
+    // The clip of the last Refresh; null when it was of no frame of a clip.
+    const PageVideo::Shown::Entry* refreshedVideo() const;
+    void enableVideoExport();
     bool writeRequest(const ParallelExport::Request& i_Request, const QString& i_Folder, const QString& i_Title);
 
     // Marks the page busy for one scope.
@@ -286,6 +330,9 @@ private:
     // The sequence loaded last; while m_SourceImage is its first frame the
     // export writes its frames.
     PageExport::LoadedSequence m_Sequence;
+    // The clips loaded, each with the frame it shows, and the slider's.
+    VideoFrames* m_Frames = nullptr;
+    VideoSettings m_VideoSettings;
     QGraphicsScene* m_SourceScene = nullptr;
     QGraphicsScene* m_ResultScene = nullptr;
 

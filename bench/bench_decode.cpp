@@ -1,0 +1,351 @@
+// Decoding the source picture: Qt's PNG reader (as the loader drives it),
+// the program's own PNG decoder, the loader both ways (loader-Qt: PNG
+// pictures read by Qt's reader alone, as before the decoder) and libspng,
+// on the covering benchmark's 5120 x 2880 picture saved as users' tools save
+// it. Measured on one thread in this process, as whole processes that decode
+// and end, and as slicora-export runs that decode the picture and export the
+// 8 x 4 wall from it. The sides take turns; every figure is the median of
+// its runs.
+//
+//   bench_decode [--repeat N] [--export PROGRAM] [--keep FOLDER]
+//
+// --export names a second slicora-export (one built before the decoder, say)
+// to run beside this build's on the same files.
+#include "SyntheticPictures.h"
+#include "engine/picture/PictureLoader.h"
+#include "engine/picture/PngDecoder.h"
+#include "engine/platform/UsableProcessors.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QGuiApplication>
+#include <QImageReader>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <algorithm>
+#include <cstdio>
+#include <functional>
+#include <vector>
+
+#ifdef SLICORA_HAVE_SPNG
+#include <spng.h>
+#endif
+#ifdef SLICORA_HAVE_VIPS
+#include "VipsPeer.h"
+#endif
+
+namespace {
+
+constexpr int kWidth = 5120;
+constexpr int kHeight = 2880;
+
+double Median(std::vector<double> i_Values)
+{
+    if (i_Values.empty())
+        return 0;
+    std::sort(i_Values.begin(), i_Values.end());
+    const size_t middle = i_Values.size() / 2;
+    return i_Values.size() % 2 ? i_Values[middle] : (i_Values[middle - 1] + i_Values[middle]) / 2;
+}
+
+// Qt's reader with the loader's settings; the loader itself since it takes
+// the decoder first.
+bool DecodeWithQt(const QString& i_Path)
+{
+    QFile file(i_Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    QImageReader reader(&file);
+    reader.setDecideFormatFromContent(true);
+    reader.setAutoTransform(true);
+    QImage image;
+    return reader.read(&image) && !image.isNull();
+}
+
+bool DecodeWithDecoder(const QString& i_Path)
+{
+    QFile file(i_Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    PngDecoder::Options options;
+    options.memoryBudget = PictureLoader::kMaximumPixels * PictureLoader::kDecodingBytesPerPixel;
+    QImage image;
+    return PngDecoder::Decode(file, image, options) == PngDecoder::Outcome::Decoded;
+}
+
+#ifdef SLICORA_HAVE_SPNG
+// libspng from the file into RGBA bytes (PNG's order; Qt's would need one
+// more pass).
+bool DecodeWithSpng(const QString& i_Path)
+{
+    FILE* file = std::fopen(QFile::encodeName(i_Path).constData(), "rb");
+    if (!file)
+        return false;
+    spng_ctx* ctx = spng_ctx_new(0);
+    spng_set_png_file(ctx, file);
+    size_t size = 0;
+    bool ok = spng_decoded_image_size(ctx, SPNG_FMT_RGBA8, &size) == 0;
+    std::vector<unsigned char> pixels;
+    if (ok) {
+        pixels.resize(size);
+        ok = spng_decode_image(ctx, pixels.data(), size, SPNG_FMT_RGBA8, 0) == 0;
+    }
+    spng_ctx_free(ctx);
+    std::fclose(file);
+    return ok;
+}
+#endif
+
+struct Side
+{
+    const char* name;
+    std::function<bool(const QString&)> decode;
+};
+
+// The loader as both programs call it, reading PNG pictures with the
+// decoder or, as before it, with Qt's reader alone.
+bool LoadWith(const QString& i_Path, bool i_Decoder)
+{
+    PictureLoader::SetPngDecoderUsed(i_Decoder);
+    const bool loaded = PictureLoader::Load(i_Path).ok();
+    PictureLoader::SetPngDecoderUsed(true);
+    return loaded;
+}
+
+std::vector<Side> Sides()
+{
+    std::vector<Side> sides{{"Qt", DecodeWithQt},
+                            {"decoder", DecodeWithDecoder},
+                            {"loader-Qt", [](const QString& i_Path) { return LoadWith(i_Path, false); }},
+                            {"loader", [](const QString& i_Path) { return LoadWith(i_Path, true); }}};
+#ifdef SLICORA_HAVE_SPNG
+    sides.push_back({"libspng", DecodeWithSpng});
+#endif
+    return sides;
+}
+
+struct Source
+{
+    QString label;
+    QString path;
+};
+
+// The picture as users' tools save it: Qt's writer at its default, and
+// libvips at zlib levels 6 and 9 with libpng's adaptive row filters (as
+// image editors write them), at 6 with none (libvips's default) and with
+// Paeth's on every row (which editors choose for many rows of photographs).
+std::vector<Source> Sources(const QString& i_Folder, const QImage& i_Picture)
+{
+    std::vector<Source> sources;
+    const QString qt = i_Folder + QStringLiteral("/qt-default.png");
+    if (QFile::exists(qt) || i_Picture.save(qt, "PNG"))
+        sources.push_back({QStringLiteral("Qt's writer, default"), qt});
+#ifdef SLICORA_HAVE_VIPS
+    const QImage rgb = i_Picture.convertToFormat(QImage::Format_RGB888);
+    const struct
+    {
+        int level;
+        const char* filter;
+        const char* label;
+    } kinds[] = {{6, "all", "adaptive filter"},
+                 {9, "all", "adaptive filter"},
+                 {6, "none", "no filter (its default)"},
+                 {6, "paeth", "Paeth filter"}};
+    for (const auto& kind : kinds) {
+        const QString path = i_Folder + QStringLiteral("/vips-%1-%2.png").arg(kind.level).arg(kind.filter);
+        // Rows of RGB888 are padded to 4 bytes, which 5120 x 3 needs none of.
+        if (!QFile::exists(path)
+            && !VipsPeer::SavePng(rgb.constBits(), rgb.width(), rgb.height(), path, kind.level, kind.filter))
+            continue;
+        sources.push_back({QStringLiteral("libvips, level %1, %2").arg(kind.level).arg(kind.label), path});
+    }
+#endif
+    return sources;
+}
+
+// Milliseconds of one call.
+double Time(const std::function<bool()>& i_Work, bool& io_Ok)
+{
+    QElapsedTimer timer;
+    timer.start();
+    io_Ok = i_Work() && io_Ok;
+    return timer.nsecsElapsed() / 1e6;
+}
+
+// The milliseconds of a whole process: started, run, ended.
+double TimeProcess(const QString& i_Program, const QStringList& i_Arguments, bool& io_Ok)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer timer;
+    timer.start();
+    process.start(i_Program, i_Arguments);
+    const bool finished = process.waitForFinished(-1);
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    io_Ok = io_Ok && finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0;
+    return elapsed;
+}
+
+// The median milliseconds of each of i_Sides sides over i_Repeat runs, the
+// sides taking turns, each run starting with the next one.
+std::vector<double> TakingTurns(size_t i_Sides, int i_Repeat, const std::function<double(size_t)>& i_Time)
+{
+    std::vector<std::vector<double>> times(i_Sides);
+    for (int run = 0; run < i_Repeat; ++run) {
+        for (size_t k = 0; k < i_Sides; ++k) {
+            const size_t side = (k + size_t(run)) % i_Sides;
+            times[side].push_back(i_Time(side));
+        }
+    }
+    std::vector<double> medians;
+    for (const auto& runs : times)
+        medians.push_back(Median(runs));
+    return medians;
+}
+
+void PrintRatios(const std::vector<double>& i_Medians, const std::vector<Side>& i_Sides)
+{
+    // Against Qt, the first side.
+    for (size_t i = 0; i < i_Sides.size(); ++i)
+        std::printf(" %.1f ms |", i_Medians[i]);
+    for (size_t i = 1; i < i_Sides.size(); ++i)
+        std::printf(" %.2f x |", i_Medians[i] > 0 ? i_Medians[0] / i_Medians[i] : 0.0);
+    std::printf("\n");
+}
+
+void PrintHead(const char* i_First, const std::vector<Side>& i_Sides)
+{
+    std::printf("| %s |", i_First);
+    for (const Side& side : i_Sides)
+        std::printf(" %s |", side.name);
+    for (size_t i = 1; i < i_Sides.size(); ++i)
+        std::printf(" Qt / %s |", i_Sides[i].name);
+    std::printf("\n|---|");
+    for (size_t i = 0; i < 2 * i_Sides.size() - 1; ++i)
+        std::printf("---|");
+    std::printf("\n");
+}
+
+// The covering benchmark's wall: 8 x 4 outputs of 1920 x 1080, covering 100
+// on every seam, the picture filling the screen.
+QJsonObject Wall(const QString& i_Picture)
+{
+    QJsonObject root{{"Version", "1.0"},          {"PicturePath", i_Picture}, {"ScreenW", "8"},
+                     {"ScreenH", "4"},            {"OutputW", "1920"},        {"OutputH", "1080"},
+                     {"IsFullScreen", "1"},       {"IsCentered", "1"},        {"IsColorBackground", "1"},
+                     {"BackgroundColor", "#000000"}, {"PictureQuality", "100"}};
+    for (int seam = 1; seam <= 7; ++seam)
+        root.insert(QStringLiteral("CoveringHorizontal%1").arg(seam), QStringLiteral("100"));
+    for (int seam = 1; seam <= 3; ++seam)
+        root.insert(QStringLiteral("CoveringVertical%1").arg(seam), QStringLiteral("100"));
+    return root;
+}
+
+int Run(const QStringList& i_Args)
+{
+    const int at = i_Args.indexOf(QStringLiteral("--repeat"));
+    const int repeat = at >= 0 ? qMax(1, i_Args.value(at + 1).toInt()) : 5;
+    const int exportAt = i_Args.indexOf(QStringLiteral("--export"));
+    const QString otherExport = exportAt >= 0 ? i_Args.value(exportAt + 1) : QString();
+    const int keepAt = i_Args.indexOf(QStringLiteral("--keep"));
+    QTemporaryDir temporary;
+    const QString folder = keepAt >= 0 ? i_Args.value(keepAt + 1) : temporary.path();
+    QDir().mkpath(folder);
+
+    std::printf("bench_decode: %d x %d picture (gradients and noise), %d usable processors, medians of %d runs\n",
+                kWidth, kHeight, UsableProcessors(), repeat);
+    const QImage picture = SyntheticPictures::GradientNoise(kWidth, kHeight);
+    const std::vector<Source> sources = Sources(folder, picture);
+    const std::vector<Side> sides = Sides();
+    bool ok = true;
+
+    std::printf("\nOne thread, in this process (file to pixels):\n\n");
+    PrintHead("source (file size)", sides);
+    for (const Source& source : sources) {
+        const std::vector<double> medians = TakingTurns(
+            sides.size(), repeat, [&](size_t i_Side) { return Time([&] { return sides[i_Side].decode(source.path); }, ok); });
+        std::printf("| %s (%.1f MB) |", qPrintable(source.label), QFileInfo(source.path).size() / 1e6);
+        PrintRatios(medians, sides);
+    }
+
+    std::printf("\nWhole processes that decode the picture and end (`bench_decode --child SIDE FILE`):\n\n");
+    PrintHead("source", sides);
+    for (const Source& source : sources) {
+        const std::vector<double> medians = TakingTurns(sides.size(), repeat, [&](size_t i_Side) {
+            return TimeProcess(QCoreApplication::applicationFilePath(),
+                               {QStringLiteral("--child"), QString::fromLatin1(sides[i_Side].name), source.path}, ok);
+        });
+        std::printf("| %s |", qPrintable(source.label));
+        PrintRatios(medians, sides);
+    }
+
+    // slicora-export as a user runs it: the set-up, the picture, the wall at
+    // quality 100 into an empty folder. The BMP of the same picture decodes
+    // in a few milliseconds: what the export takes beside the decode.
+    const QString bmp = folder + QStringLiteral("/picture.bmp");
+    if (!QFile::exists(bmp))
+        picture.save(bmp, "BMP");
+    std::vector<Source> exported = sources;
+    exported.push_back({QStringLiteral("BMP of the same picture"), bmp});
+    QStringList programs{QStringLiteral(SLICORA_EXPORT_PROGRAM)};
+    if (!otherExport.isEmpty())
+        programs.append(otherExport);
+    std::printf("\nslicora-export, the 8 x 4 wall of 1920 x 1080 (covering 100) at quality 100 into an empty "
+                "folder, whole process:\n\n| source |");
+    for (const QString& program : programs)
+        std::printf(" %s |", program == programs.first() ? "this build" : qPrintable(program));
+    if (programs.size() > 1)
+        std::printf(" other / this build |");
+    std::printf("\n|---|%s\n", programs.size() > 1 ? "---|---|---|" : "---|");
+    for (const Source& source : exported) {
+        const QString setup = folder + QStringLiteral("/wall-%1.dat").arg(QFileInfo(source.path).baseName());
+        QFile file(setup);
+        if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(Wall(source.path)).toJson()) < 0)
+            return 2;
+        file.close();
+        const std::vector<double> medians = TakingTurns(size_t(programs.size()), repeat, [&](size_t i_Side) {
+            QDir out(folder + QStringLiteral("/out"));
+            out.removeRecursively();
+            return TimeProcess(programs.at(int(i_Side)),
+                               {QStringLiteral("--quality"), QStringLiteral("100"), setup, out.path()}, ok);
+        });
+        std::printf("| %s |", qPrintable(source.label));
+        for (double median : medians)
+            std::printf(" %.1f ms |", median);
+        if (medians.size() > 1)
+            std::printf(" %.2f x |", medians[0] > 0 ? medians[1] / medians[0] : 0.0);
+        std::printf("\n");
+    }
+    QDir(folder + QStringLiteral("/out")).removeRecursively();
+    if (!ok)
+        std::fprintf(stderr, "bench_decode: a side failed to decode or export\n");
+    return ok ? 0 : 1;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication application(argc, argv);
+    const QStringList args = QCoreApplication::arguments();
+    if (args.value(1) == QLatin1String("--child")) {
+        for (const Side& side : Sides()) {
+            if (args.value(2) == QLatin1String(side.name))
+                return side.decode(args.value(3)) ? 0 : 1;
+        }
+        return 2;
+    }
+#ifdef SLICORA_HAVE_VIPS
+    if (!VipsPeer::Start("bench_decode", 1))
+        return 2;
+#endif
+    return Run(args);
+}
