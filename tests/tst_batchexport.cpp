@@ -10,12 +10,14 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -686,6 +688,57 @@ private Q_SLOTS:
                                 .arg(picture));
         QVERIFY(ended.out.endsWith(QStringLiteral("Sliced 0 of 1 picture: 0 files written into %1.\n").arg(out)));
         QVERIFY(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    void memoryRunsOut_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QJsonObject>("root"); // %PICTURE% is the picture
+        QJsonObject tall = CanvasOutput(0, "Tall", {0, 0, 16384, 16384});
+        tall.insert("Rotation", 90);
+        const QJsonObject canvas =
+            CanvasRoot("%PICTURE%", {tall}, {{"ScreenH", 16384}, {"ScreenV", 16384}, {"PictureQuality", 0}});
+        QTest::addRow("canvas test patterns, an output of 16384 x 16384 turned")
+            << QStringList{"--pattern", "--canvas"} << canvas;
+        QTest::addRow("canvas picture, an output of 16384 x 16384 turned") << QStringList{"--canvas"} << canvas;
+    }
+
+    // With less address space than a whole output and its turned copy take,
+    // the export either makes every file a band at a time or says that memory
+    // ran out, exit 1; it never ends by a signal, and the folder's lock is
+    // given back.
+    void memoryRunsOut()
+    {
+        if (QStandardPaths::findExecutable("prlimit").isEmpty())
+            QSKIP("prlimit is not installed");
+        QFETCH(QStringList, options);
+        QFETCH(QJsonObject, root);
+        QTemporaryDir dir;
+        const QString picture = TestSupport::SaveImage(dir.path(), "stage.png", TestSupport::MakePatternImage(64, 48));
+        const QString config = dir.filePath("wall.dat");
+        WriteText(config, Json(root).replace("%PICTURE%", picture.toUtf8()));
+        const QString out = dir.filePath("out");
+
+        TestSupport::ExporterProcess run;
+        run.startWrapped("prlimit", {QStringLiteral("--as=%1").arg(qint64(2000) << 20), "--"},
+                         options + QStringList{config, out});
+        const Run ended = run.finish();
+
+        QCOMPARE(ended.signal, 0);
+        QVERIFY2(ended.exitCode == 0 || ended.exitCode == 1, qPrintable(ended.err));
+        if (ended.exitCode == 1)
+            QVERIFY2(ended.err.contains("not enough memory"), qPrintable(ended.err));
+        else
+            QVERIFY2(ended.err.isEmpty(), qPrintable(ended.err));
+        QVERIFY(!QFileInfo::exists(QDir(out).filePath(".slicora.lock")));
+        // Every file it says it wrote is whole.
+        const QStringList lines = ended.out.split('\n', Qt::SkipEmptyParts);
+        for (const QString& line : lines.mid(0, lines.size() - 1)) {
+            if (line.endsWith(".png")) {
+                QImageReader reader(line);
+                QCOMPARE(reader.size(), QSize(16384, 16384));
+            }
+        }
     }
 
     void errors_data()

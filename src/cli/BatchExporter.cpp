@@ -23,6 +23,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <new>
 #include <thread>
 
 namespace BatchExport {
@@ -525,8 +526,15 @@ int Main(const QStringList& i_Arguments)
         break;
     }
     const StopSignals stopSignals;
-    BatchExporter exporter(stdout, stderr);
-    const int exitCode = exporter.run(parsed.options);
+    int exitCode = ExitExportFailed;
+    try {
+        BatchExporter exporter(stdout, stderr);
+        exitCode = exporter.run(parsed.options);
+    } catch (const std::bad_alloc&) {
+        // Memory ran out outside the images' own checks: the folder and its
+        // lock were given back as the exporter unwound.
+        std::fprintf(stderr, "%s: There was not enough memory to finish the export.\n", kProgramName);
+    }
     StopSignals::EndByReceivedSignal();
     return exitCode;
 }

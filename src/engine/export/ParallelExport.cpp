@@ -13,6 +13,8 @@
 #include <QSemaphore>
 #include <QThreadPool>
 
+#include <new>
+
 #include <condition_variable>
 #include <limits>
 #include <memory>
@@ -363,11 +365,19 @@ void Driver::decode(int i_Frame)
     SourceFrame source;
     Cut::Frame prepared;
     if (m_Request.frames) {
-        source = m_Request.frames->decodeFrame(i_Frame, &error);
-        // A video frame comes without a picture when no output cuts it.
-        const bool cut = !source.picture.isNull() || source.video.isNull();
-        if (!error.failed() && m_Request.cut && cut)
-            prepared = m_Request.cut->prepare(source.picture, &error);
+        // Memory that runs out in the toolkit's or a library's own
+        // allocations is the frame's lack of memory, as a null image is.
+        try {
+            source = m_Request.frames->decodeFrame(i_Frame, &error);
+            // A video frame comes without a picture when no output cuts it.
+            const bool cut = !source.picture.isNull() || source.video.isNull();
+            if (!error.failed() && m_Request.cut && cut)
+                prepared = m_Request.cut->prepare(source.picture, &error);
+        } catch (const std::bad_alloc&) {
+            source = SourceFrame();
+            prepared.reset();
+            error = ExportError::Memory(QString());
+        }
     }
     std::lock_guard<std::mutex> lock(m_Mutex);
     Slot& slot = m_Slots[size_t(i_Frame)];
@@ -448,8 +458,13 @@ void Driver::write(int i_Frame, int i_Output, int i_Ticket)
                 return cut.renderBand(prepared, index, i_First, i_Count, o_Band, path);
             };
         }
-        if (!error.failed())
-            error = sink.append(frame, &written);
+        if (!error.failed()) {
+            try {
+                error = sink.append(frame, &written);
+            } catch (const std::bad_alloc&) {
+                error = ExportError::Memory(path);
+            }
+        }
     }
     std::lock_guard<std::mutex> lock(m_Mutex);
     const int slot = at(i_Frame, i_Output);
