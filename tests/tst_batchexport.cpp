@@ -1,5 +1,6 @@
 // slicora-export, run as a program on small set-ups saved by the window.
 #include "cli/PictureFolders.h"
+#include "engine/platform/FileNameBytes.h"
 #include "engine/export/ParallelExport.h"
 #include "shell/MainWindow.h"
 #include "support/ConfigurationRoots.h"
@@ -22,6 +23,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -688,6 +690,53 @@ private Q_SLOTS:
                                 .arg(picture));
         QVERIFY(ended.out.endsWith(QStringLiteral("Sliced 0 of 1 picture: 0 files written into %1.\n").arg(out)));
         QVERIFY(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
+    }
+
+    void namesTheFileSystemHolds_data()
+    {
+        QTest::addColumn<QByteArray>("pictureName"); // bytes, as the file system holds them
+        QTest::addColumn<QByteArray>("configName");
+        QTest::addColumn<QByteArray>("outputName"); // the first output's file
+        QTest::addColumn<QString>("printedName");   // as the list prints it
+        QTest::addRow("a newline in the picture's name")
+            << QByteArray("st\nage.png") << QByteArray("wall.dat") << QByteArray("st_age_Left.png")
+            << "st_age_Left.png";
+        QTest::addRow("a tab and an escape character")
+            << QByteArray("st\tage\x1b.png") << QByteArray("wall.dat") << QByteArray("st_age__Left.png")
+            << "st_age__Left.png";
+        QTest::addRow("bytes that are not UTF-8 in the picture's and the configuration's names")
+            << QByteArray("st\xff" "age.png") << QByteArray("w\xfe" "all.dat") << QByteArray("st\xff" "age_Left.png")
+            << "st\\xffage_Left.png";
+    }
+
+    // With an empty prefix the picture's name goes into the outputs' names:
+    // a control character there becomes "_", so the printed list keeps one
+    // file a line; a name that is not UTF-8 opens and keeps its bytes.
+    void namesTheFileSystemHolds()
+    {
+        QFETCH(QByteArray, pictureName);
+        QFETCH(QByteArray, configName);
+        QFETCH(QByteArray, outputName);
+        QFETCH(QString, printedName);
+        UseFileNameBytesForLocalText();
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+        const QString plain = TestSupport::SaveImage(dir.path(), "plain.png", TestSupport::MakePatternImage(40, 30));
+        QCOMPARE(::rename(QFile::encodeName(plain).constData(), (folder + pictureName).constData()), 0);
+        const QString picture = FileNameFromBytes(folder + pictureName);
+        const QString config = FileNameFromBytes(folder + configName);
+        WriteText(config, Json(CanvasRoot(picture, {CanvasOutput(0, "Left", {0, 0, 200, 420}),
+                                                     CanvasOutput(1, "Right", {200, 0, 200, 420})})));
+        QVERIFY(QFileInfo::exists(config));
+        const QString out = dir.filePath("out");
+
+        const Run ended = RunExporter({"--canvas", config, out});
+        QVERIFY2(ended.exitCode == 0, qPrintable(ended.err));
+        QVERIFY(QFileInfo::exists(FileNameFromBytes(QFile::encodeName(out) + '/' + outputName)));
+        const QStringList lines = ended.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0), QDir(out).filePath(printedName));
+        QCOMPARE(lines.at(2), QDir(out).filePath("manifest.json"));
     }
 
     void memoryRunsOut_data()

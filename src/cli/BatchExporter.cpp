@@ -14,6 +14,7 @@
 #include "engine/picture/FrameSequence.h"
 #include "engine/picture/PictureLoader.h"
 #include "engine/picture/StoppableLoad.h"
+#include "engine/platform/FileNameBytes.h"
 #include "engine/platform/FolderHandle.h"
 #include "engine/platform/StopSignals.h"
 
@@ -61,7 +62,8 @@ void BatchExporter::filesWritten(const QStringList& i_Images, const QString& i_M
         paths.append(i_Manifest);
     for (const QString& path : qAsConst(paths)) {
         ++m_FilesWritten;
-        print(m_Out, QDir::toNativeSeparators(path));
+        // One line each, whatever the name holds.
+        print(m_Out, PrintableFileName(QDir::toNativeSeparators(path)));
     }
 }
 

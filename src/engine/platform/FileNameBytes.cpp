@@ -1,13 +1,6 @@
 #include "engine/platform/FileNameBytes.h"
 
-#include <QDir>
-
-#ifndef _WIN32
-#include <cerrno>
-#include <unistd.h>
-
-#include <vector>
-#endif
+#include <QTextCodec>
 
 namespace {
 
@@ -71,6 +64,48 @@ bool IsEscapedByte(ushort i_Unit)
     return i_Unit >= kEscapedByte + 0x80 && i_Unit <= kEscapedByte + 0xFF;
 }
 
+// UTF-8 whose bytes that are not UTF-8 come back as they were. A sequence
+// cut by the end of a piece of a stream is kept for the next piece.
+class FileNameCodec : public QTextCodec
+{
+public:
+    QByteArray name() const override { return QByteArrayLiteral("x-slicora-file-names"); }
+    int mibEnum() const override { return -0x51c0; }
+
+protected:
+    QString convertToUnicode(const char* i_Bytes, int i_Size, ConverterState* io_State) const override
+    {
+        QByteArray bytes;
+        if (io_State && io_State->remainingChars > 0)
+            bytes = QByteArray(reinterpret_cast<const char*>(io_State->state_data), io_State->remainingChars);
+        bytes.append(i_Bytes, i_Size);
+        int keep = 0;
+        if (io_State) {
+            io_State->remainingChars = 0;
+            // A lead byte and its continuations at the end, fewer than it needs.
+            const auto* data = reinterpret_cast<const unsigned char*>(bytes.constData());
+            for (int back = 1; back <= qMin(3, bytes.size()); ++back) {
+                const unsigned char byte = data[bytes.size() - back];
+                if ((byte & 0xC0) == 0x80)
+                    continue;
+                const int needs = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 1;
+                if (needs > back && byte < 0xF5)
+                    keep = back;
+                break;
+            }
+            for (int i = 0; i < keep; ++i)
+                io_State->state_data[i] = data[bytes.size() - keep + i];
+            io_State->remainingChars = keep;
+        }
+        return FileNameFromBytes(bytes.left(bytes.size() - keep));
+    }
+
+    QByteArray convertFromUnicode(const QChar* i_Text, int i_Size, ConverterState*) const override
+    {
+        return FileNameBytes(QString::fromRawData(i_Text, i_Size));
+    }
+};
+
 } // namespace
 
 QString FileNameFromBytes(const QByteArray& i_Bytes)
@@ -119,14 +154,6 @@ QByteArray FileNameBytes(const QString& i_Name)
     return bytes;
 }
 
-QStringList ArgumentsFromBytes(int i_Count, char** i_Arguments)
-{
-    QStringList arguments;
-    for (int i = 0; i < i_Count; ++i)
-        arguments.append(FileNameFromBytes(QByteArray(i_Arguments[i])));
-    return arguments;
-}
-
 bool IsUnprintableInName(QChar i_Character)
 {
     switch (i_Character.category()) {
@@ -169,20 +196,9 @@ QString PrintableFileName(const QString& i_Path)
     return printable;
 }
 
-QString AbsoluteFileName(const QString& i_Path)
+void UseFileNameBytesForLocalText()
 {
-    if (i_Path.isEmpty() || QDir::isAbsolutePath(i_Path))
-        return QDir::cleanPath(i_Path);
-#ifdef _WIN32
-    return QDir::cleanPath(QDir::current().absoluteFilePath(i_Path));
-#else
-    // The current folder's own bytes: Qt's name of it may not lead back.
-    std::vector<char> buffer(4096);
-    while (!::getcwd(buffer.data(), buffer.size())) {
-        if (errno != ERANGE || buffer.size() > (size_t(1) << 20))
-            return QDir::cleanPath(QDir::current().absoluteFilePath(i_Path));
-        buffer.resize(buffer.size() * 2);
-    }
-    return QDir::cleanPath(FileNameFromBytes(QByteArray(buffer.data())) + QLatin1Char('/') + i_Path);
-#endif
+    const QTextCodec* local = QTextCodec::codecForLocale();
+    if (local && local->mibEnum() == 106) // UTF-8
+        QTextCodec::setCodecForLocale(new FileNameCodec); // Qt keeps every codec made
 }

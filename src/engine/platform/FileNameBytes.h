@@ -15,8 +15,12 @@
 QString FileNameFromBytes(const QByteArray& i_Bytes);
 QByteArray FileNameBytes(const QString& i_Name);
 
-// The arguments of the command line, as the system gave them, decoded.
-QStringList ArgumentsFromBytes(int i_Count, char** i_Arguments);
+// Makes Qt's local text (QFile::encodeName and decodeName, the command line,
+// every path Qt hands to the system or reads from it) decode and encode as
+// FileNameFromBytes and FileNameBytes do, where that text is UTF-8: any
+// name the file system holds is then opened by the name Qt reads. Called
+// first in every program.
+void UseFileNameBytesForLocalText();
 
 // i_Path with every character that would break a line of text or hide in it
 // written as an escape, so that a path printed on a line of its own stays on
@@ -28,6 +32,3 @@ QString PrintableFileName(const QString& i_Path);
 
 // Whether i_Character is one PrintableFileName() escapes.
 bool IsUnprintableInName(QChar i_Character);
-
-// i_Path made absolute against the current folder, and cleaned.
-QString AbsoluteFileName(const QString& i_Path);
