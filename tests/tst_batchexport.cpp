@@ -1,5 +1,6 @@
 // slicora-export, run as a program on small set-ups saved by the window.
 #include "cli/PictureFolders.h"
+#include "engine/platform/FileNameBytes.h"
 #include "engine/export/ParallelExport.h"
 #include "shell/MainWindow.h"
 #include "support/ConfigurationRoots.h"
@@ -10,16 +11,19 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QImageReader>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMap>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include <csignal>
+#include <cstdio>
 
 namespace {
 
@@ -688,6 +692,104 @@ private Q_SLOTS:
         QVERIFY(QDir(out).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).isEmpty());
     }
 
+    void namesTheFileSystemHolds_data()
+    {
+        QTest::addColumn<QByteArray>("pictureName"); // bytes, as the file system holds them
+        QTest::addColumn<QByteArray>("configName");
+        QTest::addColumn<QByteArray>("outputName"); // the first output's file
+        QTest::addColumn<QString>("printedName");   // as the list prints it
+        QTest::addRow("a newline in the picture's name")
+            << QByteArray("st\nage.png") << QByteArray("wall.dat") << QByteArray("st_age_Left.png")
+            << "st_age_Left.png";
+        QTest::addRow("a tab and an escape character")
+            << QByteArray("st\tage\x1b.png") << QByteArray("wall.dat") << QByteArray("st_age__Left.png")
+            << "st_age__Left.png";
+        QTest::addRow("bytes that are not UTF-8 in the picture's and the configuration's names")
+            << QByteArray("st\xff" "age.png") << QByteArray("w\xfe" "all.dat") << QByteArray("st\xff" "age_Left.png")
+            << "st\\xffage_Left.png";
+    }
+
+    // With an empty prefix the picture's name goes into the outputs' names:
+    // a control character there becomes "_", so the printed list keeps one
+    // file a line; a name that is not UTF-8 opens and keeps its bytes.
+    void namesTheFileSystemHolds()
+    {
+        QFETCH(QByteArray, pictureName);
+        QFETCH(QByteArray, configName);
+        QFETCH(QByteArray, outputName);
+        QFETCH(QString, printedName);
+        UseFileNameBytesForLocalText();
+        QTemporaryDir dir;
+        const QByteArray folder = QFile::encodeName(dir.path()) + '/';
+        const QString plain = TestSupport::SaveImage(dir.path(), "plain.png", TestSupport::MakePatternImage(40, 30));
+        QCOMPARE(::rename(QFile::encodeName(plain).constData(), (folder + pictureName).constData()), 0);
+        const QString picture = FileNameFromBytes(folder + pictureName);
+        const QString config = FileNameFromBytes(folder + configName);
+        WriteText(config, Json(CanvasRoot(picture, {CanvasOutput(0, "Left", {0, 0, 200, 420}),
+                                                     CanvasOutput(1, "Right", {200, 0, 200, 420})})));
+        QVERIFY(QFileInfo::exists(config));
+        const QString out = dir.filePath("out");
+
+        const Run ended = RunExporter({"--canvas", config, out});
+        QVERIFY2(ended.exitCode == 0, qPrintable(ended.err));
+        QVERIFY(QFileInfo::exists(FileNameFromBytes(QFile::encodeName(out) + '/' + outputName)));
+        const QStringList lines = ended.out.split('\n', Qt::SkipEmptyParts);
+        QCOMPARE(lines.size(), 4);
+        QCOMPARE(lines.at(0), QDir(out).filePath(printedName));
+        QCOMPARE(lines.at(2), QDir(out).filePath("manifest.json"));
+    }
+
+    void memoryRunsOut_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QJsonObject>("root"); // %PICTURE% is the picture
+        QJsonObject tall = CanvasOutput(0, "Tall", {0, 0, 16384, 16384});
+        tall.insert("Rotation", 90);
+        const QJsonObject canvas =
+            CanvasRoot("%PICTURE%", {tall}, {{"ScreenH", 16384}, {"ScreenV", 16384}, {"PictureQuality", 0}});
+        QTest::addRow("canvas test patterns, an output of 16384 x 16384 turned")
+            << QStringList{"--pattern", "--canvas"} << canvas;
+        QTest::addRow("canvas picture, an output of 16384 x 16384 turned") << QStringList{"--canvas"} << canvas;
+    }
+
+    // With less address space than a whole output and its turned copy take,
+    // the export either makes every file a band at a time or says that memory
+    // ran out, exit 1; it never ends by a signal, and the folder's lock is
+    // given back.
+    void memoryRunsOut()
+    {
+        if (QStandardPaths::findExecutable("prlimit").isEmpty())
+            QSKIP("prlimit is not installed");
+        QFETCH(QStringList, options);
+        QFETCH(QJsonObject, root);
+        QTemporaryDir dir;
+        const QString picture = TestSupport::SaveImage(dir.path(), "stage.png", TestSupport::MakePatternImage(64, 48));
+        const QString config = dir.filePath("wall.dat");
+        WriteText(config, Json(root).replace("%PICTURE%", picture.toUtf8()));
+        const QString out = dir.filePath("out");
+
+        TestSupport::ExporterProcess run;
+        run.startWrapped("prlimit", {QStringLiteral("--as=%1").arg(qint64(2000) << 20), "--"},
+                         options + QStringList{config, out});
+        const Run ended = run.finish();
+
+        QCOMPARE(ended.signal, 0);
+        QVERIFY2(ended.exitCode == 0 || ended.exitCode == 1, qPrintable(ended.err));
+        if (ended.exitCode == 1)
+            QVERIFY2(ended.err.contains("not enough memory"), qPrintable(ended.err));
+        else
+            QVERIFY2(ended.err.isEmpty(), qPrintable(ended.err));
+        QVERIFY(!QFileInfo::exists(QDir(out).filePath(".slicora.lock")));
+        // Every file it says it wrote is whole.
+        const QStringList lines = ended.out.split('\n', Qt::SkipEmptyParts);
+        for (const QString& line : lines.mid(0, lines.size() - 1)) {
+            if (line.endsWith(".png")) {
+                QImageReader reader(line);
+                QCOMPARE(reader.size(), QSize(16384, 16384));
+            }
+        }
+    }
+
     void errors_data()
     {
         // %DIR% is the test's folder; a good covering set-up is at
@@ -872,6 +974,10 @@ private Q_SLOTS:
                                               << "--quality takes a whole number from 50 to 100, not \"high\".";
         QTest::addRow("quality twice") << QStringList{"-q", "60", "-q", "70", "wall.dat", "out"}
                                        << "--quality may be given once.";
+        QTest::addRow("wait not a number") << QStringList{"--wait", "long", "wall.dat", "out"}
+                                           << "--wait takes a whole number of seconds, 0 or more, not \"long\".";
+        QTest::addRow("wait below 0") << QStringList{"--wait=-1", "wall.dat", "out"}
+                                      << "--wait takes a whole number of seconds, 0 or more, not \"-1\".";
         QTest::addRow("image without a picture") << QStringList{"wall.dat", "out", "--image"}
                                                  << "Missing value after '--image'.";
         QTest::addRow("unknown option") << QStringList{"--colour", "wall.dat", "out"} << "Unknown option 'colour'.";
@@ -924,13 +1030,13 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QString());
         QVERIFY(run.out.startsWith("Usage: slicora-export [--covering | --canvas] [--image PICTURE]... "
-                                   "[--quality N] [--blend | --no-blend] CONFIG.dat OUTDIR\n"));
+                                   "[--quality N] [--blend | --no-blend] [--wait SECONDS] CONFIG.dat OUTDIR\n"));
         for (const char* mention :
              {"--covering", "--canvas", "--image <PICTURE>", "--quality <N>", "50 to 100", "manifest.json", "--blend",
               "--no-blend",
               "\"stage-2\"", "Exit status:", "  0  every file was written", "  1  a file could not be written",
               "  2  the command line is wrong", "  3  the configuration file cannot be read",
-              "  4  a picture cannot be loaded"})
+              "  4  a picture cannot be loaded", "--wait <SECONDS>", "  5  another export held the output folder"})
             QVERIFY2(run.out.contains(QLatin1String(mention)), mention);
     }
 

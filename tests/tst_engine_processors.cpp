@@ -1,6 +1,8 @@
 // The threads both programs start follow the processors they may run on:
 // their affinity mask and their control group's CPU quota, not the machine's
 // count of processors.
+#include "engine/export/ParallelExport.h"
+#include "engine/platform/PhysicalMemory.h"
 #include "engine/platform/UsableProcessors.h"
 
 #include <QCoreApplication>
@@ -10,6 +12,10 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <QThreadPool>
 #include <QtTest>
 
@@ -112,6 +118,79 @@ private Q_SLOTS:
 
     // The quota as the files of both cgroup versions give it, from a tree of
     // files laid out as /proc and /sys show them.
+    // The memory a control group leaves the process: its limit beyond what
+    // the group uses, less the file cache it could give back, the tightest
+    // on the way up.
+    void memoryRoomFromTheGroupsFiles_data()
+    {
+        QTest::addColumn<QByteArray>("cgroup");
+        QTest::addColumn<QByteArray>("mountinfo");
+        QTest::addColumn<QStringList>("files"); // path, content, path, content, ...
+        QTest::addColumn<qint64>("room");
+
+        const QByteArray v2Mount = "30 25 0:26 / /sys/fs/cgroup rw,nosuid shared:4 - cgroup2 cgroup2 rw,nsdelegate\n";
+        const QByteArray v1Mount = "36 30 0:32 / /sys/fs/cgroup/memory rw,nosuid shared:10 - cgroup cgroup rw,memory\n";
+        const QString v2Group = QStringLiteral("/sys/fs/cgroup/user.slice/job.scope/");
+        const QString v1Group = QStringLiteral("/sys/fs/cgroup/memory/batch/job/");
+        const qint64 mib = qint64(1) << 20;
+        QTest::addRow("v2, no limit") << QByteArray("0::/user.slice/job.scope\n") << v2Mount
+                                      << QStringList{v2Group + "memory.max", "max\n"} << qint64(0);
+        QTest::addRow("v2, the limit beyond what is used, cache given back")
+            << QByteArray("0::/user.slice/job.scope\n") << v2Mount
+            << QStringList{v2Group + "memory.max", QString::number(1024 * mib), v2Group + "memory.current",
+                           QString::number(300 * mib), v2Group + "memory.stat",
+                           QStringLiteral("anon 1\ninactive_file %1\nactive_file 5\n").arg(100 * mib)}
+            << 824 * mib;
+        QTest::addRow("v2, a parent's limit is tighter")
+            << QByteArray("0::/user.slice/job.scope\n") << v2Mount
+            << QStringList{v2Group + "memory.max", QString::number(4096 * mib), "/sys/fs/cgroup/user.slice/memory.max",
+                           QString::number(512 * mib), "/sys/fs/cgroup/user.slice/memory.current",
+                           QString::number(12 * mib)}
+            << 500 * mib;
+        QTest::addRow("v1, a limit") << QByteArray("4:memory:/batch/job\n0::/\n") << v1Mount
+                                     << QStringList{v1Group + "memory.limit_in_bytes", QString::number(2048 * mib),
+                                                    v1Group + "memory.usage_in_bytes", QString::number(48 * mib)}
+                                     << 2000 * mib;
+        QTest::addRow("v1, none written as a page-rounded 2^63")
+            << QByteArray("4:memory:/batch/job\n") << v1Mount
+            << QStringList{v1Group + "memory.limit_in_bytes", "9223372036854771712\n"} << qint64(0);
+        QTest::addRow("no files") << QByteArray() << QByteArray() << QStringList() << qint64(0);
+    }
+    void memoryRoomFromTheGroupsFiles()
+    {
+        QFETCH(QByteArray, cgroup);
+        QFETCH(QByteArray, mountinfo);
+        QFETCH(QStringList, files);
+        QFETCH(qint64, room);
+        QTemporaryDir root;
+        for (int i = 0; i + 1 < files.size(); i += 2)
+            QVERIFY(WriteFile(root.path() + files.at(i), files.at(i + 1).toUtf8()));
+        QCOMPARE(ControlGroupRoom(cgroup, mountinfo, root.path()), room);
+    }
+
+    // An address space limit counts: the export's budget is half of what it
+    // leaves, in a child that has one.
+    void budgetFollowsTheAddressSpaceLimit()
+    {
+        const qint64 limit = qint64(3) << 30;
+        const pid_t child = ::fork();
+        if (child == 0) {
+            rlimit as{rlim_t(limit), rlim_t(limit)};
+            if (::setrlimit(RLIMIT_AS, &as) != 0)
+                ::_exit(2);
+            const qint64 room = MemoryRoomBytes();
+            const qint64 budget = ParallelExport::DefaultMemoryBudget(qint64(512) << 20);
+            ::_exit(room > 0 && room < limit && budget <= room / 2 && budget >= ParallelExport::kLeastMemoryBudget ? 0 : 1);
+        }
+        QVERIFY(child > 0);
+        int status = 0;
+        QCOMPARE(::waitpid(child, &status, 0), child);
+        QVERIFY(WIFEXITED(status));
+        QCOMPARE(WEXITSTATUS(status), 0);
+        // Beside a source of 1 GiB the export keeps within the ceiling.
+        QVERIFY(ParallelExport::DefaultMemoryBudget(qint64(1) << 30) <= ParallelExport::kExportMemoryCeiling - ParallelExport::kProgramBytes - (qint64(1) << 30));
+    }
+
     void quotaFromTheGroupsFiles_data()
     {
         QTest::addColumn<QByteArray>("cgroup");

@@ -1,5 +1,6 @@
 #include "cli/BatchExporter.h"
 #include "cli/QtMessageFilter.h"
+#include "engine/platform/FileNameBytes.h"
 #include "engine/platform/UsableProcessors.h"
 
 #include <QGuiApplication>
@@ -10,6 +11,7 @@ int main(int argc, char** argv)
     // user's choice, run without a display.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    UseFileNameBytesForLocalText();
     QtMessageFilter::Install();
     QGuiApplication application(argc, argv);
     SizeGlobalThreadPool();

@@ -1,4 +1,5 @@
 #include "engine/platform/NamedMutex.h"
+#include "engine/platform/FileNameBytes.h"
 #include "engine/platform/UsableProcessors.h"
 #include "engine/shared/Types.h"
 #include "shell/MainWindow.h"
@@ -10,6 +11,7 @@
 
 int main(int argc, char** argv)
 {
+    UseFileNameBytesForLocalText();
     QApplication application(argc, argv);
     QCoreApplication::setApplicationVersion(QStringLiteral(SLICORA_VERSION_TEXT));
     RegisterTypeAliases();

@@ -30,5 +30,16 @@ QString PrefixProblem(const QString& i_Prefix)
 
 QString PictureBaseName(const QString& i_PicturePath)
 {
-    return QFileInfo(i_PicturePath).baseName();
+    QString name = QFileInfo(i_PicturePath).baseName();
+    for (QChar& character : name) {
+        if (IsControlInName(character))
+            character = QLatin1Char('_');
+    }
+    return name;
+}
+
+bool IsControlInName(QChar i_Character)
+{
+    return i_Character.category() == QChar::Other_Control || i_Character.category() == QChar::Separator_Line
+        || i_Character.category() == QChar::Separator_Paragraph;
 }

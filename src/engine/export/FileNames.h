@@ -19,5 +19,10 @@ bool IsValidFileNamePart(const QString& i_Text);
 QString PrefixProblem(const QString& i_Prefix);
 
 // The picture file's name without its folder and without everything from its
-// first full stop on ("C:/pics/stage.final.jpg" gives "stage").
+// first full stop on ("C:/pics/stage.final.jpg" gives "stage"), each control
+// character (a newline, a tab, ...) and line or paragraph separator in it
+// replaced by "_", so that an output's name stays on one line.
 QString PictureBaseName(const QString& i_PicturePath);
+
+// Whether PictureBaseName replaces i_Character.
+bool IsControlInName(QChar i_Character);
