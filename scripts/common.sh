@@ -11,7 +11,7 @@ SLICORA_PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools
                   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
                   # TIFF, WebP and TGA pictures, as the package depends on them
                   qt5-image-formats-plugins
-                  # libpng reads the encoder's files back in the tests
+                  # libpng writes the blend masks, and reads the encoder's files back in the tests
                   libpng-dev
                   # only for the benchmarks' peers; a build without them leaves those out
                   libspng-dev libvips-dev

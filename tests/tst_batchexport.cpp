@@ -872,6 +872,10 @@ private Q_SLOTS:
                                               << "--quality takes a whole number from 50 to 100, not \"high\".";
         QTest::addRow("quality twice") << QStringList{"-q", "60", "-q", "70", "wall.dat", "out"}
                                        << "--quality may be given once.";
+        QTest::addRow("wait not a number") << QStringList{"--wait", "long", "wall.dat", "out"}
+                                           << "--wait takes a whole number of seconds, 0 or more, not \"long\".";
+        QTest::addRow("wait below 0") << QStringList{"--wait=-1", "wall.dat", "out"}
+                                      << "--wait takes a whole number of seconds, 0 or more, not \"-1\".";
         QTest::addRow("image without a picture") << QStringList{"wall.dat", "out", "--image"}
                                                  << "Missing value after '--image'.";
         QTest::addRow("unknown option") << QStringList{"--colour", "wall.dat", "out"} << "Unknown option 'colour'.";
@@ -924,13 +928,13 @@ private Q_SLOTS:
         QCOMPARE(run.exitCode, 0);
         QCOMPARE(run.err, QString());
         QVERIFY(run.out.startsWith("Usage: slicora-export [--covering | --canvas] [--image PICTURE]... "
-                                   "[--quality N] [--blend | --no-blend] CONFIG.dat OUTDIR\n"));
+                                   "[--quality N] [--blend | --no-blend] [--wait SECONDS] CONFIG.dat OUTDIR\n"));
         for (const char* mention :
              {"--covering", "--canvas", "--image <PICTURE>", "--quality <N>", "50 to 100", "manifest.json", "--blend",
               "--no-blend",
               "\"stage-2\"", "Exit status:", "  0  every file was written", "  1  a file could not be written",
               "  2  the command line is wrong", "  3  the configuration file cannot be read",
-              "  4  a picture cannot be loaded"})
+              "  4  a picture cannot be loaded", "--wait <SECONDS>", "  5  another export held the output folder"})
             QVERIFY2(run.out.contains(QLatin1String(mention)), mention);
     }
 

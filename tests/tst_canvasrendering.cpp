@@ -118,14 +118,29 @@ private Q_SLOTS:
         QCOMPARE(RenderScreenRect(ScreenPicture(source), layout, QRect(QPoint(0, 0), screen)), whole);
     }
 
+    // Any picture is composed as ARGB; an opaque RGB one is read as it is,
+    // not copied, so that the largest picture is never held twice.
+    void otherPictureFormatsAreTakenAsArgb_data()
+    {
+        QTest::addColumn<int>("format");
+        QTest::addColumn<bool>("shared");
+        QTest::addRow("RGB32, shared") << int(QImage::Format_RGB32) << true;
+        QTest::addRow("ARGB32 premultiplied, converted") << int(QImage::Format_ARGB32_Premultiplied) << false;
+        QTest::addRow("RGB888, converted") << int(QImage::Format_RGB888) << false;
+    }
+
     void otherPictureFormatsAreTakenAsArgb()
     {
-        const QImage source = TestSupport::MakePatternImage(90, 70).convertToFormat(QImage::Format_RGB32);
+        QFETCH(int, format);
+        QFETCH(bool, shared);
+        const QImage source = TestSupport::MakePatternImage(90, 70).convertToFormat(QImage::Format(format));
         const ScreenLayout layout{QSize(500, 400), QSize(431, 257), QPoint(30, 40), Qt::black};
-        QCOMPARE(ScreenPicture(source).format(), QImage::Format_ARGB32);
-        QCOMPARE(RenderScreenRect(ScreenPicture(source), layout, QRect(0, 0, 500, 400)),
+        const QImage screen = ScreenPicture(source);
+        QCOMPARE(screen.constBits() == source.constBits(), shared);
+        QCOMPARE(screen.format(), shared ? source.format() : QImage::Format_ARGB32);
+        QCOMPARE(RenderScreenRect(screen, layout, QRect(0, 0, 500, 400)),
                  CanvasTest::ComposeScreenImage(source, layout.screen, layout.pictureSize, layout.picturePos,
-                                                     layout.background));
+                                                layout.background));
     }
 
     void beyondWhatThePainterReaches()

@@ -3,12 +3,15 @@
 // the manifest.
 #include "engine/covering/CoveringBlend.h"
 #include "engine/covering/CoveringConfiguration.h"
+#include "engine/covering/CoveringCut.h"
 #include "engine/covering/CoveringExport.h"
 #include "engine/covering/CoveringRendering.h"
 #include "engine/export/ParallelExport.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
+#include <QImageWriter>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -378,6 +381,56 @@ private slots:
         }
         for (const QJsonValue& entry : ReadManifest(turnedDir.path()).value("files").toArray())
             QCOMPARE(entry.toObject().value("rotation").toInt(), 90);
+    }
+
+    // A mask is made a band at a time, turned a slice at a time, and written
+    // as it is made, yet its file is byte for byte the one Qt's writer gives
+    // of the whole mask turned: for every turn, quality and a size of many
+    // strips and chunks.
+    void masksKeepTheBytesOfTheWholeMask_data()
+    {
+        QTest::addColumn<QSize>("output");
+        QTest::addColumn<int>("degrees");
+        QTest::addColumn<int>("quality");
+        QTest::newRow("small, upright, quality 100") << QSize(60, 40) << 0 << 100;
+        QTest::newRow("small, a quarter, quality 50") << QSize(60, 40) << 90 << 50;
+        QTest::newRow("many strips, half a turn, quality 80") << QSize(700, 1300) << 180 << 80;
+        QTest::newRow("many strips, three quarters, quality 100") << QSize(1100, 900) << 270 << 100;
+        QTest::newRow("wide, a quarter, quality 65") << QSize(2400, 500) << 90 << 65;
+    }
+
+    void masksKeepTheBytesOfTheWholeMask()
+    {
+        QFETCH(QSize, output);
+        QFETCH(int, degrees);
+        QFETCH(int, quality);
+        Setup setup = WallSetup({2, 2, output, {output.width() / 3}, {output.height() / 4}});
+        setup.blend = BlendOf(BlendCurve::Smooth, 2.0, 2.2, 6, true);
+        setup.outputRotation = degrees;
+        setup.quality = quality;
+        const QImage picture = NoisePicture(QSize(90, 60));
+        QTemporaryDir dir;
+        const ExportReport report = ParallelExport::Export(Covering::ExportRequest(setup, picture, dir.path()));
+        QVERIFY2(report.succeeded(), qPrintable(report.problems().join('\n')));
+
+        const Covering::PictureCut cut(setup, picture.size());
+        for (const Covering::PlannedOutput& planned : cut.plan().outputs) {
+            QImage mask = Covering::BlendMask(planned.blend);
+            QTransform turn;
+            turn.rotate(-degrees);
+            mask = mask.transformed(turn, Qt::FastTransformation);
+            mask.setDotsPerMeterX(ParallelExport::kDotsPerMeter);
+            mask.setDotsPerMeterY(ParallelExport::kDotsPerMeter);
+            QByteArray expected;
+            QBuffer buffer(&expected);
+            buffer.open(QIODevice::WriteOnly);
+            QImageWriter writer(&buffer, "PNG");
+            writer.setQuality(quality);
+            QVERIFY(writer.write(mask));
+            QFile file(dir.filePath(Covering::BlendMaskFileName(planned.fileName)));
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY2(file.readAll() == expected, qPrintable(planned.fileName));
+        }
     }
 
     void masks_data()

@@ -64,12 +64,24 @@ QImage QuarterBack(const QImage& i_Frame)
     return turned;
 }
 
-QVector<QImage> JobImages(const ParallelExport::Request& i_Request)
+// Every output's file as the request's cut makes it, whole.
+QVector<QImage> CutImages(const ParallelExport::Request& i_Request)
 {
     QVector<QImage> images;
-    for (const ParallelExport::Job& job : i_Request.jobs)
-        images.append(job.image());
+    for (int i = 0; i_Request.cut && i < i_Request.cut->outputs().size(); ++i) {
+        QImage image;
+        i_Request.cut->renderBand(nullptr, i, 0, i_Request.cut->outputs().at(i).size().height(), &image, QString());
+        images.append(image);
+    }
     return images;
+}
+
+QStringList CutFileNames(const ParallelExport::Request& i_Request)
+{
+    QStringList names;
+    for (int i = 0; i_Request.cut && i < i_Request.cut->outputs().size(); ++i)
+        names.append(i_Request.cut->outputs().at(i).fileName);
+    return names;
 }
 
 Drawn Draw(const Pattern::Frame& i_Frame)
@@ -179,6 +191,7 @@ int FigureMismatches(const Pattern::Frame& i_Left, const Drawn& i_LeftDrawn, con
 } // namespace
 
 Q_DECLARE_METATYPE(Frames)
+Q_DECLARE_METATYPE(Pattern::Frame)
 
 class TestEnginePatterns : public QObject
 {
@@ -201,6 +214,8 @@ private slots:
     void turnedPanels_data();
     void blendedSetUp();
     void turnedPanels();
+    void partsAreThePartsOfTheWhole_data();
+    void partsAreThePartsOfTheWhole();
 };
 
 // Each set-up with the screen rectangles its outputs must have, worked out by
@@ -472,11 +487,12 @@ void TestEnginePatterns::turnedPanels()
         setup.outputRotation = degrees;
         turned = Covering::PatternExportRequest(setup, QStringLiteral("out"));
     }
-    QCOMPARE(turned.jobs.size(), 2);
-    const QVector<QImage> plainImages = JobImages(plain);
-    const QVector<QImage> turnedImages = JobImages(turned);
+    QCOMPARE(CutFileNames(turned).size(), 2);
+    QVERIFY(turned.jobs.isEmpty() && !turned.frames);
+    const QVector<QImage> plainImages = CutImages(plain);
+    const QVector<QImage> turnedImages = CutImages(turned);
     for (int i = 0; i < 2; ++i) {
-        QCOMPARE(turned.jobs.at(i).fileName, plain.jobs.at(i).fileName);
+        QCOMPARE(CutFileNames(turned).at(i), CutFileNames(plain).at(i));
         QImage expected = plainImages.at(i);
         if (!canvas || i == 1) {
             for (int quarter = 0; quarter < degrees / 90; ++quarter)
@@ -496,14 +512,49 @@ void TestEnginePatterns::blendedSetUp()
     setup.blend.enabled = true;
     setup.blend.masks = true;
     const ParallelExport::Request blended = Covering::PatternExportRequest(setup, QStringLiteral("out"));
-    QCOMPARE(blended.jobs.size(), 2);
+    QCOMPARE(CutFileNames(blended).size(), 2);
     QCOMPARE(blended.manifest->files.size(), 2);
     for (int i = 0; i < 2; ++i) {
-        QCOMPARE(blended.jobs.at(i).fileName, plain.jobs.at(i).fileName);
-        QCOMPARE(blended.jobs.at(i).image(), plain.jobs.at(i).image());
+        QCOMPARE(CutFileNames(blended).at(i), CutFileNames(plain).at(i));
+        QCOMPARE(CutImages(blended).at(i), CutImages(plain).at(i));
         const Manifest::Entry& entry = blended.manifest->files.at(i);
         QVERIFY(!entry.blend && !entry.maskOf);
         QCOMPARE(entry.content, std::optional<QString>(QStringLiteral("pattern")));
+    }
+}
+
+// A pattern is made a band (or, turned, a slice of columns) at a time, so
+// that no output is held whole: every part drawn alone, text and its
+// panel's edges included, has the pixels of that part of the whole frame.
+void TestEnginePatterns::partsAreThePartsOfTheWhole_data()
+{
+    QTest::addColumn<Pattern::Frame>("frame");
+    QTest::addColumn<QSize>("part");
+    const Frames canvas =
+        CanvasFrames(QSize(1200, 900), {QRect(0, 0, 700, 500), QRect(600, 300, 600, 600), QRect(100, 450, 257, 129)});
+    const Frames covering = CoveringFrames(CoveringGrid(3, 1, QSize(300, 1100), 40, 0));
+    QTest::addRow("canvas, bands of rows") << canvas.at(0) << QSize(700, 64);
+    QTest::addRow("canvas, slices of columns") << canvas.at(1) << QSize(32, 600);
+    QTest::addRow("canvas, odd tiles") << canvas.at(2) << QSize(37, 23);
+    QTest::addRow("covering tall, bands of rows") << covering.at(1) << QSize(300, 64);
+    QTest::addRow("covering tall, slices of columns") << covering.at(0) << QSize(32, 1100);
+    QTest::addRow("covering tall, tiles") << covering.at(2) << QSize(97, 61);
+}
+
+void TestEnginePatterns::partsAreThePartsOfTheWhole()
+{
+    QFETCH(Pattern::Frame, frame);
+    QFETCH(QSize, part);
+    const QImage whole = Pattern::Render(frame);
+    QVERIFY(!whole.isNull());
+    const Pattern::Drawing drawing(frame);
+    for (int top = 0; top < whole.height(); top += part.height()) {
+        for (int left = 0; left < whole.width(); left += part.width()) {
+            const QRect rect = QRect(QPoint(left, top), part).intersected(whole.rect());
+            const QImage drawn = drawing.render(rect);
+            if (drawn != whole.copy(rect))
+                QFAIL(qPrintable(QStringLiteral("the part at %1, %2 differs").arg(left).arg(top)));
+        }
     }
 }
 

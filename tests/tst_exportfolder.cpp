@@ -1,7 +1,9 @@
 // What an export does to its folder, whatever it holds: planted links, the
 // picture itself, another export's lock, leftovers of an interrupted one.
+#include "engine/covering/CoveringExport.h"
 #include "engine/export/ExportFolder.h"
 #include "engine/export/ParallelExport.h"
+#include "engine/picture/FrameSequence.h"
 #include "support/LockHolder.h"
 #include "support/TestSupport.h"
 
@@ -13,6 +15,7 @@
 #include <QtConcurrent>
 #include <QtTest>
 
+#include <atomic>
 #include <memory>
 
 #include <sys/stat.h>
@@ -403,6 +406,82 @@ private Q_SLOTS:
         QCOMPARE(Entries(out.path()), before);
         QCOMPARE(ReadBytes(victim.filePath("victim.txt")), QByteArray("must stay"));
     }
+    // The folder is opened once, as the export starts: swapped for a link
+    // to another folder while the files are being written (the first file
+    // to start swaps it, on one thread, so every file comes after), every
+    // file and the manifest still go into the folder the export started in,
+    // and nothing into the link's target.
+    void writesStayInTheFolderItStartedIn_data()
+    {
+        QTest::addColumn<bool>("sequence");
+        QTest::newRow("stills") << false;
+        QTest::newRow("sequence") << true;
+    }
+
+    void writesStayInTheFolderItStartedIn()
+    {
+        QFETCH(bool, sequence);
+        QTemporaryDir dir;
+        QTemporaryDir victim;
+        const QString out = dir.filePath("out");
+        const QString moved = dir.filePath("moved");
+        QVERIFY(QDir().mkpath(out));
+        Covering::Setup setup;
+        setup.columns = 4;
+        setup.rows = 2;
+        setup.outputSize = QSize(24, 16);
+        setup.prefix = QStringLiteral("wall");
+        ParallelExport::Request request;
+        if (sequence) {
+            QVERIFY(QDir().mkpath(dir.filePath("frames")));
+            for (int i = 1; i <= 3; ++i) {
+                QImage frame = TestSupport::MakePatternImage(60, 40);
+                frame.setPixel(i, 20, qRgb(255, 0, 255));
+                TestSupport::SaveImage(dir.filePath("frames"), QStringLiteral("shot_%1.png").arg(i), frame);
+            }
+            QString problem;
+            std::optional<FrameSequence> found = FrameSequence::Find(dir.filePath("frames"), {}, {}, &problem);
+            QVERIFY2(found, qPrintable(problem));
+            auto frames = std::make_shared<FrameSequence>(std::move(*found));
+            QVERIFY(frames->loadFirst().ok());
+            setup.picturePath = frames->path(0);
+            request = Covering::ExportRequest(setup, frames, out);
+        } else {
+            setup.picturePath = TestSupport::SaveImage(dir.path(), "stage.png", TestSupport::MakePatternImage(60, 40));
+            request = Covering::ExportRequest(setup, QImage(setup.picturePath), out);
+        }
+        std::atomic<bool> swapped{false};
+        request.outputStarts = [&](int) {
+            if (!swapped.exchange(true)) {
+                QDir().rename(out, moved);
+                QFile::link(victim.path(), out);
+            }
+        };
+        const int threads = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(1);
+        const ExportReport report = ParallelExport::Export(request);
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+
+        QVERIFY(swapped.load());
+        QVERIFY(QFileInfo(out).isSymLink());
+        QVERIFY2(Entries(victim.path()).isEmpty(), qPrintable(QStringList(Entries(victim.path()).keys()).join(", ")));
+        QVERIFY2(report.succeeded(), qPrintable(report.problems().join('\n')));
+        const int files = sequence ? 8 * 3 : 8;
+        QCOMPARE(report.writtenFiles.size(), files);
+        QStringList expected{"manifest.json"};
+        for (int column = 0; column < 4; ++column) {
+            for (int row = 0; row < 2; ++row)
+                expected << QStringLiteral("wall_%1_%2%3").arg(column).arg(row).arg(sequence ? "" : ".png");
+        }
+        expected.sort();
+        QCOMPARE(QStringList(Entries(moved).keys()), expected);
+        if (sequence) {
+            QCOMPARE(QDir(moved).entryList({"wall_3_1"}, QDir::Dirs).size(), 1);
+            QCOMPARE(QDir(moved + "/wall_3_1").entryList(QDir::Files),
+                     (QStringList{"wall_3_1_00001.png", "wall_3_1_00002.png", "wall_3_1_00003.png"}));
+        }
+    }
+
     // A file kept open over many writes (a clip of many frames) is read back
     // and written over where its writer goes back, and comes into place only
     // when committed; aborted, nothing of it stays.

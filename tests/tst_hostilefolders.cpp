@@ -11,6 +11,7 @@
 #include "support/TestSupport.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QLineEdit>
@@ -251,6 +252,32 @@ private Q_SLOTS:
             QCOMPARE(QFile::permissions(QDir(out).filePath(name)), expected);
     }
 
+    // With several pictures each gets a folder of OUTDIR, made in OUTDIR as
+    // the run opened it: a link planted under a picture's folder name is
+    // refused for that picture, and nothing is written through it; the other
+    // pictures are sliced.
+    void pictureFoldersAreNeverLinks()
+    {
+        QTemporaryDir dir;
+        QTemporaryDir victim;
+        const QString out = dir.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        QVERIFY(QFile::link(victim.path(), QDir(out).filePath("stage")));
+        const QString stage = TestSupport::SaveImage(dir.path(), "stage.png", TestSupport::MakePatternImage(40, 30));
+        const QString act = TestSupport::SaveImage(dir.path(), "act1.png", TestSupport::MakePatternImage(40, 30));
+        const QString config = WriteConfiguration(dir.filePath("set-up.dat"), TestSupport::CoveringRoot(stage));
+
+        const ExporterRun ended = TestSupport::RunExporter({"-i", stage, "-i", act, config, out});
+
+        QCOMPARE(ended.exitCode, 1);
+        QCOMPARE(ended.err, QStringLiteral("slicora-export: %1: The folder %2 could not be made: nothing was written.\n")
+                                .arg(stage, QDir(out).filePath("stage")));
+        QVERIFY(AllEntries(victim.path()).isEmpty());
+        QVERIFY(QFileInfo(QDir(out).filePath("stage")).isSymLink());
+        QCOMPARE(AllEntries(QDir(out).filePath("act1")),
+                 (QStringList{"act1_0_0.png", "act1_0_1.png", "act1_1_0.png", "act1_1_1.png", "manifest.json"}));
+    }
+
     // Runs alternating two pictures into one folder, all at once: each waits
     // for the one before, so the folder ends with one picture's files and the
     // manifest naming that picture.
@@ -299,7 +326,8 @@ private Q_SLOTS:
     }
 
     // slicora-export waits for another export's lock, its progress line on
-    // the terminal saying so, and a stop signal ends the wait cleanly.
+    // the terminal saying so and naming the holder, and a stop signal ends
+    // the wait cleanly.
     void secondExportWaitsAndSaysSo_data()
     {
         QTest::addColumn<int>("stopSignal"); // 0: the other export ends
@@ -321,8 +349,8 @@ private Q_SLOTS:
 
         ExporterProcess run(true);
         run.start({config, out});
-        QTRY_VERIFY_WITH_TIMEOUT(run.terminalText().contains(
-                                     QStringLiteral("[1/1] stage.png: ") + ParallelExport::WaitingText()),
+        QTRY_VERIFY_WITH_TIMEOUT(run.terminalText().contains(QStringLiteral("[1/1] stage.png: ")
+                                                             + ParallelExport::WaitingText(other.holderText())),
                                  60000);
         QCOMPARE(AllEntries(out), QStringList{".slicora.lock"});
         if (stopSignal == 0)
@@ -346,18 +374,59 @@ private Q_SLOTS:
         QCOMPARE(AllEntries(out), QStringList{".slicora.lock"});
     }
 
-    // The window's export waits too, its progress dialog saying so, and
-    // Cancel ends the wait.
+    // With --wait, slicora-export waits that long at most for another
+    // export's lock, then refuses the picture naming the holder, with exit
+    // status 5 (clear of slicora-slurm's 10 to 13 and 130); the remaining
+    // pictures are still tried, each waiting as long.
+    void waitEndsAfterTheGivenSeconds_data()
+    {
+        QTest::addColumn<int>("seconds");
+        QTest::addRow("--wait 0") << 0;
+        QTest::addRow("--wait 1") << 1;
+    }
+
+    void waitEndsAfterTheGivenSeconds()
+    {
+        QFETCH(int, seconds);
+        QTemporaryDir dir;
+        const QString out = dir.filePath("out");
+        QVERIFY(QDir().mkpath(out));
+        const QString picture = TestSupport::SaveImage(dir.path(), "stage.png", TestSupport::MakePatternImage(40, 30));
+        const QString config = WriteConfiguration(dir.filePath("set-up.dat"), TestSupport::CoveringRoot(picture));
+        TestSupport::LockHolder other(out);
+        QVERIFY(other.waitUntilLocked());
+
+        QElapsedTimer timer;
+        timer.start();
+        const ExporterRun ended =
+            TestSupport::RunExporter({QStringLiteral("--wait"), QString::number(seconds), config, out});
+        const qint64 took = timer.elapsed();
+
+        QCOMPARE(ended.exitCode, 5);
+        QVERIFY2(took >= seconds * 1000, qPrintable(QString::number(took)));
+        QCOMPARE(ended.err, QStringLiteral("slicora-export: %1: The folder %2 was still held by another export, %3, "
+                                           "after %4 of waiting. No image was saved.\n")
+                                .arg(picture, out, other.holderText(),
+                                     seconds == 1 ? QStringLiteral("1 second") : QStringLiteral("0 seconds")));
+        QCOMPARE(ended.out, QStringLiteral("Sliced 0 of 1 picture: 0 files written into %1.\n").arg(out));
+        QCOMPARE(AllEntries(out), QStringList{".slicora.lock"});
+    }
+
+    // The window's export waits too, its progress dialog saying so and
+    // naming the holder; Cancel ends the wait as a cancel, "Stop waiting"
+    // with the holder named.
     void windowWaitsAndCanBeCancelled_data()
     {
-        QTest::addColumn<bool>("cancel");
-        QTest::addRow("until the other export ends") << false;
-        QTest::addRow("cancelled while waiting") << true;
+        QTest::addColumn<QString>("end"); // "release", "cancel" or "stop waiting"
+        QTest::addRow("until the other export ends") << "release";
+        QTest::addRow("cancelled while waiting") << "cancel";
+        QTest::addRow("stopped waiting") << "stop waiting";
     }
 
     void windowWaitsAndCanBeCancelled()
     {
-        QFETCH(bool, cancel);
+        QFETCH(QString, end);
+        const bool cancel = end != "release";
         CoveringFixture::Page p(QSize(40, 30));
         p.page.RefreshResult();
         QTemporaryDir out;
@@ -371,12 +440,22 @@ private Q_SLOTS:
         driver.setInterval(10);
         QObject::connect(&driver, &QTimer::timeout, [&] {
             auto* dialog = p.page.findChild<QProgressDialog*>();
-            if (seen || !dialog || !dialog->isVisible() || dialog->labelText() != ParallelExport::WaitingText())
+            if (seen || !dialog || !dialog->isVisible()
+                || dialog->labelText() != ParallelExport::WaitingText(other.holderText()))
+                return;
+            auto* stop = dialog->findChild<QPushButton*>(QStringLiteral("stopWaiting"));
+            if (!stop || !stop->isVisible())
                 return;
             seen = true;
             QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
-            if (cancel)
+            // Beside Cancel, inside the dialog.
+            QVERIFY(dialog->rect().contains(stop->geometry()));
+            QVERIFY(stop->geometry().right() < dialog->findChild<QPushButton*>()->geometry().left());
+            QCOMPARE(stop->y(), dialog->findChild<QPushButton*>()->y());
+            if (end == "cancel")
                 QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
+            else if (end == "stop waiting")
+                QTest::mouseClick(stop, Qt::LeftButton);
             else
                 other.release();
         });
@@ -387,7 +466,13 @@ private Q_SLOTS:
 
         QVERIFY(seen);
         QCOMPARE(saved, !cancel);
-        if (cancel) {
+        if (end == "stop waiting") {
+            QCOMPARE(boxes.texts(), QStringList{QStringLiteral("The folder %1 was held by another export, %2, when "
+                                                               "the wait for it was stopped. No image was saved.")
+                                                    .arg(out.path(), other.holderText())});
+            QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
+            QVERIFY(folderOpened.urls.isEmpty());
+        } else if (cancel) {
             QCOMPARE(boxes.texts(), QStringList{"The export was cancelled. No file was written."});
             QVERIFY(QDir(out.path()).entryList(QDir::Files).isEmpty());
             QVERIFY(folderOpened.urls.isEmpty());

@@ -10,9 +10,11 @@
 #include "engine/covering/CoveringConfiguration.h"
 #include "engine/covering/CoveringExport.h"
 #include "engine/covering/CoveringPatterns.h"
+#include "engine/export/ExportFolder.h"
 #include "engine/picture/FrameSequence.h"
 #include "engine/picture/PictureLoader.h"
 #include "engine/picture/StoppableLoad.h"
+#include "engine/platform/FolderHandle.h"
 #include "engine/platform/StopSignals.h"
 
 #include <QDir>
@@ -183,7 +185,14 @@ bool BatchExporter::stoppedWhileLoading()
 
 int BatchExporter::exportInto(const QJsonObject& i_Root, const QString& i_Picture, const QString& i_Folder)
 {
-    if (!QDir().mkpath(i_Folder) || !QFileInfo(i_Folder).isDir()) {
+    // OUTDIR, then the picture's folder as an entry of it, never through a
+    // link put in its place.
+    m_Folder = openOutput();
+    if (m_Folder && QDir::cleanPath(i_Folder) != QDir::cleanPath(m_Options.outputFolder)) {
+        ExportError error;
+        m_Folder = m_Folder->subfolder(QDir(m_Options.outputFolder).relativeFilePath(i_Folder), &error);
+    }
+    if (!m_Folder) {
         problem(QStringLiteral("The folder %1 could not be made: nothing was written.")
                     .arg(QDir::toNativeSeparators(i_Folder)));
         return ExitExportFailed;
@@ -233,14 +242,15 @@ int BatchExporter::writeRequest(const ParallelExport::Request& i_Request)
 {
     const int warned = m_Problems;
     const ExportReport report =
-        writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(i_Request, io_Progress); });
+        writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(held(i_Request), io_Progress); });
     if (report.noImages && m_Problems == warned)
         problem(QStringLiteral("No output image could be made with this set-up: nothing was written."));
     return exitCode(report);
 }
 
-int BatchExporter::writeVideo(const VideoExport::Request& i_Request)
+int BatchExporter::writeVideo(VideoExport::Request i_Request)
 {
+    i_Request.files = held(i_Request.files);
     const int warned = m_Problems;
     const int frames = i_Request.frames;
     const ExportReport report = writeFiles(
@@ -368,7 +378,7 @@ int BatchExporter::exportCanvas(QJsonObject i_Root, const QString& i_Picture, co
                                                  : Canvas::ExportRequest(read.setup, read.image, i_Folder);
     request.resume = m_Options.resume;
     const ExportReport report =
-        writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(request, io_Progress); });
+        writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(held(request), io_Progress); });
     return exitCode(report);
 }
 
@@ -376,7 +386,8 @@ int BatchExporter::exportPatterns(const QJsonObject& i_Root)
 {
     const QString& folder = m_Options.outputFolder;
     m_Step = QStringLiteral("Test patterns");
-    if (!QDir().mkpath(folder) || !QFileInfo(folder).isDir()) {
+    m_Folder = openOutput();
+    if (!m_Folder) {
         problem(QStringLiteral("The folder %1 could not be made: nothing was written.")
                     .arg(QDir::toNativeSeparators(folder)));
         return ExitExportFailed;
@@ -406,10 +417,29 @@ int BatchExporter::exportPatterns(const QJsonObject& i_Root)
             request.manifest->warnings = read.warnings;
     }
     const ExportReport report =
-        writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(request, io_Progress); });
+        writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(held(request), io_Progress); });
     print(m_Out, QStringLiteral("Test patterns: %1 written into %2.")
                      .arg(Counted(m_FilesWritten, "file", "files"), QDir::toNativeSeparators(folder)));
+    if (report.folderHeld)
+        return ExitFolderHeld;
     return m_Problems > 0 || !report.succeeded() ? ExitExportFailed : ExitSuccess;
+}
+
+ParallelExport::Request BatchExporter::held(ParallelExport::Request i_Request) const
+{
+    i_Request.waitSeconds = m_Options.waitSeconds;
+    i_Request.openedFolder = m_Folder;
+    return i_Request;
+}
+
+std::shared_ptr<ExportFolder> BatchExporter::openOutput()
+{
+    if (!m_Output) {
+        QString ignored;
+        FolderHandle::MakePath(m_Options.outputFolder, &ignored);
+        m_Output = std::make_shared<ExportFolder>(m_Options.outputFolder);
+    }
+    return m_Output->problem().isEmpty() ? m_Output : nullptr;
 }
 
 PictureLoader::Result BatchExporter::loadPicture(const QString& i_Path)
@@ -422,6 +452,8 @@ PictureLoader::Result BatchExporter::loadPicture(const QString& i_Path)
 int BatchExporter::exitCode(const ExportReport& i_Report)
 {
     m_FramesComplete = i_Report.framesComplete;
+    if (i_Report.folderHeld)
+        return ExitFolderHeld;
     if (i_Report.stoppedAtFrame >= 0)
         return ExitPicture;
     return m_Problems > 0 ? ExitExportFailed : ExitSuccess;
@@ -431,7 +463,6 @@ ExportReport BatchExporter::writeFiles(const std::function<ExportReport(Progress
                                        const std::function<QString(const ProgressToken&)>& i_Status)
 {
     const QString writing = m_Step + QStringLiteral(": writing files...");
-    const QString waiting = m_Step + QStringLiteral(": ") + WaitingText();
     m_Progress.show(writing);
     ProgressToken progress;
     StopSignals::AlsoSet(&progress.cancel);
@@ -447,7 +478,8 @@ ExportReport BatchExporter::writeFiles(const std::function<ExportReport(Progress
         while (!finishedChanged.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished; })) {
             if (progress.waiting.load() != shownWaiting) {
                 shownWaiting = !shownWaiting;
-                m_Progress.show(shownWaiting ? waiting : writing);
+                m_Progress.show(shownWaiting ? m_Step + QStringLiteral(": ") + WaitingText(progress.holder())
+                                             : writing);
             }
             const QString status = i_Status && !shownWaiting ? i_Status(progress) : QString();
             if (status != shownStatus) {

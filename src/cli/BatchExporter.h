@@ -17,6 +17,7 @@
 #include "engine/video/VideoExport.h"
 #include "engine/video/VideoPicture.h"
 
+class ExportFolder;
 class FrameSequence;
 
 namespace BatchExport {
@@ -40,6 +41,9 @@ private:
     // Tells a stop signal that came while the picture loaded.
     bool stoppedWhileLoading();
     int exportPatterns(const QJsonObject& i_Root);
+    // OUTDIR, made where missing and opened the first time, then held for the
+    // run; null where it cannot be.
+    std::shared_ptr<ExportFolder> openOutput();
     // The picture's loading for reading the set-up: a sequence's first
     // frame, a video's first.
     PictureLoader::Result loadPicture(const QString& i_Path);
@@ -48,7 +52,7 @@ private:
     int exportVideo(const QJsonObject& i_Root, const QString& i_Video, const VideoSettings& i_Stored);
     // Writes the request the page's set-up makes, then tells what it wrote.
     int writeRequest(const ParallelExport::Request& i_Request);
-    int writeVideo(const VideoExport::Request& i_Request);
+    int writeVideo(VideoExport::Request i_Request);
     // A wrong command line found once the configuration is read.
     int usageError(const QString& i_Error);
     // What the user should know that is no problem: printed as a problem is,
@@ -61,6 +65,9 @@ private:
     // i_Status, where given, is the progress line's text while it writes.
     ExportReport writeFiles(const std::function<ExportReport(ProgressToken*)>& i_Export,
                             const std::function<QString(const ProgressToken&)>& i_Status = nullptr);
+    // i_Request as the options say it waits for the folder, in the folder
+    // opened for it.
+    ParallelExport::Request held(ParallelExport::Request i_Request) const;
     void filesWritten(const QStringList& i_Images, const QString& i_Manifest);
     // One problem on the error stream: its text, then its detail, each line
     // after the first indented.
@@ -72,6 +79,8 @@ private:
     TerminalProgress m_Progress;
     Options m_Options;
     std::shared_ptr<FrameSequence> m_Sequence; // --sequence's frames
+    std::shared_ptr<ExportFolder> m_Output; // OUTDIR, opened once for the run
+    std::shared_ptr<ExportFolder> m_Folder; // where the current picture's files go: OUTDIR or a folder of it
     // A video's export: the video, its first frame for the set-up, how its
     // frames are written.
     struct Video

@@ -24,6 +24,7 @@ const QString kPatternOption = QStringLiteral("pattern");
 const QString kSequenceOption = QStringLiteral("sequence");
 const QString kFramesOption = QStringLiteral("frames");
 const QString kResumeOption = QStringLiteral("resume");
+const QString kWaitOption = QStringLiteral("wait");
 // A video's.
 const QString kVideoOption = QStringLiteral("video");
 const QString kCodecOption = QStringLiteral("codec");
@@ -102,6 +103,10 @@ void AddOptions(QCommandLineParser& io_Parser)
         {kPatternOption,
          QStringLiteral("Write a test pattern for every output instead of slicing a picture, under the names "
                         "the picture's files would have; no picture is needed.")},
+        {kWaitOption,
+         QStringLiteral("Wait at most SECONDS (0: not at all) for another export that is writing into the same "
+                        "folder, instead of as long as it does."),
+         QStringLiteral("SECONDS")},
         {kBlendOption, QStringLiteral("Blend the overlaps of the covering page's outputs, whatever the configuration "
                                       "says (its curve, gamma, black level and masks are kept).")},
         {kNoBlendOption, QStringLiteral("Do not blend the covering page's outputs, whatever the configuration says.")},
@@ -280,6 +285,13 @@ ParsedCommandLine ParseCommandLine(const QStringList& i_Arguments)
     options.resume = parser.isSet(kResumeOption);
     if (options.resume && !parser.isSet(kSequenceOption))
         return UsageError(QStringLiteral("--resume needs --sequence."));
+    if (parser.isSet(kWaitOption)) {
+        static const QRegularExpression seconds(QStringLiteral("^\\d{1,9}$"));
+        if (parser.values(kWaitOption).size() > 1 || !seconds.match(parser.value(kWaitOption)).hasMatch())
+            return UsageError(QStringLiteral("--wait takes a whole number of seconds, 0 or more, not \"%1\".")
+                                  .arg(parser.value(kWaitOption)));
+        options.waitSeconds = parser.value(kWaitOption).toInt();
+    }
     if (parser.isSet(kQualityOption)) {
         const QStringList values = parser.values(kQualityOption);
         if (values.size() > 1)
@@ -332,13 +344,15 @@ QString HelpText()
     const QString text = parser.helpText();
     // The parser's own first line names the binary's path and no option.
     return QStringLiteral("Usage: slicora-export [--covering | --canvas] [--image PICTURE]... [--quality N] "
-                          "[--blend | --no-blend] CONFIG.dat OUTDIR\n"
+                          "[--blend | --no-blend] [--wait SECONDS] CONFIG.dat OUTDIR\n"
                           "       slicora-export --sequence FOLDER|PATTERN [--frames FIRST-LAST] [--resume] "
-                          "[--covering | --canvas] [--quality N] [--blend | --no-blend] CONFIG.dat OUTDIR\n"
+                          "[--covering | --canvas] [--quality N] [--blend | --no-blend] [--wait SECONDS] CONFIG.dat "
+                          "OUTDIR\n"
                           "       slicora-export --video CLIP [--codec C] [--crf N | --bitrate R [--cbr]] [--preset P] "
                           "[--gop N] [--audio A] [--frames FIRST-LAST | --time START-END] [--covering | --canvas] "
-                          "[--quality N] [--blend | --no-blend] CONFIG.dat OUTDIR\n"
-                          "       slicora-export --pattern [--covering | --canvas] [--quality N] CONFIG.dat OUTDIR\n")
+                          "[--quality N] [--blend | --no-blend] [--wait SECONDS] CONFIG.dat OUTDIR\n"
+                          "       slicora-export --pattern [--covering | --canvas] [--quality N] [--wait SECONDS] "
+                          "CONFIG.dat OUTDIR\n")
         + text.mid(text.indexOf(QLatin1Char('\n')) + 1)
         + QStringLiteral(
             "\n"
@@ -379,6 +393,7 @@ QString HelpText()
             "  2  the command line is wrong\n"
             "  3  the configuration file cannot be read or is not a configuration\n"
             "  4  a picture cannot be loaded, a video or a sequence's frame cannot be read, or none is named\n"
+            "  5  another export held the output folder for longer than --wait allows\n"
             "When several pictures fail, the status is that of the first failure.\n");
 }
 

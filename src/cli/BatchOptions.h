@@ -16,6 +16,7 @@ enum ExitCode {
     ExitUsage = 2,         // the command line is wrong
     ExitConfiguration = 3, // the configuration file cannot be read or is not one
     ExitPicture = 4,       // a picture cannot be loaded, a video or a sequence's frame cannot be read, or none is named
+    ExitFolderHeld = 5,    // another export held the output folder for longer than --wait allows
     // 10 to 13 and 130 are slicora-slurm's own: no status of this program may take them.
 };
 
@@ -37,6 +38,7 @@ struct Options
     std::optional<int> firstFrame; // --frames FIRST-LAST: the numbers kept
     std::optional<int> lastFrame;
     bool resume = false;  // --resume: frames whose files are in place are not made again
+    std::optional<int> waitSeconds; // --wait: for a folder another export holds; none: as long as it does
 
     // A video's export: the video, and what shapes its files where the
     // configuration's own settings are not to be taken. Each is given only

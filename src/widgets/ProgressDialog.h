@@ -15,8 +15,9 @@ class QWidget;
 namespace ProgressDialog {
 
 // Runs i_Work in a thread of its own while a modal progress dialog with a
-// Cancel button shows io_Progress.done out of i_Total (or WaitingText() while
-// io_Progress.waiting is set); the caller's event loop keeps running
+// Cancel button shows io_Progress.done out of i_Total (or WaitingText(), with
+// the holder, while io_Progress.waiting is set, and a "Stop waiting" button
+// that sets io_Progress.stopWaiting); the caller's event loop keeps running
 // meanwhile, so the window repaints. The dialog appears only when the work
 // lasts more than a moment. i_Status, when given, is asked as the dialog is
 // updated for a line under the label (frames done, their rate, time left).

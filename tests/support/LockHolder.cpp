@@ -4,6 +4,9 @@
 
 #include <QDir>
 
+#include <pwd.h>
+#include <unistd.h>
+
 namespace TestSupport {
 
 LockHolder::LockHolder(const QString& i_Folder)
@@ -26,6 +29,14 @@ bool LockHolder::waitUntilLocked()
             return false;
     }
     return m_Process.readLine() == "locked\n";
+}
+
+QString LockHolder::holderText() const
+{
+    const passwd* user = ::getpwuid(::getuid());
+    return QStringLiteral("process %1 (flock) of user %2")
+        .arg(m_Process.processId())
+        .arg(user ? QString::fromLocal8Bit(user->pw_name) : QString::number(::getuid()));
 }
 
 void LockHolder::release()

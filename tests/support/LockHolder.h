@@ -17,6 +17,9 @@ public:
 
     // Waits until the lock is held; false if it never was.
     bool waitUntilLocked();
+    // The holder as an export waiting for it names it: "process 4242
+    // (flock) of user root".
+    QString holderText() const;
     void release();
 
 private:

@@ -13,7 +13,7 @@
 namespace Canvas {
 
 // The picture as the screen is composed from it: the cropped part of the
-// loaded picture i_Picture, in 32-bit ARGB, sharing its pixels.
+// loaded picture i_Picture, in 32-bit ARGB or RGB, sharing its pixels.
 QImage ScreenPicture(const Setup& i_Setup, const QImage& i_Picture);
 
 // Output i_Output's image, from the set-up and the screen picture alone; a

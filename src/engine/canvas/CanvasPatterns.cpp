@@ -2,7 +2,7 @@
 
 #include "engine/canvas/CanvasExport.h"
 #include "engine/canvas/CanvasPlan.h"
-#include "engine/layout/OutputRotation.h"
+#include "engine/pattern/PatternCut.h"
 #include "engine/pattern/PatternExport.h"
 
 #include <memory>
@@ -164,14 +164,17 @@ ParallelExport::Request PatternExportRequest(const Setup& i_Setup, const QString
     request.folder = i_Folder;
     const CanvasExport::OutputFilePlan files = PlanFiles(i_Setup);
     request.refusals = files.problems;
-    const auto setup = std::make_shared<const Setup>(i_Setup);
+    QVector<Pattern::PatternCut::Part> parts;
     for (const CanvasExport::OutputFile& file : files.files) {
-        const int output = file.output;
-        const QString fileName = file.fileName;
-        request.jobs.append(OutputRotation::OutputJob(
-            fileName, [setup, output, fileName] { return Pattern::Render(PatternFrame(*setup, output, fileName)); },
-            i_Setup.outputs.at(output).rect.size(), i_Setup.quality, i_Setup.outputs.at(output).rotation));
+        const Output& output = i_Setup.outputs.at(file.output);
+        Pattern::PatternCut::Part part;
+        part.output = Pattern::PatternOutput(file.fileName, output.rect.size(), output.rotation);
+        part.output.planIndex = file.output;
+        part.frame = PatternFrame(i_Setup, file.output, file.fileName);
+        parts.append(part);
     }
+    if (!parts.isEmpty())
+        request.cut = std::make_shared<const Pattern::PatternCut>(parts);
     request.quality = i_Setup.quality;
     request.picturePath = i_Setup.picturePath;
     request.manifest = Pattern::PatternManifest(ExportManifest(i_Setup, QSize(0, 0), files));

@@ -105,6 +105,8 @@ QImage RenderSamples(const QImage& i_Picture, const ScreenLayout& i_Layout, cons
     const bool fixedPoint = scaling.UsesFixedPoint();
 
     const int width = partX1 - partX0;
+    // RGB32 read as ARGB32, as its conversion would make it.
+    const QRgb opaque = i_Picture.format() == QImage::Format_RGB32 ? 0xff000000u : 0u;
     QImage layer(width, qMin(kBandRows, partY1 - partY0), QImage::Format_ARGB32);
     QImage stretched;
     if (!scaling.IsIdentity())
@@ -122,8 +124,9 @@ QImage RenderSamples(const QImage& i_Picture, const ScreenLayout& i_Layout, cons
                 reinterpret_cast<const QRgb*>(i_Picture.constScanLine(rows.floating.at(row)));
             const bool rowFast = fixedPoint && rows.fastOk.at(row);
             for (int i = 0; i < width; ++i) {
-                target[i] = rowFast && columns.fastOk.at(i) ? fastLine[columns.fast.at(i)]
-                                                            : floatingLine[columns.floating.at(i)];
+                target[i] = opaque
+                    | (rowFast && columns.fastOk.at(i) ? fastLine[columns.fast.at(i)]
+                                                       : floatingLine[columns.floating.at(i)]);
             }
         }
         QImage bandLayer = ConstRegion(layer, 0, 0, width, bandRows);
@@ -286,7 +289,7 @@ QPoint NearestScaling::SourcePixel(int i_X, int i_Y) const
 
 QImage ScreenPicture(const QImage& i_Picture)
 {
-    if (i_Picture.isNull() || i_Picture.format() == QImage::Format_ARGB32)
+    if (i_Picture.isNull() || i_Picture.format() == QImage::Format_ARGB32 || i_Picture.format() == QImage::Format_RGB32)
         return i_Picture;
     return i_Picture.convertToFormat(QImage::Format_ARGB32);
 }

@@ -65,7 +65,9 @@ private:
     double m_Dy = 0.0;
 };
 
-// The picture as the screen is composed from it: 32-bit ARGB.
+// The picture as the screen is composed from it: 32-bit ARGB, or 32-bit RGB
+// as it is (read as opaque ARGB), so that the largest picture is not held
+// twice.
 QImage ScreenPicture(const QImage& i_Picture);
 
 // The pixels i_Rect of the screen image, exactly as cutting them out of the

@@ -259,11 +259,19 @@ void ApplyBlend(QImage& io_Image, const OutputBlend& i_Blend, bool i_Ramps)
 
 QImage BlendMask(const OutputBlend& i_Blend)
 {
-    QImage mask(i_Blend.columns.size(), i_Blend.rows.size(), QImage::Format_Grayscale8);
+    return BlendMaskRect(i_Blend, QRect(0, 0, i_Blend.columns.size(), i_Blend.rows.size()));
+}
+
+QImage BlendMaskRect(const OutputBlend& i_Blend, const QRect& i_Rect)
+{
+    const QRect part = i_Rect.intersected(QRect(0, 0, i_Blend.columns.size(), i_Blend.rows.size()));
+    if (part != i_Rect || part.isEmpty())
+        return QImage();
+    QImage mask(part.size(), QImage::Format_Grayscale8);
     if (mask.isNull())
         return mask;
-    const QVector<double> columnFactors = Factors(i_Blend.columns, i_Blend.gamma);
-    const QVector<double> rowFactors = Factors(i_Blend.rows, i_Blend.gamma);
+    const QVector<double> columnFactors = Factors(i_Blend.columns.mid(part.left(), part.width()), i_Blend.gamma);
+    const QVector<double> rowFactors = Factors(i_Blend.rows.mid(part.top(), part.height()), i_Blend.gamma);
     for (int y = 0; y < mask.height(); ++y) {
         uchar* line = mask.scanLine(y);
         for (int x = 0; x < mask.width(); ++x)

@@ -100,6 +100,8 @@ void ApplyBlend(QImage& io_Image, const OutputBlend& i_Blend, bool i_Ramps);
 // The grey mask of an output: 255 times the factor, 255 where it is not
 // blended. Null when it cannot be allocated.
 QImage BlendMask(const OutputBlend& i_Blend);
+// The part i_Rect of it, the same pixels as that part of the whole.
+QImage BlendMaskRect(const OutputBlend& i_Blend, const QRect& i_Rect);
 
 // "<name>_mask.png" for the file "<name>.png".
 QString BlendMaskFileName(const QString& i_FileName);

@@ -77,8 +77,10 @@ PictureCut::PictureCut(const Setup& i_Setup, const QSize& i_Loaded)
 
 QImage PictureCut::renderRect(const Frame& i_Frame, int i_Output, const QRect& i_Rect) const
 {
-    return renderPart(i_Frame, m_Outputs.at(i_Output).planIndex, i_Rect,
-                      m_Setup.blend.masks ? PartBlend::BlackLevel : PartBlend::Whole);
+    const Output& output = m_Outputs.at(i_Output);
+    if (output.content == Content::Mask)
+        return BlendMaskRect(m_Plan.outputs.at(output.planIndex).blend, i_Rect);
+    return renderPart(i_Frame, output.planIndex, i_Rect, m_Setup.blend.masks ? PartBlend::BlackLevel : PartBlend::Whole);
 }
 
 bool PictureCut::rendersParts(int i_Index) const
@@ -124,11 +126,6 @@ std::optional<QRect> PictureCut::plainPart(int i_Output, bool i_Opaque) const
         return std::nullopt;
     const QMargins crop = AppliedCrop(m_Setup);
     return QRect(crop.left() + record.imgX1, crop.top() + record.imgY1, record.outWidth, record.outHeight);
-}
-
-QImage PictureCut::renderStill(const Frame&, int i_Output) const
-{
-    return BlendMask(m_Plan.outputs.at(m_Outputs.at(i_Output).planIndex).blend);
 }
 
 } // namespace Covering

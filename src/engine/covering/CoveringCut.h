@@ -29,7 +29,6 @@ public:
     // A frame's working picture placed; null, with a Memory error, where it
     // cannot be prepared for want of memory.
     Frame prepare(const QImage& i_Loaded, ExportError* o_Error) const override;
-    QImage renderStill(const Frame& i_Frame, int i_Output) const override;
     std::optional<QRect> plainPart(int i_Output, bool i_Opaque) const override;
 
     // How much of its blend a part is given.

@@ -1,6 +1,6 @@
 #include "engine/covering/CoveringPatterns.h"
 
-#include "engine/layout/OutputRotation.h"
+#include "engine/pattern/PatternCut.h"
 #include "engine/pattern/PatternExport.h"
 
 #include <memory>
@@ -71,14 +71,17 @@ ParallelExport::Request PatternExportRequest(const Setup& i_Setup, const QString
         request.refusals = plan->refusals;
         return request;
     }
-    const auto setup = std::make_shared<const Setup>(i_Setup);
-    request.jobs.reserve(plan->outputs.size());
+    QVector<Pattern::PatternCut::Part> parts;
     for (int index = 0; index < plan->outputs.size(); ++index) {
-        request.jobs.append(OutputRotation::OutputJob(
-            plan->outputs.at(index).fileName,
-            [setup, plan, index] { return Pattern::Render(PatternFrame(*setup, *plan, index)); },
-            plan->outputs.at(index).screenRect.size(), i_Setup.quality, i_Setup.outputRotation));
+        const PlannedOutput& planned = plan->outputs.at(index);
+        Pattern::PatternCut::Part part;
+        part.output = Pattern::PatternOutput(planned.fileName, planned.screenRect.size(), i_Setup.outputRotation);
+        part.output.planIndex = index;
+        part.frame = PatternFrame(i_Setup, *plan, index);
+        parts.append(part);
     }
+    if (!parts.isEmpty())
+        request.cut = std::make_shared<const Pattern::PatternCut>(parts);
     request.quality = i_Setup.quality;
     request.picturePath = i_Setup.picturePath;
     request.manifest = Pattern::PatternManifest(plan->manifest);

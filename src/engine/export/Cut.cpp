@@ -2,7 +2,6 @@
 
 #include "engine/layout/OutputRotation.h"
 
-#include <QRgb>
 
 
 Cut::~Cut() = default;
@@ -10,11 +9,6 @@ Cut::~Cut() = default;
 QSize Cut::Output::size() const
 {
     return rotation == 90 || rotation == 270 ? frameSize.transposed() : frameSize;
-}
-
-QImage Cut::renderStill(const Frame&, int) const
-{
-    return QImage();
 }
 
 std::optional<QRect> Cut::plainPart(int, bool) const
@@ -47,46 +41,6 @@ namespace {
 // part of the frame, so that beside the band only a slice of it is held.
 constexpr int kTurnedSliceRows = 32;
 
-// i_Slice (of the frame, ARGB32 or RGB32) turned by i_Degrees into rows
-// i_First onward of io_Band. Quarter turns go a few of the slice's rows at
-// a time, which stay in the cache while every band row takes its pixels.
-void TurnInto(const QImage& i_Slice, int i_Degrees, QImage& io_Band, int i_First)
-{
-    const int width = i_Slice.width();
-    const int height = i_Slice.height();
-    const QRgb* pixels = reinterpret_cast<const QRgb*>(i_Slice.constBits());
-    const qsizetype stride = i_Slice.bytesPerLine() / 4;
-    QRgb* band = reinterpret_cast<QRgb*>(io_Band.bits());
-    const qsizetype bandStride = io_Band.bytesPerLine() / 4;
-    if (i_Degrees == 180) {
-        for (int y = 0; y < height; ++y) {
-            const QRgb* from = pixels + (height - 1 - y) * stride;
-            QRgb* to = band + (i_First + y) * bandStride;
-            for (int x = 0; x < width; ++x)
-                to[x] = from[width - 1 - x];
-        }
-        return;
-    }
-    constexpr int kBlock = 16;
-    for (int top = 0; top < height; top += kBlock) {
-        const int end = qMin(top + kBlock, height);
-        for (int y = 0; y < width; ++y) {
-            QRgb* to = band + (i_First + y) * bandStride;
-            if (i_Degrees == 90) {
-                // Band row y is slice column width - 1 - y, read from the top.
-                const QRgb* from = pixels + (width - 1 - y);
-                for (int x = top; x < end; ++x)
-                    to[x] = from[x * stride];
-            } else {
-                // Band row y is slice column y, read from the bottom.
-                const QRgb* from = pixels + (height - 1) * stride + y;
-                for (int x = top; x < end; ++x)
-                    to[x] = from[-x * stride];
-            }
-        }
-    }
-}
-
 } // namespace
 
 ExportError Cut::renderBand(const Frame& i_Frame, int i_Output, int i_First, int i_Count, QImage* o_Band,
@@ -103,14 +57,15 @@ ExportError Cut::renderBand(const Frame& i_Frame, int i_Output, int i_First, int
         const int count = qMin(kTurnedSliceRows, i_Count - first);
         const QImage slice =
             renderRect(i_Frame, i_Output, TurnedBandRect(output.frameSize, degrees, i_First + first, count));
-        if (slice.isNull() || slice.depth() != 32)
+        if (slice.isNull())
             return ExportError::Memory(i_Path);
         if (band.isNull()) {
             band = QImage(output.size().width(), i_Count, slice.format());
             if (band.isNull())
                 return ExportError::Memory(i_Path);
         }
-        TurnInto(slice, degrees, band, first);
+        if (!OutputRotation::TurnInto(slice, degrees, band, first))
+            return ExportError::Memory(i_Path);
     }
     *o_Band = band;
     return ExportError();

@@ -20,13 +20,14 @@
 //
 // Each output is cut a band of rows at a time, in the output's final
 // orientation: a turned output's band is made from the matching columns of
-// its unturned frame, a slice at a time, so no output is ever held whole.
+// its unturned frame, a slice at a time, so no output is ever held whole,
+// whatever it shows (the picture, a blend mask, a test pattern).
 class Cut
 {
 public:
     enum class Content {
-        Picture, // cut from each source frame, a band at a time
-        Mask,    // a still made whole once (a blend mask)
+        Picture, // cut from each source frame
+        Mask,    // a still written once for all frames (a blend mask, grey)
     };
 
     struct Output
@@ -56,12 +57,10 @@ public:
     virtual Frame prepare(const QImage& i_Source, ExportError* o_Error) const = 0;
 
     // Rows i_First to i_First + i_Count - 1 of output i_Output's file, cut
-    // from i_Frame, as an image of i_Count rows. A Memory error for i_Path
-    // where it cannot be allocated.
+    // from i_Frame, as an image of i_Count rows (32 bits per pixel; 8, grey,
+    // for a mask). A Memory error for i_Path where it cannot be allocated.
     ExportError renderBand(const Frame& i_Frame, int i_Output, int i_First, int i_Count, QImage* o_Band,
                            const QString& i_Path) const;
-    // The whole unturned frame of a still output.
-    virtual QImage renderStill(const Frame& i_Frame, int i_Output) const;
 
     // Where output i_Output's file is exactly a part of the loaded frame,
     // pixel for pixel (1:1, nothing blended or turned, no background

@@ -1,16 +1,16 @@
 #include "engine/export/ExportFolder.h"
 
+#include "engine/platform/FolderHandle.h"
 #include "engine/platform/FolderLock.h"
-#include "engine/platform/ReplaceFile.h"
-#include "engine/platform/SameFile.h"
 #include "engine/platform/StartWriteback.h"
+#include "engine/shared/ProgressToken.h"
 
 #include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <QRandomGenerator>
 #include <QRegularExpression>
 
+#include <cerrno>
 #include <chrono>
 #include <thread>
 
@@ -28,6 +28,21 @@ QString NewTemporaryName()
     for (int i = 0; i < 12; ++i)
         name += QLatin1Char(kCharacters[QRandomGenerator::global()->bounded(36)]);
     return name + QLatin1String(kTemporarySuffix);
+}
+
+// The program's own temporary files: ".slicora-", twelve letters or digits,
+// ".tmp".
+bool IsTemporaryFileName(const QString& i_Name)
+{
+    static const QRegularExpression pattern(QStringLiteral("^\\.slicora-[a-z0-9]{12}\\.tmp$"));
+    return pattern.match(i_Name).hasMatch();
+}
+
+bool IsPlainName(const QString& i_Name)
+{
+    return !i_Name.isEmpty() && i_Name != QLatin1String(".") && i_Name != QLatin1String("..")
+        && !i_Name.contains(QLatin1Char('/')) && !i_Name.contains(QDir::separator())
+        && !i_Name.contains(QChar(0));
 }
 
 } // namespace
@@ -81,26 +96,19 @@ private:
     QString m_Problem;
 };
 
-namespace {
-
-// The program's own temporary files: ".slicora-", twelve letters or digits,
-// ".tmp".
-bool IsTemporaryFileName(const QString& i_Name)
-{
-    static const QRegularExpression pattern(QStringLiteral("^\\.slicora-[a-z0-9]{12}\\.tmp$"));
-    return pattern.match(i_Name).hasMatch();
-}
-
-bool IsPlainName(const QString& i_Name)
-{
-    return !i_Name.isEmpty() && i_Name != QLatin1String(".") && i_Name != QLatin1String("..")
-        && !i_Name.contains(QLatin1Char('/')) && !i_Name.contains(QDir::separator());
-}
-
-} // namespace
-
 ExportFolder::ExportFolder(const QString& i_Path)
     : m_Path(i_Path)
+{
+    QString problem;
+    std::unique_ptr<FolderHandle> handle = FolderHandle::Open(i_Path, &problem, &m_Missing);
+    m_Handle = std::move(handle);
+    if (!m_Handle)
+        m_OpenProblem = problem;
+}
+
+ExportFolder::ExportFolder(const QString& i_Path, std::shared_ptr<const FolderHandle> i_Handle)
+    : m_Path(i_Path)
+    , m_Handle(std::move(i_Handle))
 {
 }
 
@@ -108,76 +116,151 @@ ExportFolder::~ExportFolder() = default;
 
 QString ExportFolder::filePath(const QString& i_Name) const
 {
-    return m_Path + QLatin1Char('/') + i_Name;
+    return m_Path.endsWith(QLatin1Char('/')) ? m_Path + i_Name : m_Path + QLatin1Char('/') + i_Name;
 }
 
-bool ExportFolder::lock(const std::atomic<bool>& i_Cancel, std::atomic<bool>& io_Waiting, QString* o_Problem)
+QString ExportFolder::problem() const
+{
+    if (m_Handle)
+        return QString();
+    if (m_Missing || m_OpenProblem == SystemErrorText(ENOTDIR))
+        return QStringLiteral("The folder %1 does not exist. No image was saved.").arg(QDir::toNativeSeparators(m_Path));
+    return QStringLiteral("Nothing can be written into the folder %1: %2. No image was saved.")
+        .arg(QDir::toNativeSeparators(m_Path), m_OpenProblem);
+}
+
+bool ExportFolder::lock(ProgressToken& io_Progress, std::optional<int> i_WaitSeconds, QString* o_Problem,
+                        bool* o_Held)
 {
     o_Problem->clear();
-    if (!QFileInfo(m_Path).isDir()) {
-        *o_Problem = QStringLiteral("The folder %1 does not exist. No image was saved.")
-                         .arg(QDir::toNativeSeparators(m_Path));
+    if (o_Held)
+        *o_Held = false;
+    if (!m_Handle) {
+        *o_Problem = problem();
         return false;
     }
     m_Lock = std::make_unique<FolderLock>();
-    const QString lockFile = filePath(QLatin1String(kLockFileName));
+    const auto started = std::chrono::steady_clock::now();
+    const QString folder = QDir::toNativeSeparators(m_Path);
     for (;;) {
-        if (i_Cancel.load()) {
-            io_Waiting.store(false);
+        if (io_Progress.cancel.load()) {
+            io_Progress.waiting.store(false);
             return false;
         }
         QString problem;
-        switch (m_Lock->tryLock(lockFile, &problem)) {
+        QString holder;
+        switch (m_Lock->tryLock(*m_Handle, QLatin1String(kLockFileName), &problem, &holder)) {
         case FolderLock::Attempt::Locked:
         case FolderLock::Attempt::Unsupported:
-            io_Waiting.store(false);
+            io_Progress.waiting.store(false);
             return true;
         case FolderLock::Attempt::Foreign:
-            io_Waiting.store(false);
+            io_Progress.waiting.store(false);
             *o_Problem = QStringLiteral("The folder %1 holds a link, folder or special file named %2, a name the "
                                         "program keeps for its own lock file while it exports. Remove it and "
                                         "export again. No image was saved.")
-                             .arg(QDir::toNativeSeparators(m_Path), QLatin1String(kLockFileName));
+                             .arg(folder, QLatin1String(kLockFileName));
             return false;
         case FolderLock::Attempt::Failed:
-            io_Waiting.store(false);
+            io_Progress.waiting.store(false);
             *o_Problem = QStringLiteral("Nothing can be written into the folder %1: %2. No image was saved.")
-                             .arg(QDir::toNativeSeparators(m_Path), problem);
+                             .arg(folder, problem);
             return false;
-        case FolderLock::Attempt::Busy:
-            io_Waiting.store(true);
+        case FolderLock::Attempt::Busy: {
+            io_Progress.setHolder(holder);
+            const bool stopped = io_Progress.stopWaiting.load();
+            const auto waited = std::chrono::steady_clock::now() - started;
+            if (stopped || (i_WaitSeconds && waited >= std::chrono::seconds(*i_WaitSeconds))) {
+                io_Progress.waiting.store(false);
+                if (o_Held)
+                    *o_Held = true;
+                const QString by = holder.isEmpty() ? QString() : QStringLiteral(", ") + holder + QLatin1Char(',');
+                *o_Problem = stopped
+                    ? QStringLiteral("The folder %1 was held by another export%2 when the wait for it was stopped. "
+                                     "No image was saved.")
+                          .arg(folder, by)
+                    : QStringLiteral("The folder %1 was still held by another export%2 after %3 of waiting. "
+                                     "No image was saved.")
+                          .arg(folder, by,
+                               *i_WaitSeconds == 1 ? QStringLiteral("1 second")
+                                                   : QStringLiteral("%1 seconds").arg(*i_WaitSeconds));
+                return false;
+            }
+            io_Progress.waiting.store(true);
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
             break;
         }
+        }
     }
+}
+
+void ExportFolder::unlock()
+{
+    m_Lock.reset();
 }
 
 bool ExportFolder::removeLeftovers(const QString& i_Stale, const QString& i_Keep, QString* o_Problem)
 {
     o_Problem->clear();
-    const QFileInfoList entries =
-        QDir(m_Path).entryInfoList({QLatin1String(kTemporaryPrefix) + QLatin1Char('*')},
-                                   QDir::Files | QDir::Hidden | QDir::NoSymLinks);
-    for (const QFileInfo& entry : entries) {
-        if (IsTemporaryFileName(entry.fileName()) && !entry.isSymLink() && !IsSameFile(i_Keep, entry.filePath()))
-            QFile::remove(entry.filePath());
-    }
-
-    const QFileInfo stale(filePath(i_Stale));
-    if (!stale.isSymLink() && (!stale.exists() || stale.isDir()))
+    if (!m_Handle)
         return true;
-    QFile file(stale.filePath());
-    if (file.remove())
+    for (const QString& name : m_Handle->names()) {
+        if (!IsTemporaryFileName(name) || !m_Handle->entry(name).file || m_Handle->holdsFile(name, i_Keep))
+            continue;
+        QString ignored;
+        m_Handle->remove(name, &ignored);
+    }
+    if (i_Stale.isEmpty())
+        return true;
+    const FolderHandle::Entry stale = m_Handle->entry(i_Stale);
+    if (!stale.exists || stale.folder)
+        return true;
+    QString problem;
+    if (m_Handle->remove(i_Stale, &problem))
         return true;
     *o_Problem = QStringLiteral("The manifest %1 of an earlier export could not be removed (%2). It would describe "
                                 "files this export replaces, so no image was saved.")
-                     .arg(QDir::toNativeSeparators(stale.filePath()), file.errorString());
+                     .arg(QDir::toNativeSeparators(filePath(i_Stale)), problem);
     return false;
 }
 
-ExportFolder::File::File(std::unique_ptr<QFile> i_File, const QString& i_Target)
-    : m_File(std::move(i_File))
+std::shared_ptr<const FolderHandle> ExportFolder::holderOf(const QString& i_Name, QString* o_Entry) const
+{
+    const QStringList parts = i_Name.split(QLatin1Char('/'));
+    std::shared_ptr<const FolderHandle> folder = m_Handle;
+    for (int i = 0; folder && i < parts.size(); ++i) {
+        if (!IsPlainName(parts.at(i)))
+            return nullptr;
+        if (i + 1 == parts.size())
+            break;
+        QString ignored;
+        folder = folder->folder(parts.at(i), false, &ignored);
+    }
+    *o_Entry = parts.last();
+    return folder;
+}
+
+bool ExportFolder::holdsFile(const QString& i_Name) const
+{
+    QString entry;
+    const std::shared_ptr<const FolderHandle> folder = holderOf(i_Name, &entry);
+    return folder && folder->entry(entry).file;
+}
+
+bool ExportFolder::wouldReplace(const QString& i_Name, const QString& i_File) const
+{
+    QString entry;
+    const std::shared_ptr<const FolderHandle> folder = holderOf(i_Name, &entry);
+    return folder && folder->holdsFile(entry, i_File);
+}
+
+ExportFolder::File::File(std::shared_ptr<const FolderHandle> i_Folder, std::unique_ptr<QFile> i_File,
+                         const QString& i_Temporary, const QString& i_Name, const QString& i_Target)
+    : m_Folder(std::move(i_Folder))
+    , m_File(std::move(i_File))
     , m_Device(std::make_unique<Device>(*m_File))
+    , m_Temporary(i_Temporary)
+    , m_Name(i_Name)
     , m_Target(i_Target)
 {
 }
@@ -204,20 +287,17 @@ ExportError ExportFolder::File::commit()
     m_Open = false;
     QString problem = m_Device->problem();
     m_Device->close();
-    const QString temporary = m_File->fileName();
-    if (problem.isEmpty()) {
-        const QFileInfo replaced(m_Target);
-        if (replaced.exists() || replaced.isSymLink())
-            StartWriteback(*m_File);
-    }
+    if (problem.isEmpty() && m_Folder->entry(m_Name).exists)
+        StartWriteback(*m_File);
     m_File->close();
     if (problem.isEmpty() && m_File->error() != QFileDevice::NoError)
         problem = m_File->errorString();
     if (problem.isEmpty())
-        ReplaceFile(temporary, m_Target, &problem);
+        m_Folder->rename(m_Temporary, m_Name, &problem);
     if (problem.isEmpty())
         return ExportError();
-    QFile::remove(temporary);
+    QString ignored;
+    m_Folder->remove(m_Temporary, &ignored);
     return ExportError::Write(m_Target, problem);
 }
 
@@ -228,7 +308,8 @@ void ExportFolder::File::abort()
     m_Open = false;
     m_Device->close();
     m_File->close();
-    QFile::remove(m_File->fileName());
+    QString ignored;
+    m_Folder->remove(m_Temporary, &ignored);
 }
 
 std::unique_ptr<ExportFolder::File> ExportFolder::open(const QString& i_Name, ExportError* o_Error) const
@@ -238,20 +319,24 @@ std::unique_ptr<ExportFolder::File> ExportFolder::open(const QString& i_Name, Ex
         *o_Error = ExportError::Write(target, QStringLiteral("not a file name"));
         return nullptr;
     }
+    if (!m_Handle) {
+        *o_Error = ExportError::Write(target, m_OpenProblem);
+        return nullptr;
+    }
     // The temporary name is new, so the file cannot be one planted under it:
     // creating it exclusively never opens an existing file or follows a link.
-    auto file = std::make_unique<QFile>();
     for (int attempt = 0;; ++attempt) {
-        file->setFileName(filePath(NewTemporaryName()));
-        if (file->open(QIODevice::ReadWrite | QIODevice::NewOnly | QIODevice::Unbuffered))
-            break;
-        const QFileInfo taken(file->fileName());
-        if (attempt >= 16 || !(taken.exists() || taken.isSymLink())) {
-            *o_Error = ExportError::Write(target, file->errorString());
+        const QString temporary = NewTemporaryName();
+        auto file = std::make_unique<QFile>();
+        QString problem;
+        bool taken = false;
+        if (m_Handle->createFile(temporary, *file, &problem, &taken))
+            return std::unique_ptr<File>(new File(m_Handle, std::move(file), temporary, i_Name, target));
+        if (attempt >= 16 || !taken) {
+            *o_Error = ExportError::Write(target, problem);
             return nullptr;
         }
     }
-    return std::unique_ptr<File>(new File(std::move(file), target));
 }
 
 QString ExportFolder::write(const QString& i_Name, const Writer& i_Write) const
@@ -276,20 +361,20 @@ std::unique_ptr<ExportFolder> ExportFolder::subfolder(const QString& i_Name, Exp
         *o_Error = ExportError::Write(path, QStringLiteral("not a folder name"));
         return nullptr;
     }
-    QFileInfo info(path);
-    if (!info.exists() && !info.isSymLink()) {
-        if (!QDir(m_Path).mkdir(i_Name)) {
-            *o_Error = ExportError::Write(path, QStringLiteral("the folder could not be made"));
-            return nullptr;
-        }
-        info = QFileInfo(path);
-    }
-    if (info.isSymLink() || !info.isDir()) {
-        *o_Error = ExportError::Write(
-            path, QStringLiteral("a link or a file of this name is in the way of the output's folder"));
+    if (!m_Handle) {
+        *o_Error = ExportError::Write(path, m_OpenProblem);
         return nullptr;
     }
-    auto folder = std::make_unique<ExportFolder>(path);
+    QString problem;
+    bool inTheWay = false;
+    std::unique_ptr<FolderHandle> handle = m_Handle->folder(i_Name, true, &problem, &inTheWay);
+    if (!handle) {
+        *o_Error = ExportError::Write(
+            path, inTheWay ? QStringLiteral("a link or a file of this name is in the way of the output's folder")
+                           : QStringLiteral("the folder could not be made: %1").arg(problem));
+        return nullptr;
+    }
+    auto folder = std::unique_ptr<ExportFolder>(new ExportFolder(path, std::move(handle)));
     QString ignored;
     folder->removeLeftovers(QString(), QString(), &ignored);
     return folder;

@@ -4,18 +4,25 @@
 
 #include <QString>
 
-#include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
+class FolderHandle;
 class FolderLock;
 class QFile;
 class QIODevice;
+struct ProgressToken;
 
 // The one way the program puts a file into an export's folder, whatever the
 // folder holds: links planted under the files' names, a second export, what an
 // interrupted export left. Encoders only fill a device; naming, checking,
 // renaming and permissions are done here.
+//
+// The folder is opened once, as the export starts, and held: a link named as
+// the folder is followed then (a user may name one on purpose), and every
+// file made, renamed or removed after, the lock and the output folders, is
+// an entry of the folder opened, whatever becomes of its name meanwhile.
 class ExportFolder
 {
 public:
@@ -30,11 +37,21 @@ public:
     const QString& path() const { return m_Path; }
     QString filePath(const QString& i_Name) const;
 
-    // Holds the folder's lock until destruction, waiting while another export
-    // holds it, with io_Waiting set meanwhile. False once i_Cancel is set
-    // (o_Problem empty) or when nothing can be written there (o_Problem says
-    // why, as a whole sentence).
-    bool lock(const std::atomic<bool>& i_Cancel, std::atomic<bool>& io_Waiting, QString* o_Problem);
+    // Why the folder could not be opened, as a whole sentence; empty where it
+    // was.
+    QString problem() const;
+
+    // Holds the folder's lock until unlock() or destruction, waiting while
+    // another export holds it, with io_Progress.waiting set meanwhile and the
+    // holder in io_Progress as the system tells it. False once
+    // io_Progress.cancel is set (o_Problem empty) or when nothing can be
+    // written there (o_Problem says why, as a whole sentence); false, too,
+    // with o_Held set and o_Problem naming the holder, once the wait is
+    // stopped: io_Progress.stopWaiting set, or i_WaitSeconds passed (none:
+    // as long as the lock is held).
+    bool lock(ProgressToken& io_Progress, std::optional<int> i_WaitSeconds, QString* o_Problem,
+              bool* o_Held = nullptr);
+    void unlock();
 
     // Removes what an interrupted export left: the program's temporary files
     // (regular files only, never links, folders or i_Keep), then the file or
@@ -42,6 +59,15 @@ public:
     // being replaced. False, with o_Problem as a whole sentence, when i_Stale
     // is there and cannot be removed. A folder of that name is left alone.
     bool removeLeftovers(const QString& i_Stale, const QString& i_Keep, QString* o_Problem);
+
+    // Whether the entry i_Name is a regular file (not a link to one). i_Name
+    // may name an entry of a folder of this one ("wall_0_0/wall_0_0_00001.png"),
+    // never through a link.
+    bool holdsFile(const QString& i_Name) const;
+    // Whether writing the file i_Name (as for holdsFile) would replace the
+    // file i_File (a path, followed through links): the same file under
+    // another name too.
+    bool wouldReplace(const QString& i_Name, const QString& i_File) const;
 
     // Fills a device with a file's content; returns why it could not, or an
     // empty string. Its writes never fail: the device keeps the first failure
@@ -85,10 +111,14 @@ public:
     private:
         friend class ExportFolder;
         class Device;
-        File(std::unique_ptr<QFile> i_File, const QString& i_Target);
+        File(std::shared_ptr<const FolderHandle> i_Folder, std::unique_ptr<QFile> i_File, const QString& i_Temporary,
+             const QString& i_Name, const QString& i_Target);
 
+        std::shared_ptr<const FolderHandle> m_Folder;
         std::unique_ptr<QFile> m_File;
         std::unique_ptr<Device> m_Device;
+        QString m_Temporary; // its name until it comes into place
+        QString m_Name;
         QString m_Target;
         bool m_Open = true;
     };
@@ -107,6 +137,15 @@ public:
     std::unique_ptr<ExportFolder> subfolder(const QString& i_Name, ExportError* o_Error) const;
 
 private:
+    ExportFolder(const QString& i_Path, std::shared_ptr<const FolderHandle> i_Handle);
+    // The folder holding the entry i_Name names (this one, or a folder of it
+    // reached without following a link) and the entry's own name; null
+    // where there is none.
+    std::shared_ptr<const FolderHandle> holderOf(const QString& i_Name, QString* o_Entry) const;
+
     QString m_Path;
+    std::shared_ptr<const FolderHandle> m_Handle; // null where the folder could not be opened
+    QString m_OpenProblem; // the system's words, where it could not
+    bool m_Missing = false;
     std::unique_ptr<FolderLock> m_Lock;
 };

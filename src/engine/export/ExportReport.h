@@ -21,6 +21,9 @@ struct ExportReport
     QList<Failure> failedFiles; // in writing order, the manifest last
     QStringList skippedFiles; // full paths not attempted because the export was cancelled
     bool cancelled = false;
+    // Another export held the folder until the wait for it was stopped (its
+    // refusal says who); nothing was written.
+    bool folderHeld = false;
     // The number of a sequence's frame that could not be read or did not
     // fit, where the export stopped (its refusal says why); -1: none.
     int stoppedAtFrame = -1;

@@ -2,9 +2,7 @@
 
 #include "engine/export/ExportFolder.h"
 #include "engine/export/PngSink.h"
-#include "engine/layout/OutputRotation.h"
 #include "engine/platform/PhysicalMemory.h"
-#include "engine/platform/SameFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -113,7 +111,7 @@ QStringList FileNames(const Request& i_Request, const QVector<Planned>& i_Output
 
 // Why the request cannot be written at all, before anything is: a file name
 // too long for the file system, or a file in the picture's place.
-QString Refusal(const Request& i_Request, const QVector<Planned>& i_Outputs)
+QString Refusal(const Request& i_Request, const QVector<Planned>& i_Outputs, const ExportFolder& i_Folder)
 {
     QStringList names = FileNames(i_Request, i_Outputs);
     names << QLatin1String(Manifest::kFileName) << QLatin1String(ExportFolder::kLockFileName);
@@ -127,7 +125,7 @@ QString Refusal(const Request& i_Request, const QVector<Planned>& i_Outputs)
                 .arg(kMaxFileNameBytes);
         }
     }
-    const ExportFolder folder(i_Request.folder);
+    const ExportFolder& folder = i_Folder;
     const auto refused = [&](const QString& i_Picture, const QString& i_File) {
         return QStringLiteral("The picture %1 would be replaced by the file %2 of this export. Choose another "
                               "folder or prefix. No image was saved.")
@@ -160,17 +158,16 @@ QString Refusal(const Request& i_Request, const QVector<Planned>& i_Outputs)
             QVector<int> outputs;
             for (int o = 0; o < i_Outputs.size(); ++o) {
                 if (InFolders(i_Request, i_Outputs.at(o))
-                    && IsSameFile(pictureFolder, folder.filePath(i_Outputs.at(o).format.name)))
+                    && folder.wouldReplace(i_Outputs.at(o).format.name, pictureFolder))
                     outputs.append(o);
             }
             found = outputsInFolder.insert(pictureFolder, outputs);
         }
         for (int o : qAsConst(found.value())) {
             const QString name = i_Outputs.at(o).format.name;
-            const QString file = folder.filePath(
-                name + QLatin1Char('/') + PngSink::FrameFileName(name, i_Request.frames->number(k)));
-            if (IsSameFile(picture, file))
-                return refused(picture, file);
+            const QString file = name + QLatin1Char('/') + PngSink::FrameFileName(name, i_Request.frames->number(k));
+            if (folder.wouldReplace(file, picture))
+                return refused(picture, folder.filePath(file));
         }
     }
     QStringList topNames{QLatin1String(Manifest::kFileName), QLatin1String(ExportFolder::kLockFileName)};
@@ -181,11 +178,19 @@ QString Refusal(const Request& i_Request, const QVector<Planned>& i_Outputs)
     }
     for (const QString& picture : qAsConst(pictures)) {
         for (const QString& name : qAsConst(topNames)) {
-            if (IsSameFile(picture, folder.filePath(name)))
+            if (folder.wouldReplace(name, picture))
                 return refused(picture, folder.filePath(name));
         }
     }
     return QString();
+}
+
+// The bytes of the source's frame that the caller holds during the export
+// (the picture, a sequence's first frame).
+qint64 SourceBytes(const Request& i_Request)
+{
+    const QSize size = i_Request.frames ? i_Request.frames->size() : QSize();
+    return 4 * qint64(qMax(0, size.width())) * qMax(0, size.height());
 }
 
 // Runs one export: the frames decoded ahead on the same threads as the
@@ -200,7 +205,7 @@ public:
         , m_Progress(io_Progress)
         , m_Outputs(i_Outputs)
         , m_Frames(i_Request.frames ? i_Request.frames->count() : 1)
-        , m_Budget(i_Request.memoryBudget > 0 ? i_Request.memoryBudget : DefaultMemoryBudget())
+        , m_Budget(i_Request.memoryBudget > 0 ? i_Request.memoryBudget : DefaultMemoryBudget(SourceBytes(i_Request)))
     {
         m_Sequence = i_Request.frames && i_Request.frames->sequence();
         const int outputs = m_Outputs.size();
@@ -439,16 +444,9 @@ void Driver::write(int i_Frame, int i_Output, int i_Ticket)
             const int index = planned.cut;
             if (m_Request.outputStarts)
                 m_Request.outputStarts(index);
-            const Cut::Output& output = cut.outputs().at(index);
-            if (output.still()) {
-                frame.whole = [&cut, prepared, index, &output] {
-                    return OutputRotation::Turned(cut.renderStill(prepared, index), output.rotation);
-                };
-            } else {
-                frame.bands = [&cut, prepared, index, path](int i_First, int i_Count, QImage* o_Band) {
-                    return cut.renderBand(prepared, index, i_First, i_Count, o_Band, path);
-                };
-            }
+            frame.bands = [&cut, prepared, index, path](int i_First, int i_Count, QImage* o_Band) {
+                return cut.renderBand(prepared, index, i_First, i_Count, o_Band, path);
+            };
         }
         if (!error.failed())
             error = sink.append(frame, &written);
@@ -529,10 +527,11 @@ ExportReport Driver::run(ExportReport io_Report)
         for (int o = 0; o < outputs; ++o) {
             if (!makes(k, o) || stillOutput(o))
                 continue;
-            const QFileInfo info(filePath(k, o));
-            if (info.isFile() && !info.isSymLink()) {
+            const Planned& output = m_Outputs.at(o);
+            if (m_Folder.holdsFile(output.format.name + QLatin1Char('/')
+                                   + PngSink::FrameFileName(output.format.name, m_Request.frames->number(k)))) {
                 m_States[at(k, o)] = State::Kept;
-                m_Paths[at(k, o)] = info.filePath();
+                m_Paths[at(k, o)] = filePath(k, o);
                 m_Progress.done.fetch_add(1);
             }
         }
@@ -635,20 +634,18 @@ qint64 StripJobBytes(const QSize& i_Size)
 
 qint64 OutputBytes(const Cut::Output& i_Output, int i_Quality)
 {
-    // Stills are made whole, and turned whole; the picture a band at a time.
-    if (!i_Output.still())
-        return StripJobBytes(i_Output.size());
-    qint64 bytes = JobBytes(i_Output.frameSize, i_Quality);
-    if (i_Output.rotation != 0)
-        bytes += 4 * qint64(qMax(0, i_Output.frameSize.width())) * qMax(0, i_Output.frameSize.height());
-    return bytes;
+    Q_UNUSED(i_Quality)
+    // Every output is made a band at a time, a turned one too.
+    return StripJobBytes(i_Output.size());
 }
 
-qint64 DefaultMemoryBudget()
+qint64 DefaultMemoryBudget(qint64 i_SourceBytes)
 {
-    const qint64 physical = PhysicalMemoryBytes();
+    const qint64 room = MemoryRoomBytes();
     // Where the system does not say, as if it had 8 GiB.
-    return physical > 0 ? physical / 2 : qint64(4) << 30;
+    const qint64 half = room > 0 ? room / 2 : qint64(4) << 30;
+    const qint64 beside = kExportMemoryCeiling - kProgramBytes - qMax(qint64(0), i_SourceBytes);
+    return qMax(kLeastMemoryBudget, qMin(half, beside));
 }
 
 void ForEachIndex(int i_Count, Progress& io_Progress, const std::function<void(int)>& i_Work)
@@ -717,17 +714,21 @@ ExportReport Export(const Request& i_Request, Progress* io_Progress)
     const QVector<Planned> outputs = PlanOutputs(i_Request);
     if (outputs.isEmpty() || (i_Request.frames && i_Request.frames->count() == 0))
         return report;
-    const QString refusal = Refusal(i_Request, outputs);
+    const std::shared_ptr<ExportFolder> opened =
+        i_Request.openedFolder ? i_Request.openedFolder : std::make_shared<ExportFolder>(i_Request.folder);
+    ExportFolder& folder = *opened;
+    const QString refusal = Refusal(i_Request, outputs, folder);
     if (!refusal.isEmpty()) {
         report.refusals.append(refusal);
         return report;
     }
 
-    ExportFolder folder(i_Request.folder);
     QString problem;
-    if (!folder.lock(progress.cancel, progress.waiting, &problem)) {
+    bool held = false;
+    if (!folder.lock(progress, i_Request.waitSeconds, &problem, &held)) {
         if (!problem.isEmpty()) {
             report.refusals.append(problem);
+            report.folderHeld = held;
         } else {
             report.cancelled = true;
             for (const Planned& output : outputs)
@@ -735,6 +736,12 @@ ExportReport Export(const Request& i_Request, Progress* io_Progress)
         }
         return report;
     }
+    // A folder opened for several exports is theirs in turn.
+    struct Unlock
+    {
+        ExportFolder& folder;
+        ~Unlock() { folder.unlock(); }
+    } unlock{folder};
     if (!folder.removeLeftovers(QLatin1String(Manifest::kFileName), i_Request.picturePath, &problem)) {
         report.refusals.append(problem);
         return report;

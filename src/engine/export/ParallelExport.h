@@ -56,20 +56,37 @@ qint64 JobBytes(const QSize& i_Size, int i_Quality);
 qint64 StripJobBytes(const QSize& i_Size);
 
 // The memory an output of a cut holds while a frame of it is made, encoded
-// and written: a band and the encoder's rows and stream for the picture,
-// turned a band at a time as well; for a still, its image, and its turned
-// copy when it is turned.
+// and written: a band and the encoder's rows and stream, whatever it shows
+// and however it is turned.
 qint64 OutputBytes(const Cut::Output& i_Output, int i_Quality);
 
+// What an export holds at most, its source's frame included (the loader's
+// promise too), whatever the machine has; the program itself (its code, Qt,
+// the threads' stacks) takes about kProgramBytes of it.
+constexpr qint64 kExportMemoryCeiling = 1500000000;
+constexpr qint64 kProgramBytes = qint64(128) << 20;
+// The budget however large the source: a frame's outputs in flight.
+constexpr qint64 kLeastMemoryBudget = qint64(64) << 20;
+
 // The memory the jobs of an export may hold at once unless the request sets
-// its own: half of the physical memory.
-qint64 DefaultMemoryBudget();
+// its own: half of the memory the process may still take (MemoryRoomBytes:
+// the physical memory, or less where its address space limit or its control
+// group says so), and no more than leaves the export within
+// kExportMemoryCeiling beside the program and the source's frame of
+// i_SourceBytes that the caller holds; at least kLeastMemoryBudget.
+qint64 DefaultMemoryBudget(qint64 i_SourceBytes = 0);
 
 // Everything an export of a page needs, made on the GUI thread and read only
 // by the export.
 struct Request
 {
-    QString folder;
+    QString folder; // opened once as the export starts, unless openedFolder is set
+    // Where set, the folder the files go into, opened already (at folder):
+    // a run of several exports under one folder opened once.
+    std::shared_ptr<ExportFolder> openedFolder;
+    // How long to wait for another export that holds the folder; none: for
+    // as long as it holds it.
+    std::optional<int> waitSeconds;
     // The stills made by jobs, in writing order; or none, and the outputs
     // of cut, cut from every frame of frames.
     QVector<Job> jobs;

@@ -1,5 +1,6 @@
 #include "engine/export/PngSink.h"
 
+#include "engine/export/GreyPngWriter.h"
 #include "engine/export/ParallelExport.h"
 #include "engine/export/PngEncoder.h"
 
@@ -203,7 +204,15 @@ ExportError PngSink::append(const OutputFrame& i_Frame, QString* o_Written)
                 made = error;
             return band;
         };
-        problem = WriteStrips(folder, name, i_Frame.size, strips, m_Quality, *m_Encoders);
+        if (m_Format.pixels == PixelFormat::Grey8) {
+            // A mask keeps the bytes Qt's writer gave it made whole.
+            problem = folder.write(name, [&](QIODevice& io_Device) {
+                return WriteGreyPng(i_Frame.size, ParallelExport::kDotsPerMeter, ParallelExport::kDotsPerMeter,
+                                    strips, m_Quality, io_Device);
+            });
+        } else {
+            problem = WriteStrips(folder, name, i_Frame.size, strips, m_Quality, *m_Encoders);
+        }
         if (made.failed())
             return made;
     } else {

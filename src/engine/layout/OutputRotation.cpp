@@ -1,7 +1,5 @@
 #include "engine/layout/OutputRotation.h"
 
-#include <QTransform>
-
 #include <utility>
 
 namespace OutputRotation {
@@ -16,22 +14,82 @@ int FromStored(int i_Degrees)
     return IsValid(i_Degrees) ? i_Degrees : 0;
 }
 
+namespace {
+
+// The turn, a few of the slice's rows at a time for the quarter turns, which
+// stay in the cache while every band row takes its pixels from them.
+template <typename Pixel>
+void TurnPixels(const QImage& i_Slice, int i_Degrees, QImage& io_Band, int i_First)
+{
+    const int width = i_Slice.width();
+    const int height = i_Slice.height();
+    const Pixel* pixels = reinterpret_cast<const Pixel*>(i_Slice.constBits());
+    const qsizetype stride = i_Slice.bytesPerLine() / qsizetype(sizeof(Pixel));
+    Pixel* band = reinterpret_cast<Pixel*>(io_Band.bits());
+    const qsizetype bandStride = io_Band.bytesPerLine() / qsizetype(sizeof(Pixel));
+    if (i_Degrees == 180) {
+        for (int y = 0; y < height; ++y) {
+            const Pixel* from = pixels + (height - 1 - y) * stride;
+            Pixel* to = band + (i_First + y) * bandStride;
+            for (int x = 0; x < width; ++x)
+                to[x] = from[width - 1 - x];
+        }
+        return;
+    }
+    constexpr int kBlock = 16;
+    for (int top = 0; top < height; top += kBlock) {
+        const int end = qMin(top + kBlock, height);
+        for (int y = 0; y < width; ++y) {
+            Pixel* to = band + (i_First + y) * bandStride;
+            if (i_Degrees == 90) {
+                // Band row y is slice column width - 1 - y, read from the top.
+                const Pixel* from = pixels + (width - 1 - y);
+                for (int x = top; x < end; ++x)
+                    to[x] = from[x * stride];
+            } else {
+                // Band row y is slice column y, read from the bottom.
+                const Pixel* from = pixels + (height - 1) * stride + y;
+                for (int x = top; x < end; ++x)
+                    to[x] = from[-x * stride];
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool TurnInto(const QImage& i_Slice, int i_Degrees, QImage& io_Band, int i_First)
+{
+    const bool quarter = i_Degrees == 90 || i_Degrees == 270;
+    const QSize turned = quarter ? i_Slice.size().transposed() : i_Slice.size();
+    if (i_Slice.depth() != io_Band.depth() || (i_Slice.depth() != 8 && i_Slice.depth() != 32)
+        || turned.width() != io_Band.width() || i_First < 0 || i_First + turned.height() > io_Band.height())
+        return false;
+    if (i_Slice.depth() == 8)
+        TurnPixels<uchar>(i_Slice, i_Degrees, io_Band, i_First);
+    else
+        TurnPixels<quint32>(i_Slice, i_Degrees, io_Band, i_First);
+    return true;
+}
+
 QImage Turned(const QImage& i_Frame, int i_Degrees)
 {
     if (i_Frame.isNull() || !IsValid(i_Degrees) || i_Degrees == 0)
         return i_Frame;
-    if (i_Degrees == 180)
-        return i_Frame.mirrored(true, true);
-    // Quarter turns by a transform of exact quarter angles take Qt's pixel
-    // moving path: no filtering, every pixel kept. Counter-clockwise, undoing
-    // the panel's turn.
-    QTransform turn;
-    turn.rotate(-i_Degrees);
-    QImage turned = i_Frame.transformed(turn, Qt::FastTransformation);
-    if (!turned.isNull()) {
-        turned.setDotsPerMeterX(i_Frame.dotsPerMeterX());
-        turned.setDotsPerMeterY(i_Frame.dotsPerMeterY());
+    QImage frame = i_Frame;
+    if (frame.depth() != 8 && frame.depth() != 32) {
+        frame = frame.convertToFormat(frame.hasAlphaChannel() ? QImage::Format_ARGB32 : QImage::Format_RGB32);
+        if (frame.isNull())
+            return frame;
     }
+    const bool quarter = i_Degrees == 90 || i_Degrees == 270;
+    QImage turned(quarter ? frame.size().transposed() : frame.size(), frame.format());
+    if (turned.isNull())
+        return turned;
+    turned.setColorTable(frame.colorTable());
+    TurnInto(frame, i_Degrees, turned, 0);
+    turned.setDotsPerMeterX(frame.dotsPerMeterX());
+    turned.setDotsPerMeterY(frame.dotsPerMeterY());
     return turned;
 }
 

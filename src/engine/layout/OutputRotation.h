@@ -20,8 +20,16 @@ bool IsValid(int i_Degrees);
 int FromStored(int i_Degrees);
 
 // i_Frame turned for a panel turned by i_Degrees, pixel for pixel. A null
-// frame stays null, as does the result when memory runs out.
+// frame stays null, as does the result when memory runs out (the turn's
+// image is allocated and checked here; Qt's own turn writes through a
+// failed allocation). Frames of 8 and 32 bits per pixel are turned.
 QImage Turned(const QImage& i_Frame, int i_Degrees);
+
+// i_Slice (of 8 or 32 bits per pixel, those of io_Band) turned back by
+// i_Degrees into io_Band, its rows from i_First on: rows i_First to
+// i_First + i_Slice's height (180) or width (90, 270) - 1. io_Band is as
+// wide as the turned slice. False where the formats do not fit.
+bool TurnInto(const QImage& i_Slice, int i_Degrees, QImage& io_Band, int i_First);
 
 // The last step of every output's job: i_Job with its frame turned. A job of
 // 0 degrees is returned as it is.

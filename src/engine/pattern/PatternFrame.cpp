@@ -62,6 +62,7 @@ struct TextLayout
     QRect ramp;
     double nameSize = 0;
     double lineSize = 0;
+    QVector<QPainterPath> text; // each line's outline, in place in the frame
 };
 
 // The largest rectangle of the output (in its own pixels) that no other
@@ -89,7 +90,7 @@ double TextWidth(const QRawFont& i_Font, const QString& i_Text, double i_Size)
     return width * i_Size / kDesignSize;
 }
 
-TextLayout Layout(const Frame& i_Frame, const QRawFont& i_Font)
+TextLayout LayOut(const Frame& i_Frame, const QRawFont& i_Font)
 {
     const QRect own = OwnRect(i_Frame);
     TextLayout layout;
@@ -126,8 +127,9 @@ TextLayout Layout(const Frame& i_Frame, const QRawFont& i_Font)
     return layout;
 }
 
-void DrawText(QPainter& io_Painter, const QRawFont& i_Font, const QString& i_Text, double i_Size, double i_Left,
-              double i_Baseline)
+// i_Text's outline at i_Size from i_Left on its baseline i_Baseline.
+QPainterPath TextOutline(const QRawFont& i_Font, const QString& i_Text, double i_Size, double i_Left,
+                         double i_Baseline)
 {
     const QVector<quint32> glyphs = i_Font.glyphIndexesForString(i_Text);
     const QVector<QPointF> advances = i_Font.advancesForGlyphIndexes(glyphs, QRawFont::SeparateAdvances);
@@ -141,12 +143,35 @@ void DrawText(QPainter& io_Painter, const QRawFont& i_Font, const QString& i_Tex
     QTransform placement;
     placement.translate(i_Left, i_Baseline);
     placement.scale(scale, scale);
-    io_Painter.fillPath(placement.map(text), QColor(Qt::white));
+    return placement.map(text);
 }
 
-void DrawPanel(QImage& io_Image, const Frame& i_Frame, const QRawFont& i_Font, const TextLayout& i_Layout)
+// The name and each line centred in the panel, one under the other.
+void PlaceText(TextLayout& io_Layout, const Frame& i_Frame, const QRawFont& i_Font)
 {
+    const double pad = std::max(2, int(io_Layout.lineSize / 2));
+    const double centre = io_Layout.block.left() + io_Layout.block.width() / 2.0;
+    const double ascent = i_Font.ascent() / kDesignSize;
+    double top = io_Layout.block.top() + pad;
+    const auto line = [&](const QString& i_Text, double i_Size, double i_Height) {
+        const double width = TextWidth(i_Font, i_Text, i_Size);
+        io_Layout.text.append(TextOutline(i_Font, i_Text, i_Size, std::round(centre - width / 2), top + ascent * i_Size));
+        top += i_Size * i_Height;
+    };
+    line(i_Frame.name, io_Layout.nameSize, 1.2);
+    for (const QString& text : i_Frame.lines)
+        line(text, io_Layout.lineSize, 1.3);
+}
+
+// io_Image holds the part of the frame from i_Origin on, which the panel is
+// drawn into as into the whole frame.
+void DrawPanel(QImage& io_Image, const QPoint& i_Origin, const TextLayout& i_Layout)
+{
+    const QRect part(i_Origin, io_Image.size());
+    if (!part.intersects(i_Layout.block) && !part.intersects(i_Layout.bars) && !part.intersects(i_Layout.ramp))
+        return;
     QPainter painter(&io_Image);
+    painter.translate(-i_Origin);
     painter.fillRect(i_Layout.block, QColor(Qt::black));
     static const std::array<QRgb, 8> bars{qRgb(255, 255, 255), qRgb(255, 255, 0), qRgb(0, 255, 255),
                                           qRgb(0, 255, 0),     qRgb(255, 0, 255),   qRgb(255, 0, 0),
@@ -164,29 +189,29 @@ void DrawPanel(QImage& io_Image, const Frame& i_Frame, const QRawFont& i_Font, c
         painter.fillRect(QRect(left, rampArea.top(), right - left, rampArea.height()), QColor(qRgb(i * 17, i * 17, i * 17)));
     }
 
+    if (!part.intersects(i_Layout.block))
+        return;
     painter.setClipRect(i_Layout.block);
     painter.setRenderHint(QPainter::Antialiasing, true);
-    const double pad = std::max(2, int(i_Layout.lineSize / 2));
-    const double centre = i_Layout.block.left() + i_Layout.block.width() / 2.0;
-    const double ascent = i_Font.ascent() / kDesignSize;
-    double top = i_Layout.block.top() + pad;
-    const auto line = [&](const QString& i_Text, double i_Size, double i_Height) {
-        const double width = TextWidth(i_Font, i_Text, i_Size);
-        DrawText(painter, i_Font, i_Text, i_Size, std::round(centre - width / 2), top + ascent * i_Size);
-        top += i_Size * i_Height;
-    };
-    line(i_Frame.name, i_Layout.nameSize, 1.2);
-    for (const QString& text : i_Frame.lines)
-        line(text, i_Layout.lineSize, 1.3);
+    for (const QPainterPath& line : i_Layout.text) {
+        // A path keeps what the painter makes of it in its own data: each
+        // thread fills a copy of its own.
+        QPainterPath own;
+        own.setFillRule(line.fillRule());
+        own.addPath(line);
+        painter.fillPath(own, QColor(Qt::white));
+    }
 }
 
 // Every pixel that follows from the screen position, then the output's
-// own circle and cross where no other output covers it.
-void DrawScreenLayers(QImage& io_Image, const Frame& i_Frame)
+// own circle and cross where no other output covers it, into io_Image,
+// which holds the part of the frame from i_Origin on.
+void DrawScreenLayers(QImage& io_Image, const QPoint& i_Origin, const Frame& i_Frame)
 {
     const QRect& rect = i_Frame.screenRect;
     const int width = rect.width();
     const int height = rect.height();
+    const int partWidth = io_Image.width();
     const std::int64_t screenW = i_Frame.screenSize.width();
     const std::int64_t screenH = i_Frame.screenSize.height();
     const bool figure = screenW > 0 && screenH > 0;
@@ -196,26 +221,30 @@ void DrawScreenLayers(QImage& io_Image, const Frame& i_Frame)
     const std::int64_t ownRadius2 = std::min(width, height) - 4;
     const std::int64_t crossArm2 = std::min(width, height) / 5;
 
-    std::vector<int> covered(size_t(width), 0);
-    for (int y = 0; y < height; ++y) {
+    // Covered counts of the part's columns.
+    std::vector<int> covered(size_t(partWidth), 0);
+    for (int row = 0; row < io_Image.height(); ++row) {
+        const int y = i_Origin.y() + row;
         const int screenY = rect.top() + y;
         std::fill(covered.begin(), covered.end(), 0);
         for (const QRect& other : i_Frame.others) {
             if (screenY < other.top() || screenY > other.bottom())
                 continue;
-            const int from = std::max(other.left(), rect.left()) - rect.left();
-            const int to = std::min(other.right(), rect.right()) - rect.left();
+            const int from = std::max(other.left(), rect.left() + i_Origin.x()) - rect.left() - i_Origin.x();
+            const int to = std::min(other.right(), rect.left() + i_Origin.x() + partWidth - 1) - rect.left() - i_Origin.x();
             for (int x = from; x <= to; ++x)
                 ++covered[size_t(x)];
         }
         const int rowLine = GridLine(screenY);
         const std::int64_t y2 = 2 * std::int64_t(screenY) + 1;
         const std::int64_t ownY2 = 2 * std::int64_t(y) + 1 - height;
-        QRgb* pixels = reinterpret_cast<QRgb*>(io_Image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
+        QRgb* pixels = reinterpret_cast<QRgb*>(io_Image.scanLine(row));
+        for (int column = 0; column < partWidth; ++column) {
+            const int x = i_Origin.x() + column;
             const int screenX = rect.left() + x;
             const std::int64_t x2 = 2 * std::int64_t(screenX) + 1;
-            QRgb pixel = covered[size_t(x)] == 0 ? kBackground : covered[size_t(x)] == 1 ? kOverlap : kOverlapMore;
+            const int coveredBy = covered[size_t(column)];
+            QRgb pixel = coveredBy == 0 ? kBackground : coveredBy == 1 ? kOverlap : kOverlapMore;
             const int line = std::max(rowLine, GridLine(screenX));
             if (line == 2)
                 pixel = kMajorLine;
@@ -228,30 +257,34 @@ void DrawScreenLayers(QImage& io_Image, const Frame& i_Frame)
                     || OnRing(x2 - screenW, y2 - screenH, screenRadius2))
                     pixel = kFigure;
             }
-            if (covered[size_t(x)] == 0) {
+            if (coveredBy == 0) {
                 const std::int64_t ownX2 = 2 * std::int64_t(x) + 1 - width;
                 const bool cross = (std::abs(ownX2) <= 3 && std::abs(ownY2) <= crossArm2)
                     || (std::abs(ownY2) <= 3 && std::abs(ownX2) <= crossArm2);
                 if (cross || OnRing(ownX2, ownY2, ownRadius2))
                     pixel = kOwnMark;
             }
-            pixels[x] = pixel;
+            pixels[column] = pixel;
         }
     }
 }
 
-void DrawBorder(QImage& io_Image)
+// The frame's outermost pixels, of a frame of i_Size, into io_Image, which
+// holds the part of it from i_Origin on.
+void DrawBorder(QImage& io_Image, const QPoint& i_Origin, const QSize& i_Size)
 {
     const int width = io_Image.width();
-    const int height = io_Image.height();
-    for (int y = 0; y < height; ++y) {
-        QRgb* pixels = reinterpret_cast<QRgb*>(io_Image.scanLine(y));
-        if (y == 0 || y == height - 1) {
+    for (int row = 0; row < io_Image.height(); ++row) {
+        const int y = i_Origin.y() + row;
+        QRgb* pixels = reinterpret_cast<QRgb*>(io_Image.scanLine(row));
+        if (y == 0 || y == i_Size.height() - 1) {
             std::fill(pixels, pixels + width, kBorder);
-        } else {
-            pixels[0] = kBorder;
-            pixels[width - 1] = kBorder;
+            continue;
         }
+        if (i_Origin.x() == 0)
+            pixels[0] = kBorder;
+        if (i_Origin.x() + width == i_Size.width())
+            pixels[width - 1] = kBorder;
     }
 }
 
@@ -259,23 +292,50 @@ void DrawBorder(QImage& io_Image)
 
 QImage Render(const Frame& i_Frame, QRegion* o_TextArea)
 {
+    const Drawing drawing(i_Frame);
+    if (o_TextArea)
+        *o_TextArea = drawing.textArea();
+    return drawing.render(QRect(QPoint(0, 0), i_Frame.screenRect.size()));
+}
+
+struct Drawing::Layout : TextLayout
+{
+};
+
+Drawing::Drawing(const Frame& i_Frame)
+    : m_Frame(i_Frame)
+{
     // Glyphs come from the platform's font engine, which only a GUI
     // application has.
     if (i_Frame.screenRect.isEmpty() || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
-        return QImage();
+        return;
     const QRawFont font(FontData(), kDesignSize, QFont::PreferNoHinting);
     if (!font.isValid())
+        return;
+    auto layout = std::make_shared<Layout>();
+    static_cast<TextLayout&>(*layout) = LayOut(i_Frame, font);
+    PlaceText(*layout, i_Frame, font);
+    m_Layout = layout;
+}
+
+Drawing::~Drawing() = default;
+
+QImage Drawing::render(const QRect& i_Rect) const
+{
+    if (isNull() || i_Rect.isEmpty() || !QRect(QPoint(0, 0), m_Frame.screenRect.size()).contains(i_Rect))
         return QImage();
-    QImage image(i_Frame.screenRect.size(), QImage::Format_RGB32);
+    QImage image(i_Rect.size(), QImage::Format_RGB32);
     if (image.isNull())
         return image;
-    DrawScreenLayers(image, i_Frame);
-    const TextLayout layout = Layout(i_Frame, font);
-    DrawPanel(image, i_Frame, font, layout);
-    if (o_TextArea)
-        *o_TextArea = QRegion(layout.block) + QRegion(layout.bars) + QRegion(layout.ramp);
-    DrawBorder(image);
+    DrawScreenLayers(image, i_Rect.topLeft(), m_Frame);
+    DrawPanel(image, i_Rect.topLeft(), *m_Layout);
+    DrawBorder(image, i_Rect.topLeft(), m_Frame.screenRect.size());
     return image;
+}
+
+QRegion Drawing::textArea() const
+{
+    return isNull() ? QRegion() : QRegion(m_Layout->block) + QRegion(m_Layout->bars) + QRegion(m_Layout->ramp);
 }
 
 } // namespace Pattern

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QVector>
 
+#include <memory>
+
 // Test and alignment patterns: one frame per output, drawn from the output's
 // place on the screen, so that what lines up on the wall in the pattern lines
 // up in the show. Everything but the output's own marks (its text panel, its
@@ -43,5 +45,33 @@ constexpr QRgb kOwnMark = qRgb(255, 255, 255);   // the output's inscribed circl
 // rectangle of the output that no other output covers, so they never fall
 // into an overlap while there is room beside it.
 QImage Render(const Frame& i_Frame, QRegion* o_TextArea = nullptr);
+
+// A frame's pattern made ready to be drawn a part at a time, so that an
+// output of any size is made a band at a time: its text laid out and its
+// glyphs' outlines taken once, from the font engine of the thread that
+// makes it (a GUI application's). Any number of threads may draw parts of
+// one at once.
+class Drawing
+{
+public:
+    explicit Drawing(const Frame& i_Frame);
+    ~Drawing();
+
+    // Null where there is no frame, or no GUI application to take the
+    // glyphs from.
+    bool isNull() const { return !m_Layout; }
+    // The part i_Rect (in the output's pixels, inside the frame) of the
+    // frame Render() gives, pixel for pixel, drawn without the rest; null
+    // when it cannot be allocated.
+    QImage render(const QRect& i_Rect) const;
+    // Where the output's text, colour bars and grey ramp are, as Render()
+    // tells it.
+    QRegion textArea() const;
+
+private:
+    struct Layout;
+    Frame m_Frame;
+    std::shared_ptr<const Layout> m_Layout;
+};
 
 } // namespace Pattern
