@@ -3,7 +3,13 @@
 // called: the array and its join, a failed and a cancelled task, --resume,
 // and the refusals. The cluster itself is tested too: it comes up, two run
 // at once, and none of its processes outlives it or the test.
+#include "support/ConfigurationRoots.h"
+#include "support/EngineVideoClips.h"
+#include "support/ExporterProcess.h"
 #include "support/SlurmCluster.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 #include <QDir>
 #include <QFile>
@@ -127,11 +133,13 @@ private slots:
     void commandLineRefusals_data();
     void commandLineRefusals();
     void withoutSlurm();
+    void realExportJoinsAsOneRun_data();
+    void realExportJoinsAsOneRun();
 
 private:
     QString work(const QString& i_Name = QString()) const { return QDir(m_Work->path()).filePath(i_Name); }
     QStringList calls() const;
-    void startSlurm(QProcess& io_Process, const QStringList& i_Arguments) const;
+    void startSlurm(QProcess& io_Process, const QStringList& i_Arguments, const QString& i_Export = QString()) const;
     ClusterRun runSlurm(const QStringList& i_Arguments) const;
 
     SlurmCluster m_Cluster;
@@ -180,11 +188,12 @@ QStringList SlurmTest::calls() const
     return QDir(work(QStringLiteral("calls"))).entryList(QDir::Files, QDir::Name);
 }
 
-void SlurmTest::startSlurm(QProcess& io_Process, const QStringList& i_Arguments) const
+void SlurmTest::startSlurm(QProcess& io_Process, const QStringList& i_Arguments, const QString& i_Export) const
 {
     m_Cluster.prepare(io_Process, kSlurmProgram, i_Arguments);
     QProcessEnvironment environment = io_Process.processEnvironment();
-    environment.insert(QStringLiteral("SLICORA_EXPORT"), work(QStringLiteral("slicora-export")));
+    environment.insert(QStringLiteral("SLICORA_EXPORT"),
+                       i_Export.isEmpty() ? work(QStringLiteral("slicora-export")) : i_Export);
     io_Process.setProcessEnvironment(environment);
     // The jobs run, and sbatch leaves their output, in the folder it is run in.
     io_Process.setWorkingDirectory(work());
@@ -510,6 +519,85 @@ void SlurmTest::withoutSlurm()
     QVERIFY2(run.exitCode == 10, qPrintable(RunText(run)));
     QVERIFY2(run.err.contains(QLatin1String("slicora-slurm: sbatch is not installed or not on PATH")),
              qPrintable(RunText(run)));
+}
+
+void SlurmTest::realExportJoinsAsOneRun_data()
+{
+    QTest::addColumn<QString>("codec");
+    QTest::addColumn<bool>("resumed"); // task 2 missing, as though cancelled, and run again by --resume
+    QTest::newRow("ffv1") << "ffv1" << false;
+    QTest::newRow("ffv1, a task run again") << "ffv1" << true;
+    QTest::newRow("png sequence") << "png" << false;
+}
+
+// slicora-slurm with the real slicora-export: the joined files and manifest
+// are one run's.
+void SlurmTest::realExportJoinsAsOneRun()
+{
+    REQUIRE_CLUSTER();
+    QFETCH(QString, codec);
+    QFETCH(bool, resumed);
+    VideoClips::Clip clip;
+    clip.size = QSize(80, 60);
+    clip.frames = 22;
+    const QString video = work(QStringLiteral("show.mkv"));
+    QCOMPARE(VideoClips::Make(video, clip), QString());
+    const QString config = work(QStringLiteral("wall.dat"));
+    QVERIFY(WriteText(config, QJsonDocument(TestSupport::CoveringRoot(QString(), {{"ScreenW", "2"}, {"ScreenH", "1"},
+                                                                                  {"OutputW", "40"}, {"OutputH", "60"}}))
+                                  .toJson()));
+    QStringList arguments{QStringLiteral("--video"), video, QStringLiteral("--codec"), codec};
+    if (codec != QLatin1String("png"))
+        arguments << QStringLiteral("--gop") << QStringLiteral("5");
+    const QString single = work(QStringLiteral("single"));
+    const QString joined = work(QStringLiteral("joined out"));
+    const auto one = TestSupport::RunExporter(arguments + QStringList{config, single});
+    QVERIFY2(one.exitCode == 0, qPrintable(one.err));
+    const QString program = QStringLiteral(SLICORA_EXPORT_PROGRAM);
+    QStringList slurm{QStringLiteral("--tasks"), QStringLiteral("4"), QStringLiteral("--wait")};
+    if (resumed) {
+        for (int task : {0, 1, 3}) {
+            const auto run = TestSupport::RunExporter(
+                QStringList{QStringLiteral("--shard"), QStringLiteral("%1/4").arg(task)} + arguments + QStringList{config, joined});
+            QVERIFY2(run.exitCode == 0, qPrintable(run.err));
+        }
+        slurm << QStringLiteral("--resume");
+    }
+    QProcess process;
+    startSlurm(process, slurm + QStringList{QStringLiteral("--")} + arguments + QStringList{config, joined}, program);
+    const ClusterRun run = TestSupport::FinishCommand(process, 120000);
+    QVERIFY2(run.exitCode == 0, qPrintable(RunText(run)));
+    if (resumed) {
+        QString spec;
+        ArrayJob(run.out, &spec);
+        QCOMPARE(spec, QStringLiteral("2"));
+    }
+    const auto readJson = [](const QString& i_Path) {
+        QFile file(i_Path);
+        return file.open(QIODevice::ReadOnly) ? QJsonDocument::fromJson(file.readAll()).object() : QJsonObject();
+    };
+    QJsonObject manifest = readJson(QDir(joined).filePath(QStringLiteral("manifest.json")));
+    QVERIFY(manifest.contains(QStringLiteral("joined")));
+    manifest.remove(QStringLiteral("joined"));
+    QCOMPARE(manifest, readJson(QDir(single).filePath(QStringLiteral("manifest.json"))));
+    const QStringList names = QDir(single).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
+    QCOMPARE(QDir(joined).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), names);
+    for (const QString& name : names) {
+        if (codec == QLatin1String("png") && QFileInfo(QDir(single).filePath(name)).isDir()) {
+            const QStringList frames = QDir(QDir(single).filePath(name)).entryList(QDir::Files);
+            QCOMPARE(frames.size(), clip.frames);
+            QCOMPARE(QDir(QDir(joined).filePath(name)).entryList(QDir::Files), frames);
+            continue;
+        }
+        if (!name.endsWith(QLatin1String(".mkv")))
+            continue;
+        const VideoClips::ReadBack a = VideoClips::Read(QDir(single).filePath(name));
+        const VideoClips::ReadBack b = VideoClips::Read(QDir(joined).filePath(name));
+        QCOMPARE(b.frameTimes, a.frameTimes);
+        QCOMPARE(b.keyframes, a.keyframes);
+        QVERIFY(VideoClips::DecodedPictures(QDir(joined).filePath(name))
+                == VideoClips::DecodedPictures(QDir(single).filePath(name)));
+    }
 }
 
 QTEST_GUILESS_MAIN(SlurmTest)

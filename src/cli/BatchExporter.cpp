@@ -17,6 +17,7 @@
 #include "engine/platform/FileNameBytes.h"
 #include "engine/platform/FolderHandle.h"
 #include "engine/platform/StopSignals.h"
+#include "engine/shard/ShardPlan.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -79,6 +80,8 @@ void BatchExporter::problem(const QString& i_Text, const QString& i_Detail)
 int BatchExporter::run(const Options& i_Options)
 {
     m_Options = i_Options;
+    if (!i_Options.join.isEmpty())
+        return joinPieces();
     QJsonObject root;
     QString error;
     if (ConfigurationFile::ReadFile(i_Options.configuration, &root, &error) != ConfigurationFile::ReadStatus::Ok) {
@@ -110,6 +113,9 @@ int BatchExporter::run(const Options& i_Options)
                               .arg(videoOption, canvas ? QStringLiteral("canvas") : QStringLiteral("covering")));
     if (!video.isEmpty())
         return exportVideo(root, QFileInfo(video).absoluteFilePath(), stored.video);
+    if (i_Options.shard)
+        return usageError(QStringLiteral("--shard needs a video: give one with --video, or a configuration whose "
+                                         "page slices one."));
 
     QStringList pictures;
     for (const QString& picture : i_Options.pictures)
@@ -228,7 +234,7 @@ int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, 
 
     if (m_Video) {
         VideoExport::Request request = VideoExport::CoveringRequest(read.setup, m_Video->path, m_Video->settings,
-                                                                    m_Video->range, i_Folder);
+                                                                    m_Video->range, i_Folder, clipSuffix());
         if (request.files.manifest)
             request.files.manifest->warnings = read.warnings;
         return writeVideo(request);
@@ -254,6 +260,9 @@ int BatchExporter::writeRequest(const ParallelExport::Request& i_Request)
 int BatchExporter::writeVideo(VideoExport::Request i_Request)
 {
     i_Request.files = held(i_Request.files);
+    const std::optional<Pieces::Sealed>& shard = m_Video->shard;
+    if (shard)
+        i_Request.files.manifestName = ShardPlan::PieceManifestName(shard->piece.first);
     const int warned = m_Problems;
     const int frames = i_Request.frames;
     const ExportReport report = writeFiles(
@@ -265,7 +274,14 @@ int BatchExporter::writeVideo(VideoExport::Request i_Request)
         warning(text);
     if (report.noImages && m_Problems == warned)
         problem(QStringLiteral("No output image could be made with this set-up: nothing was written."));
-    const int code = exitCode(report);
+    int code = exitCode(report);
+    if (shard && code == ExitSuccess && report.succeeded() && m_Folder) {
+        const QString problemText = Pieces::Seal(*m_Folder, *shard);
+        if (!problemText.isEmpty()) {
+            problem(problemText);
+            code = ExitExportFailed;
+        }
+    }
     // A video's outputs are kept together or not at all.
     if (!m_Video->settings.pngFiles() && !report.succeeded())
         m_FramesComplete = 0;
@@ -322,7 +338,13 @@ int BatchExporter::exportVideo(const QJsonObject& i_Root, const QString& i_Video
     job.settings = settings;
 
     const qint64 last = job.range.toEnd() ? probe.frameCount - 1 : qMin(job.range.last, probe.frameCount - 1);
-    const qint64 frames = qMax<qint64>(0, last - job.range.first + 1);
+    qint64 frames = qMax<qint64>(0, last - job.range.first + 1);
+    if (m_Options.shard) {
+        const std::optional<int> done = takeShard(job, frames);
+        if (done)
+            return *done;
+        frames = job.shard->piece.count;
+    }
     m_Video = job;
     m_Step = QStringLiteral("%1 (%2 frames)").arg(QFileInfo(i_Video).fileName()).arg(frames);
     m_Progress.show(m_Step + QStringLiteral(": slicing..."));
@@ -334,6 +356,78 @@ int BatchExporter::exportVideo(const QJsonObject& i_Root, const QString& i_Video
                      .arg(Counted(int(frames), "frame", "frames"), Counted(m_FilesWritten, "file", "files"),
                           QDir::toNativeSeparators(folder)));
     return code;
+}
+
+std::optional<int> BatchExporter::takeShard(Video& io_Job, qint64 i_Frames)
+{
+    Pieces::Sealed shard;
+    QString problemText;
+    if (!ShardPlan::Parse(*m_Options.shard, QProcessEnvironment::systemEnvironment(), &shard.task, &problemText))
+        return usageError(problemText);
+    shard.frames = i_Frames;
+    shard.gop = io_Job.settings.encoderSettings().keyframeInterval(io_Job.first.probe.rate);
+    shard.rangeFirst = io_Job.range.first;
+    shard.piece = ShardPlan::TaskFrames(i_Frames, shard.gop, shard.task);
+    shard.version = QLatin1String(SLICORA_VERSION_TEXT);
+    const QString task = ShardPlan::TaskText(shard.task);
+    if (m_Options.check) {
+        const ExportFolder folder(m_Options.outputFolder);
+        const Pieces::Check check = Pieces::CheckTask(folder, shard, &problemText);
+        if (!problemText.isEmpty())
+            problem(problemText);
+        if (check == Pieces::Check::Whole)
+            print(m_Out, QStringLiteral("The pieces of %1 are whole.").arg(task));
+        return check == Pieces::Check::Whole ? ExitSuccess : check == Pieces::Check::Missing ? ExitExportFailed
+                                                                                              : ExitPicture;
+    }
+    if (shard.piece.isEmpty()) {
+        print(m_Out, QStringLiteral("%1 has no frames to cut: the export's %2 frames make only %3 keyframe intervals "
+                                    "of %4 frames, fewer than its %5 tasks. Nothing was written.")
+                         .arg(task.left(1).toUpper() + task.mid(1))
+                         .arg(i_Frames)
+                         .arg((i_Frames + shard.gop - 1) / shard.gop)
+                         .arg(shard.gop)
+                         .arg(shard.task.count));
+        return ExitSuccess;
+    }
+    io_Job.range.first = shard.rangeFirst + shard.piece.first;
+    io_Job.range.last = io_Job.range.first + shard.piece.count - 1;
+    io_Job.shard = shard;
+    return std::nullopt;
+}
+
+QString BatchExporter::clipSuffix() const
+{
+    return m_Video && m_Video->shard ? ShardPlan::PieceSuffix(m_Video->shard->piece.first) : QString();
+}
+
+int BatchExporter::joinPieces()
+{
+    m_Context = m_Options.join;
+    ExportFolder folder(m_Options.join);
+    if (!folder.problem().isEmpty()) {
+        problem(folder.problem());
+        return ExitExportFailed;
+    }
+    m_Step = QStringLiteral("Joining the pieces");
+    Pieces::JoinReport joined;
+    const ExportReport report = writeFiles([&](ProgressToken* io_Progress) {
+        joined = Pieces::Join(folder, *io_Progress, m_Options.waitSeconds);
+        ExportReport files;
+        files.refusals = joined.refusals;
+        files.writtenFiles = joined.writtenFiles;
+        if (!files.writtenFiles.isEmpty() && joined.succeeded())
+            files.manifestPath = files.writtenFiles.takeLast();
+        return files;
+    });
+    if (joined.folderHeld)
+        return ExitFolderHeld;
+    if (!joined.succeeded())
+        return ExitExportFailed;
+    print(m_Out, QStringLiteral("Joined the pieces of %1: %2 written into %3.")
+                     .arg(Counted(joined.pieces, "task", "tasks"), Counted(report.writtenFiles.size() + 1, "file", "files"),
+                          QDir::toNativeSeparators(m_Options.join)));
+    return ExitSuccess;
 }
 
 int BatchExporter::usageError(const QString& i_Error)
@@ -376,7 +470,7 @@ int BatchExporter::exportCanvas(QJsonObject i_Root, const QString& i_Picture, co
 
     if (m_Video)
         return writeVideo(VideoExport::CanvasRequest(read.setup, m_Video->path, m_Video->settings, m_Video->range,
-                                                     i_Folder));
+                                                     i_Folder, clipSuffix()));
     ParallelExport::Request request = m_Sequence ? Canvas::ExportRequest(read.setup, m_Sequence, i_Folder)
                                                  : Canvas::ExportRequest(read.setup, read.image, i_Folder);
     request.resume = m_Options.resume;
@@ -441,6 +535,9 @@ std::shared_ptr<ExportFolder> BatchExporter::openOutput()
         QString ignored;
         FolderHandle::MakePath(m_Options.outputFolder, &ignored);
         m_Output = std::make_shared<ExportFolder>(m_Options.outputFolder);
+        // A task's pieces: its own lock and temporary files.
+        if (m_Video && m_Video->shard)
+            m_Output = std::shared_ptr<ExportFolder>(m_Output->tagged(ShardPlan::PieceTag(m_Video->shard->piece.first)));
     }
     return m_Output->problem().isEmpty() ? m_Output : nullptr;
 }

@@ -5,6 +5,7 @@
 #include "engine/export/ExportReport.h"
 #include "engine/export/ParallelExport.h"
 #include "engine/picture/PictureLoader.h"
+#include "engine/shard/Pieces.h"
 
 #include <QJsonObject>
 #include <QString>
@@ -53,6 +54,10 @@ private:
     // Writes the request the page's set-up makes, then tells what it wrote.
     int writeRequest(const ParallelExport::Request& i_Request);
     int writeVideo(VideoExport::Request i_Request);
+    // --join OUTDIR.
+    int joinPieces();
+    // What goes before a clip's extension: a task's piece suffix, or nothing.
+    QString clipSuffix() const;
     // A wrong command line found once the configuration is read.
     int usageError(const QString& i_Error);
     // What the user should know that is no problem: printed as a problem is,
@@ -89,8 +94,13 @@ private:
         VideoPicture::Loaded first;
         VideoSettings settings;
         VideoRange range;
+        // With --shard: the task and its frames among the export's.
+        std::optional<Pieces::Sealed> shard;
     };
     std::optional<Video> m_Video;
+    // With --shard: the task's share of i_Frames frames from i_Job's range,
+    // made its range; the exit status where nothing is to be written.
+    std::optional<int> takeShard(Video& io_Job, qint64 i_Frames);
     QString m_Context;      // what a problem is about: the picture, or nothing
     QString m_Step;         // the progress line's "[2/5] stage.png"
     int m_Problems = 0;     // problems of the current picture

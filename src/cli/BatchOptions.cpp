@@ -35,6 +35,10 @@ const QString kPresetOption = QStringLiteral("preset");
 const QString kGopOption = QStringLiteral("gop");
 const QString kAudioOption = QStringLiteral("audio");
 const QString kTimeOption = QStringLiteral("time");
+// An export cut into tasks.
+const QString kShardOption = QStringLiteral("shard");
+const QString kCheckOption = QStringLiteral("check");
+const QString kJoinOption = QStringLiteral("join");
 
 void AddOptions(QCommandLineParser& io_Parser)
 {
@@ -100,6 +104,19 @@ void AddOptions(QCommandLineParser& io_Parser)
          QStringLiteral("With a video, only its frames from START to END, in seconds (12.5) or [HH:]MM:SS.fraction; "
                         "START- to its end."),
          QStringLiteral("START-END")},
+        {kShardOption,
+         QStringLiteral("With a video, cut only task I's share of its frames, of N tasks (I from 0), starting on a "
+                        "keyframe: each clip as NAME.part-FIRST.EXT and the frame files of PNG outputs, with "
+                        "manifest.part-FIRST.json; slurm takes I and N from the Slurm array task's environment. "
+                        "--join makes the files of one run from them."),
+         QStringLiteral("I/N|slurm")},
+        {kCheckOption,
+         QStringLiteral("With --shard, write nothing: exit 0 when the task's pieces (or the joined files) are whole, "
+                        "1 when they are missing or damaged.")},
+        {kJoinOption,
+         QStringLiteral("Join the pieces the tasks of --shard wrote in OUTDIR into the files and manifest one run "
+                        "writes, by stream copy, then remove them; alone, without a configuration."),
+         QStringLiteral("OUTDIR")},
         {kPatternOption,
          QStringLiteral("Write a test pattern for every output instead of slicing a picture, under the names "
                         "the picture's files would have; no picture is needed.")},
@@ -318,6 +335,27 @@ ParsedCommandLine ParseCommandLine(const QStringList& i_Arguments)
         options.blend = parser.isSet(kBlendOption);
 
     const QStringList positional = parser.positionalArguments();
+    if (parser.isSet(kJoinOption)) {
+        options.join = parser.value(kJoinOption);
+        if (options.join.isEmpty())
+            return UsageError(QStringLiteral("--join needs the folder of the pieces."));
+        if (!positional.isEmpty() || parser.isSet(kShardOption) || parser.isSet(kCheckOption))
+            return UsageError(QStringLiteral("--join takes only the folder of the pieces (and --wait)."));
+        parsed.action = ParsedCommandLine::Action::Export;
+        return parsed;
+    }
+    if (parser.isSet(kShardOption)) {
+        options.shard = parser.value(kShardOption);
+        if (parser.isSet(kSequenceOption) || parser.isSet(kPatternOption) || !options.pictures.isEmpty())
+            return UsageError(QStringLiteral("--shard cuts a video's frames: it cannot be given with --sequence, "
+                                             "--pattern or --image."));
+        if (options.video.audio == QLatin1String("file"))
+            return UsageError(QStringLiteral("--shard cannot be given with --audio file: give --audio first or all, "
+                                             "whose sound is joined with the clips."));
+    }
+    options.check = parser.isSet(kCheckOption);
+    if (options.check && !parser.isSet(kShardOption))
+        return UsageError(QStringLiteral("--check needs --shard, the task whose pieces it checks."));
     if (positional.size() != 2) {
         return UsageError(positional.size() < 2
                               ? QStringLiteral("A configuration file and an output folder are needed.")
@@ -352,7 +390,9 @@ QString HelpText()
                           "[--gop N] [--audio A] [--frames FIRST-LAST | --time START-END] [--covering | --canvas] "
                           "[--quality N] [--blend | --no-blend] [--wait SECONDS] CONFIG.dat OUTDIR\n"
                           "       slicora-export --pattern [--covering | --canvas] [--quality N] [--wait SECONDS] "
-                          "CONFIG.dat OUTDIR\n")
+                          "CONFIG.dat OUTDIR\n"
+                          "       slicora-export --shard I/N|slurm [--check] --video CLIP ... CONFIG.dat OUTDIR\n"
+                          "       slicora-export --join OUTDIR [--wait SECONDS]\n")
         + text.mid(text.indexOf(QLatin1Char('\n')) + 1)
         + QStringLiteral(
             "\n"
@@ -377,6 +417,14 @@ QString HelpText()
             "its own codec settings where the options give none; --codec starts from that codec's own\n"
             "quality. Defaults: --codec h264, --crf 18 (hevc 20), --preset medium (hevc fast), --gop one\n"
             "second, --audio none.\n"
+            "With --shard I/N a video's export is cut into N tasks that can run apart (a Slurm array, see\n"
+            "slicora-slurm): task I cuts its share of the frames, whole keyframe intervals from the first\n"
+            "frame of the range, as NAME.part-FIRST.EXT clips (PNG outputs: their own frame files) and\n"
+            "manifest.part-FIRST.json, taking a lock of its own so that tasks never wait for each other.\n"
+            "A task with no interval left writes nothing and succeeds. --join OUTDIR checks that the\n"
+            "pieces hold every frame once, whole and alike, joins each clip's pieces without re-encoding,\n"
+            "writes manifest.json as one run would and removes the pieces; it refuses a missing, doubled\n"
+            "or damaged piece, naming it and its task, and writes nothing then.\n"
             "With --pattern no picture is read: each output gets a test pattern (grid, border, circles,\n"
             "name, size and place, colour bars) drawn from the configuration's layout, and manifest.json\n"
             "marks every file as a pattern.\n"
@@ -394,6 +442,8 @@ QString HelpText()
             "  3  the configuration file cannot be read or is not a configuration\n"
             "  4  a picture cannot be loaded, a video or a sequence's frame cannot be read, or none is named\n"
             "  5  another export held the output folder for longer than --wait allows\n"
+            "With --shard --check: 0 the task's pieces are whole, 1 they are missing or damaged, 2 or more\n"
+            "they cannot be checked. Statuses 10 to 13 and 130 are slicora-slurm's own.\n"
             "When several pictures fail, the status is that of the first failure.\n");
 }
 

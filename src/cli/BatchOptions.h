@@ -39,6 +39,9 @@ struct Options
     std::optional<int> lastFrame;
     bool resume = false;  // --resume: frames whose files are in place are not made again
     std::optional<int> waitSeconds; // --wait: for a folder another export holds; none: as long as it does
+    std::optional<QString> shard; // --shard I/N or slurm, as given
+    bool check = false;           // --check: the task's pieces, nothing written
+    QString join;                 // --join OUTDIR; empty: no join
 
     // A video's export: the video, and what shapes its files where the
     // configuration's own settings are not to be taken. Each is given only

@@ -21,21 +21,24 @@ namespace {
 const char* const kTemporaryPrefix = ".slicora-";
 const char* const kTemporarySuffix = ".tmp";
 
-QString NewTemporaryName()
+QString NewTemporaryName(const QString& i_Tag)
 {
     static const char kCharacters[] = "abcdefghijklmnopqrstuvwxyz0123456789";
     QString name = QLatin1String(kTemporaryPrefix);
+    if (!i_Tag.isEmpty())
+        name += i_Tag + QLatin1Char('-');
     for (int i = 0; i < 12; ++i)
         name += QLatin1Char(kCharacters[QRandomGenerator::global()->bounded(36)]);
     return name + QLatin1String(kTemporarySuffix);
 }
 
-// The program's own temporary files: ".slicora-", twelve letters or digits,
-// ".tmp".
-bool IsTemporaryFileName(const QString& i_Name)
+// The program's own temporary files: ".slicora-", a task's tag and "-" where
+// it has one, twelve letters or digits, ".tmp". Only i_Tag's where given.
+bool IsTemporaryFileName(const QString& i_Name, const QString& i_Tag = QString())
 {
-    static const QRegularExpression pattern(QStringLiteral("^\\.slicora-[a-z0-9]{12}\\.tmp$"));
-    return pattern.match(i_Name).hasMatch();
+    static const QRegularExpression pattern(QStringLiteral("^\\.slicora-([a-z0-9-]+-)?[a-z0-9]{12}\\.tmp$"));
+    const QRegularExpressionMatch match = pattern.match(i_Name);
+    return match.hasMatch() && (i_Tag.isEmpty() || match.captured(1) == i_Tag + QLatin1Char('-'));
 }
 
 bool IsPlainName(const QString& i_Name)
@@ -142,6 +145,7 @@ bool ExportFolder::lock(ProgressToken& io_Progress, std::optional<int> i_WaitSec
     m_Lock = std::make_unique<FolderLock>();
     const auto started = std::chrono::steady_clock::now();
     const QString folder = QDir::toNativeSeparators(m_Path);
+    const QString lockName = lockFileName();
     for (;;) {
         if (io_Progress.cancel.load()) {
             io_Progress.waiting.store(false);
@@ -149,7 +153,7 @@ bool ExportFolder::lock(ProgressToken& io_Progress, std::optional<int> i_WaitSec
         }
         QString problem;
         QString holder;
-        switch (m_Lock->tryLock(*m_Handle, QLatin1String(kLockFileName), &problem, &holder)) {
+        switch (m_Lock->tryLock(*m_Handle, lockName, &problem, &holder)) {
         case FolderLock::Attempt::Locked:
         case FolderLock::Attempt::Unsupported:
             io_Progress.waiting.store(false);
@@ -159,7 +163,7 @@ bool ExportFolder::lock(ProgressToken& io_Progress, std::optional<int> i_WaitSec
             *o_Problem = QStringLiteral("The folder %1 holds a link, folder or special file named %2, a name the "
                                         "program keeps for its own lock file while it exports. Remove it and "
                                         "export again. No image was saved.")
-                             .arg(folder, QLatin1String(kLockFileName));
+                             .arg(folder, lockName);
             return false;
         case FolderLock::Attempt::Failed:
             io_Progress.waiting.store(false);
@@ -205,12 +209,13 @@ bool ExportFolder::removeLeftovers(const QString& i_Stale, const QString& i_Keep
     if (!m_Handle)
         return true;
     for (const QString& name : m_Handle->names()) {
-        if (!IsTemporaryFileName(name) || !m_Handle->entry(name).file || m_Handle->holdsFile(name, i_Keep))
+        if (!IsTemporaryFileName(name, m_Tag) || !m_Handle->entry(name).file || m_Handle->holdsFile(name, i_Keep))
             continue;
         QString ignored;
         m_Handle->remove(name, &ignored);
     }
-    if (i_Stale.isEmpty())
+    // A task's pieces leave the export's own files to the join.
+    if (i_Stale.isEmpty() || !m_Tag.isEmpty())
         return true;
     const FolderHandle::Entry stale = m_Handle->entry(i_Stale);
     if (!stale.exists || stale.folder)
@@ -326,7 +331,7 @@ std::unique_ptr<ExportFolder::File> ExportFolder::open(const QString& i_Name, Ex
     // The temporary name is new, so the file cannot be one planted under it:
     // creating it exclusively never opens an existing file or follows a link.
     for (int attempt = 0;; ++attempt) {
-        const QString temporary = NewTemporaryName();
+        const QString temporary = NewTemporaryName(m_Tag);
         auto file = std::make_unique<QFile>();
         QString problem;
         bool taken = false;
@@ -375,7 +380,36 @@ std::unique_ptr<ExportFolder> ExportFolder::subfolder(const QString& i_Name, Exp
         return nullptr;
     }
     auto folder = std::unique_ptr<ExportFolder>(new ExportFolder(path, std::move(handle)));
+    folder->m_Tag = m_Tag;
     QString ignored;
     folder->removeLeftovers(QString(), QString(), &ignored);
     return folder;
+}
+
+std::unique_ptr<ExportFolder> ExportFolder::tagged(const QString& i_Tag) const
+{
+    auto folder = std::unique_ptr<ExportFolder>(new ExportFolder(m_Path, m_Handle));
+    folder->m_Tag = i_Tag;
+    folder->m_OpenProblem = m_OpenProblem;
+    folder->m_Missing = m_Missing;
+    return folder;
+}
+
+QString ExportFolder::lockFileName() const
+{
+    return m_Tag.isEmpty() ? QLatin1String(kLockFileName) : QStringLiteral(".slicora.%1.lock").arg(m_Tag);
+}
+
+QStringList ExportFolder::names() const
+{
+    return m_Handle ? m_Handle->names() : QStringList();
+}
+
+bool ExportFolder::remove(const QString& i_Name, QString* o_Problem) const
+{
+    if (!m_Handle || !IsPlainName(i_Name)) {
+        *o_Problem = m_Handle ? QStringLiteral("not a file name") : m_OpenProblem;
+        return false;
+    }
+    return m_Handle->remove(i_Name, o_Problem);
 }

@@ -3,6 +3,7 @@
 #include "engine/export/ExportError.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <functional>
 #include <memory>
@@ -136,6 +137,22 @@ public:
     // folder's lock covers it.
     std::unique_ptr<ExportFolder> subfolder(const QString& i_Name, ExportError* o_Error) const;
 
+    // The same folder, opened already, for one task of an export cut into
+    // tasks that write beside each other (i_Tag: "part-240", letters, digits
+    // and "-"): its lock is the task's own (".slicora.part-240.lock"), so
+    // tasks never wait for each other; its temporary files carry the tag,
+    // and its leftover clean-up removes only those and no manifest. Its
+    // subfolders are the task's too. A whole export's clean-up still
+    // removes every task's temporary files.
+    std::unique_ptr<ExportFolder> tagged(const QString& i_Tag) const;
+    // The lock file lock() holds: kLockFileName, or the task's own.
+    QString lockFileName() const;
+    // The names of the folder's entries, "." and ".." left out.
+    QStringList names() const;
+    // Removes the file or link i_Name (a name, no folder): false, with
+    // o_Problem in the system's words, where it cannot.
+    bool remove(const QString& i_Name, QString* o_Problem) const;
+
 private:
     ExportFolder(const QString& i_Path, std::shared_ptr<const FolderHandle> i_Handle);
     // The folder holding the entry i_Name names (this one, or a folder of it
@@ -148,4 +165,6 @@ private:
     QString m_OpenProblem; // the system's words, where it could not
     bool m_Missing = false;
     std::unique_ptr<FolderLock> m_Lock;
+    QString m_Tag; // a task's, for tagged(); empty for a whole export
+
 };

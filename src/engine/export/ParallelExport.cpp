@@ -788,7 +788,7 @@ ExportReport Export(const Request& i_Request, Progress* io_Progress)
     const QByteArray manifest = Manifest::TextForWrittenFiles(document, report.writtenFiles + report.keptFiles);
     if (manifest.isEmpty())
         return report;
-    const QString name = QLatin1String(Manifest::kFileName);
+    const QString name = i_Request.manifestName.isEmpty() ? QLatin1String(Manifest::kFileName) : i_Request.manifestName;
     const QString reason = folder.write(name, [&manifest](QIODevice& io_Device) {
         io_Device.write(manifest);
         return QString();

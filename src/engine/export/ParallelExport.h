@@ -114,6 +114,7 @@ struct Request
     int quality = 100;   // PNG compression effort; the pixels are the same
     QString picturePath; // the picture being sliced, which no file may replace
     std::optional<Manifest::Document> manifest; // written beside the files unless cancelled
+    QString manifestName; // its file's name; empty: Manifest::kFileName
     QStringList refusals; // what the page refused already; told first
     bool noImages = false;
     qint64 memoryBudget = 0; // the jobs' bytes in flight at once; 0: DefaultMemoryBudget()

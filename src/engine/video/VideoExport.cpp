@@ -76,7 +76,8 @@ int DecoderThreads(const VideoProbe& i_Probe)
 using PageRequest = std::function<ParallelExport::Request(const std::shared_ptr<const FrameSource>&)>;
 
 Request Build(const QString& i_Video, const VideoSettings& i_Settings, const VideoRange& i_Range,
-              const PageRequest& i_PageRequest, bool i_Transparent, const QString& i_Prefix)
+              const PageRequest& i_PageRequest, bool i_Transparent, const QString& i_Prefix,
+              const QString& i_FileSuffix)
 {
     Request request;
     ParallelExport::Request& files = request.files;
@@ -181,6 +182,7 @@ Request Build(const QString& i_Video, const VideoSettings& i_Settings, const Vid
     auto shared = std::make_shared<VideoSink::Shared>();
     work->shared = shared;
     shared->settings = i_Settings.encoderSettings();
+    shared->fileSuffix = i_FileSuffix;
     shared->settings.alpha = i_Transparent;
     shared->settings.threads = VideoCodecs::EncoderThreads(*codec, request.outputs, UsableProcessors());
     shared->rate = probe.rate;
@@ -194,7 +196,7 @@ Request Build(const QString& i_Video, const VideoSettings& i_Settings, const Vid
     QStringList eightBits;
     for (int i = 0; i < outputs.size(); ++i) {
         const Cut::Output& output = outputs.at(i);
-        work->outputNames.append(output.still() ? output.fileName : VideoSink::FileName(output.name, shared->settings));
+        work->outputNames.append(output.still() ? output.fileName : VideoSink::FileName(output.name, shared->settings, i_FileSuffix));
         if (output.still())
             continue;
         files.sinkFiles.append(work->outputNames.last());
@@ -232,18 +234,18 @@ Request Build(const QString& i_Video, const VideoSettings& i_Settings, const Vid
 } // namespace
 
 Request CoveringRequest(const Covering::Setup& i_Setup, const QString& i_Video, const VideoSettings& i_Settings,
-                        const VideoRange& i_Range, const QString& i_Folder)
+                        const VideoRange& i_Range, const QString& i_Folder, const QString& i_FileSuffix)
 {
     return Build(
         i_Video, i_Settings, i_Range,
         [&](const std::shared_ptr<const FrameSource>& i_Frames) {
             return Covering::ExportRequest(i_Setup, i_Frames, i_Folder);
         },
-        i_Setup.transparent, Covering::FilePrefix(i_Setup));
+        i_Setup.transparent, Covering::FilePrefix(i_Setup), i_FileSuffix);
 }
 
 Request CanvasRequest(const Canvas::Setup& i_Setup, const QString& i_Video, const VideoSettings& i_Settings,
-                      const VideoRange& i_Range, const QString& i_Folder)
+                      const VideoRange& i_Range, const QString& i_Folder, const QString& i_FileSuffix)
 {
     return Build(
         i_Video, i_Settings, i_Range,
@@ -251,7 +253,7 @@ Request CanvasRequest(const Canvas::Setup& i_Setup, const QString& i_Video, cons
             return Canvas::ExportRequest(i_Setup, i_Frames, i_Folder);
         },
         i_Setup.background == Canvas::Background::Transparent,
-        i_Setup.prefix.isEmpty() ? PictureBaseName(i_Setup.picturePath) : i_Setup.prefix);
+        i_Setup.prefix.isEmpty() ? PictureBaseName(i_Setup.picturePath) : i_Setup.prefix, i_FileSuffix);
 }
 
 ExportReport Export(const Request& i_Request, ProgressToken* io_Progress)

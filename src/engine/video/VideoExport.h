@@ -44,12 +44,13 @@ struct Request
 
 // The export of the frames i_Range of the video i_Video with the covering
 // set-up i_Setup (as read with a frame of that video as its picture) into
-// i_Folder.
+// i_Folder. i_FileSuffix, where given, goes before each clip's extension:
+// the clips are pieces of a longer export, to be joined.
 Request CoveringRequest(const Covering::Setup& i_Setup, const QString& i_Video, const VideoSettings& i_Settings,
-                        const VideoRange& i_Range, const QString& i_Folder);
+                        const VideoRange& i_Range, const QString& i_Folder, const QString& i_FileSuffix = QString());
 // The same with the canvas set-up.
 Request CanvasRequest(const Canvas::Setup& i_Setup, const QString& i_Video, const VideoSettings& i_Settings,
-                      const VideoRange& i_Range, const QString& i_Folder);
+                      const VideoRange& i_Range, const QString& i_Folder, const QString& i_FileSuffix = QString());
 
 // Writes i_Request, blocking the calling thread: io_Progress counts each
 // output's frames (ParallelExport::FileCount(i_Request.files) in all, see

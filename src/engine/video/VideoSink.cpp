@@ -29,9 +29,9 @@ VideoSink::~VideoSink()
     abort();
 }
 
-QString VideoSink::FileName(const QString& i_Name, const VideoEncoderSettings& i_Settings)
+QString VideoSink::FileName(const QString& i_Name, const VideoEncoderSettings& i_Settings, const QString& i_Suffix)
 {
-    return i_Name + QLatin1Char('.') + QLatin1String(VideoCodecs::Info(i_Settings.codec).extension);
+    return i_Name + i_Suffix + QLatin1Char('.') + QLatin1String(VideoCodecs::Info(i_Settings.codec).extension);
 }
 
 ExportError VideoSink::failed(const VideoEncoder& i_Encoder, const ExportFolder::File& i_File) const
@@ -45,7 +45,7 @@ ExportError VideoSink::open(const SinkFormat& i_Format)
 {
     m_Format = i_Format;
     ExportError error;
-    m_File = m_Folder.open(FileName(i_Format.name, m_Shared->settings), &error);
+    m_File = m_Folder.open(FileName(i_Format.name, m_Shared->settings, m_Shared->fileSuffix), &error);
     if (!m_File)
         return error;
     if (m_Output == m_Shared->audioFileOwner && m_Shared->audioFile) {
@@ -83,7 +83,7 @@ ExportError VideoSink::openEncoder(const OutputFrame& i_Frame)
 ExportError VideoSink::append(const OutputFrame& i_Frame, QString*)
 {
     if (!m_File)
-        return ExportError::Write(m_Folder.filePath(FileName(m_Format.name, m_Shared->settings)),
+        return ExportError::Write(m_Folder.filePath(FileName(m_Format.name, m_Shared->settings, m_Shared->fileSuffix)),
                                   QStringLiteral("the file is not open"));
     if (!m_Encoder) {
         const ExportError error = openEncoder(i_Frame);

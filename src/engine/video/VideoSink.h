@@ -39,6 +39,9 @@ public:
         std::shared_ptr<VideoAudio> audioFile;
         QString audioFileName;
         int audioFileOwner = -1; // the output whose sink writes it
+        // Put before each clip's extension: a piece of the export, named
+        // apart from the clip it becomes ("wall_0_0.part-240.mp4").
+        QString fileSuffix;
 
         std::mutex mutex; // for what follows, filled as the sinks finish
         QVector<std::optional<Manifest::Encoding>> encodings; // per output of the cut
@@ -50,7 +53,8 @@ public:
     ~VideoSink() override;
 
     // The file of output i_Name: "wall_0_0.mp4".
-    static QString FileName(const QString& i_Name, const VideoEncoderSettings& i_Settings);
+    static QString FileName(const QString& i_Name, const VideoEncoderSettings& i_Settings,
+                            const QString& i_Suffix = QString());
 
     ExportError open(const SinkFormat& i_Format) override;
     ExportError append(const OutputFrame& i_Frame, QString* o_Written) override;
