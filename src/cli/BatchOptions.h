@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCommandLineOption>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -39,6 +41,7 @@ struct Options
     std::optional<int> lastFrame;
     bool resume = false;  // --resume: frames whose files are in place are not made again
     std::optional<int> waitSeconds; // --wait: for a folder another export holds; none: as long as it does
+    bool json = false;    // --json: one JSON object on standard output instead of the text
 
     // A video's export: the video, and what shapes its files where the
     // configuration's own settings are not to be taken. Each is given only
@@ -68,9 +71,10 @@ struct Options
 
 struct ParsedCommandLine
 {
-    enum class Action { Export, Help, Version, UsageError };
+    enum class Action { Export, Help, Version, Completion, UsageError };
     Action action = Action::UsageError;
     Options options;
+    QString shell; // --completion's: bash or zsh
     QString error; // a sentence, for UsageError
 };
 
@@ -78,5 +82,8 @@ struct ParsedCommandLine
 ParsedCommandLine ParseCommandLine(const QStringList& i_Arguments);
 
 QString HelpText();
+
+// The options --help lists, in its order; the completion scripts are made from it.
+QList<QCommandLineOption> OptionTable();
 
 } // namespace BatchExport
