@@ -116,7 +116,7 @@ QString ZshDescription(const QString& i_Text)
 {
     // The first sentence is enough beside an option.
     QString text = i_Text;
-    const int end = text.indexOf(QRegularExpression(QStringLiteral("[.:](\\s|$)")));
+    const int end = text.indexOf(QRegularExpression(QStringLiteral("\\.(\\s|$)")));
     if (end >= 0)
         text = text.left(end);
     text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
