@@ -7,6 +7,8 @@ SLICORA_BUILD="${SLICORA_BUILD:-$SLICORA_ROOT/build}"
 SLICORA_PACKAGES=(cmake ninja-build g++ pkg-config qtbase5-dev qtbase5-dev-tools libdeflate-dev zlib1g-dev
                   fonts-dejavu-core desktop-file-utils util-linux libxml2-utils shared-mime-info
                   libglib2.0-bin man-db groff-base
+                  # the tests load slicora-export's completion scripts into both shells
+                  bash zsh
                   # video is read and written with FFmpeg's libraries
                   libavformat-dev libavcodec-dev libavutil-dev libswscale-dev libswresample-dev
                   # TIFF, WebP and TGA pictures, as the package depends on them

@@ -197,6 +197,60 @@ private Q_SLOTS:
                  (QStringList{dir.filePath(request.jobs[0].fileName), dir.filePath(request.jobs[3].fileName)}));
     }
 
+    // Each file is told as it comes into place, in the report's order, a
+    // failed one left out: on one thread each job sees every file before it
+    // told already; on all cores what is told is always the report's start.
+    void filesAreToldAsTheyComeInWritingOrder_data()
+    {
+        QTest::addColumn<int>("threads");
+        QTest::addColumn<bool>("failures");
+        QTest::addRow("one thread") << 1 << false;
+        QTest::addRow("one thread, failures") << 1 << true;
+        QTest::addRow("all cores") << UsableProcessors() << false;
+        QTest::addRow("all cores, failures") << UsableProcessors() << true;
+    }
+
+    void filesAreToldAsTheyComeInWritingOrder()
+    {
+        QFETCH(int, threads);
+        QFETCH(bool, failures);
+        QTemporaryDir dir;
+        Request request = requestFor(dir, 10);
+        QMutex mutex;
+        QStringList told;
+        QVector<QStringList> toldAtStart(request.jobs.size());
+        for (int i = 0; i < request.jobs.size(); ++i) {
+            request.jobs[i].image = [&, i] {
+                {
+                    QMutexLocker locker(&mutex);
+                    toldAtStart[i] = told;
+                }
+                return failures && i == 3 ? QImage() : TestSupport::MakePatternImage(40 + i, 30);
+            };
+        }
+        if (failures)
+            QVERIFY(QDir(dir.path()).mkdir(request.jobs[6].fileName));
+        request.fileWritten = [&](const QString& i_Path) {
+            QMutexLocker locker(&mutex);
+            told.append(i_Path);
+        };
+        const int previous = QThreadPool::globalInstance()->maxThreadCount();
+        QThreadPool::globalInstance()->setMaxThreadCount(threads);
+        const ExportReport report = ParallelExport::Export(request);
+        QThreadPool::globalInstance()->setMaxThreadCount(previous);
+
+        QCOMPARE(report.writtenFiles.size(), failures ? 8 : 10);
+        QCOMPARE(told, report.writtenFiles);
+        for (int i = 0; i < request.jobs.size(); ++i) {
+            const QStringList& seen = toldAtStart.at(i);
+            QCOMPARE(seen, report.writtenFiles.mid(0, seen.size()));
+            if (threads == 1) {
+                const int before = i - (failures && i > 3 ? 1 : 0) - (failures && i > 6 ? 1 : 0);
+                QCOMPARE(seen.size(), before);
+            }
+        }
+    }
+
     void fullDiskLeavesTheOldFileWhole_data()
     {
         QTest::addColumn<qint64>("budget");

@@ -1,6 +1,7 @@
 #include "cli/BatchExporter.h"
 
 #include "BuildSettings.h"
+#include "cli/BatchCompletion.h"
 #include "cli/PictureFolders.h"
 #include "engine/canvas/CanvasConfiguration.h"
 #include "engine/canvas/CanvasOutputImages.h"
@@ -44,28 +45,27 @@ QString Counted(int i_Count, const char* i_One, const char* i_Many)
 BatchExporter::BatchExporter(std::FILE* i_Out, std::FILE* i_Err)
     : m_Out(i_Out)
     , m_Err(i_Err)
-    , m_Progress(i_Err)
+    , m_Report(i_Out, i_Err)
 {
 }
 
 void BatchExporter::print(std::FILE* i_Stream, const QString& i_Text)
 {
-    m_Progress.clear();
-    std::fputs(i_Text.toLocal8Bit().constData(), i_Stream);
-    std::fputc('\n', i_Stream);
-    std::fflush(i_Stream);
+    if (i_Stream == m_Out)
+        m_Report.result(i_Text);
+    else
+        m_Report.error(i_Text);
 }
 
 void BatchExporter::filesWritten(const QStringList& i_Images, const QString& i_Manifest)
 {
-    QStringList paths = i_Images;
-    if (!i_Manifest.isEmpty())
-        paths.append(i_Manifest);
-    for (const QString& path : qAsConst(paths)) {
-        ++m_FilesWritten;
-        // One line each, whatever the name holds.
-        print(m_Out, PrintableFileName(QDir::toNativeSeparators(path)));
-    }
+    m_Report.listFiles(i_Images, i_Manifest);
+    m_FilesWritten = m_Report.filesListed();
+}
+
+void BatchExporter::finish(int i_ExitCode)
+{
+    m_Report.finish(i_ExitCode);
 }
 
 void BatchExporter::problem(const QString& i_Text, const QString& i_Detail)
@@ -80,6 +80,9 @@ void BatchExporter::problem(const QString& i_Text, const QString& i_Detail)
 int BatchExporter::run(const Options& i_Options)
 {
     m_Options = i_Options;
+    m_Report.setJson(i_Options.json);
+    m_Report.setRun(i_Options.configuration, i_Options.join.isEmpty() ? i_Options.outputFolder : i_Options.join,
+                    i_Options.page == Page::Canvas ? QStringLiteral("canvas") : QStringLiteral("covering"));
     if (!i_Options.join.isEmpty())
         return joinPieces();
     QJsonObject root;
@@ -157,11 +160,15 @@ int BatchExporter::run(const Options& i_Options)
                          .arg(QFileInfo(m_Sequence->sourcePath()).fileName())
                          .arg(m_Sequence->count());
         }
-        m_Progress.show(m_Step + QStringLiteral(": slicing..."));
+        m_Report.progress(m_Step + QStringLiteral(": slicing..."));
         const QString folder = subfolders.isEmpty()
             ? i_Options.outputFolder
             : QDir(i_Options.outputFolder).filePath(subfolders.at(i));
+        m_Report.beginSource(m_Sequence ? QStringLiteral("sequence") : QStringLiteral("picture"), m_Context, folder);
+        if (m_Sequence)
+            m_Report.setSourceFrames(m_Sequence->count());
         const int code = exportInto(root, pictures.at(i), folder);
+        m_Report.endSource(code);
         if (code == ExitSuccess)
             ++sliced;
         else if (exitCode == ExitSuccess)
@@ -268,7 +275,7 @@ int BatchExporter::writeVideo(VideoExport::Request i_Request)
     const ExportReport report = writeFiles(
         [&](ProgressToken* io_Progress) { return VideoExport::Export(i_Request, io_Progress); },
         [&](const ProgressToken& i_Progress) {
-            return QStringLiteral("frame %1 of %2").arg(VideoExport::FramesDone(i_Request, i_Progress)).arg(frames);
+            return m_Report.framesText(VideoExport::FramesDone(i_Request, i_Progress), frames);
         });
     for (const QString& text : report.warnings)
         warning(text);
@@ -291,6 +298,7 @@ int BatchExporter::writeVideo(VideoExport::Request i_Request)
 int BatchExporter::exportVideo(const QJsonObject& i_Root, const QString& i_Video, const VideoSettings& i_Stored)
 {
     m_Context = i_Video;
+    m_Report.beginSource(QStringLiteral("video"), i_Video, m_Options.outputFolder);
     const Options::Video& options = m_Options.video;
     Video job;
     job.path = i_Video;
@@ -346,8 +354,9 @@ int BatchExporter::exportVideo(const QJsonObject& i_Root, const QString& i_Video
         frames = job.shard->piece.count;
     }
     m_Video = job;
+    m_Report.setSourceFrames(int(frames));
     m_Step = QStringLiteral("%1 (%2 frames)").arg(QFileInfo(i_Video).fileName()).arg(frames);
-    m_Progress.show(m_Step + QStringLiteral(": slicing..."));
+    m_Report.progress(m_Step + QStringLiteral(": slicing..."));
     const QString& folder = m_Options.outputFolder;
     const int code = exportInto(i_Root, i_Video, folder);
     m_Context.clear();
@@ -483,6 +492,7 @@ int BatchExporter::exportPatterns(const QJsonObject& i_Root)
 {
     const QString& folder = m_Options.outputFolder;
     m_Step = QStringLiteral("Test patterns");
+    m_Report.beginSource(QStringLiteral("patterns"), QString(), folder);
     m_Folder = openOutput();
     if (!m_Folder) {
         problem(QStringLiteral("The folder %1 could not be made: nothing was written.")
@@ -522,10 +532,12 @@ int BatchExporter::exportPatterns(const QJsonObject& i_Root)
     return m_Problems > 0 || !report.succeeded() ? ExitExportFailed : ExitSuccess;
 }
 
-ParallelExport::Request BatchExporter::held(ParallelExport::Request i_Request) const
+ParallelExport::Request BatchExporter::held(ParallelExport::Request i_Request)
 {
     i_Request.waitSeconds = m_Options.waitSeconds;
     i_Request.openedFolder = m_Folder;
+    m_Report.setFileCount(ParallelExport::FileCount(i_Request));
+    i_Request.fileWritten = [this](const QString& i_Path) { m_Report.fileWritten(i_Path); };
     return i_Request;
 }
 
@@ -563,8 +575,8 @@ ExportReport BatchExporter::writeFiles(const std::function<ExportReport(Progress
                                        const std::function<QString(const ProgressToken&)>& i_Status)
 {
     const QString writing = m_Step + QStringLiteral(": writing files...");
-    m_Progress.show(writing);
     ProgressToken progress;
+    m_Report.beginWriting(m_Step, &progress);
     StopSignals::AlsoSet(&progress.cancel);
     // The export blocks this thread; another one watches it, for the
     // progress line; a stop signal sets the cancel itself.
@@ -578,14 +590,16 @@ ExportReport BatchExporter::writeFiles(const std::function<ExportReport(Progress
         while (!finishedChanged.wait_for(lock, std::chrono::milliseconds(50), [&] { return finished; })) {
             if (progress.waiting.load() != shownWaiting) {
                 shownWaiting = !shownWaiting;
-                m_Progress.show(shownWaiting ? m_Step + QStringLiteral(": ") + WaitingText(progress.holder())
-                                             : writing);
+                m_Report.progress(shownWaiting ? m_Step + QStringLiteral(": ") + WaitingText(progress.holder())
+                                               : writing);
             }
             const QString status = i_Status && !shownWaiting ? i_Status(progress) : QString();
             if (status != shownStatus) {
                 shownStatus = status;
-                m_Progress.show(m_Step + QStringLiteral(": ") + status);
+                m_Report.progress(m_Step + QStringLiteral(": ") + status);
             }
+            if (!i_Status && !shownWaiting)
+                m_Report.showWriting();
         }
     });
     const ExportReport report = i_Export(&progress);
@@ -597,7 +611,8 @@ ExportReport BatchExporter::writeFiles(const std::function<ExportReport(Progress
     finishedChanged.notify_all();
     watcher.join();
 
-    filesWritten(report.writtenFiles, report.manifestPath);
+    m_Report.endWriting(report);
+    m_FilesWritten = m_Report.filesListed();
     for (const QString& text : report.problems())
         problem(text);
     return report;
@@ -618,9 +633,17 @@ int Main(const QStringList& i_Arguments)
     case ParsedCommandLine::Action::Version:
         std::printf("%s %s\n", kProgramName, SLICORA_VERSION_TEXT);
         return ExitSuccess;
-    case ParsedCommandLine::Action::UsageError:
-        std::fprintf(stderr, "%s\n", UsageErrorText(parsed.error).toLocal8Bit().constData());
+    case ParsedCommandLine::Action::Completion:
+        std::fputs(CompletionScript(parsed.shell).toLocal8Bit().constData(), stdout);
+        return ExitSuccess;
+    case ParsedCommandLine::Action::UsageError: {
+        // A script that asked for JSON gets it even for a command line it got wrong.
+        BatchReport report(stdout, stderr);
+        report.setJson(i_Arguments.mid(1).contains(QStringLiteral("--json")));
+        report.error(UsageErrorText(parsed.error));
+        report.finish(ExitUsage);
         return ExitUsage;
+    }
     case ParsedCommandLine::Action::Export:
         break;
     }
@@ -629,10 +652,14 @@ int Main(const QStringList& i_Arguments)
     try {
         BatchExporter exporter(stdout, stderr);
         exitCode = exporter.run(parsed.options);
+        exporter.finish(exitCode);
     } catch (const std::bad_alloc&) {
         // Memory ran out outside the images' own checks: the folder and its
         // lock were given back as the exporter unwound.
-        std::fprintf(stderr, "%s: There was not enough memory to finish the export.\n", kProgramName);
+        BatchReport report(stdout, stderr);
+        report.setJson(parsed.options.json);
+        report.error(QStringLiteral("%1: There was not enough memory to finish the export.").arg(QLatin1String(kProgramName)));
+        report.finish(exitCode);
     }
     StopSignals::EndByReceivedSignal();
     return exitCode;

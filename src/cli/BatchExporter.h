@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/BatchOptions.h"
-#include "cli/TerminalProgress.h"
+#include "cli/BatchReport.h"
 #include "engine/export/ExportReport.h"
 #include "engine/export/ParallelExport.h"
 #include "engine/picture/PictureLoader.h"
@@ -33,6 +33,8 @@ public:
 
     // Returns the exit code.
     int run(const Options& i_Options);
+    // After run: with --json, its report on the output stream.
+    void finish(int i_ExitCode);
 
 private:
     // Makes the folder, then exports the page's set-up into it.
@@ -72,7 +74,8 @@ private:
                             const std::function<QString(const ProgressToken&)>& i_Status = nullptr);
     // i_Request as the options say it waits for the folder, in the folder
     // opened for it.
-    ParallelExport::Request held(ParallelExport::Request i_Request) const;
+    // Its files are listed as they come.
+    ParallelExport::Request held(ParallelExport::Request i_Request);
     void filesWritten(const QStringList& i_Images, const QString& i_Manifest);
     // One problem on the error stream: its text, then its detail, each line
     // after the first indented.
@@ -81,7 +84,7 @@ private:
 
     std::FILE* m_Out;
     std::FILE* m_Err;
-    TerminalProgress m_Progress;
+    BatchReport m_Report; // every line the run prints
     Options m_Options;
     std::shared_ptr<FrameSequence> m_Sequence; // --sequence's frames
     std::shared_ptr<ExportFolder> m_Output; // OUTDIR, opened once for the run

@@ -39,10 +39,14 @@ const QString kTimeOption = QStringLiteral("time");
 const QString kShardOption = QStringLiteral("shard");
 const QString kCheckOption = QStringLiteral("check");
 const QString kJoinOption = QStringLiteral("join");
+const QString kJsonOption = QStringLiteral("json");
+const QString kCompletionOption = QStringLiteral("completion");
 
-void AddOptions(QCommandLineParser& io_Parser)
+} // namespace
+
+QList<QCommandLineOption> OptionTable()
 {
-    io_Parser.addOptions({
+    return {
         {kCoveringOption, QStringLiteral("Slice with the covering page's set-up (the default).")},
         {kCanvasOption, QStringLiteral("Slice with the custom canvas page's set-up.")},
         {{QStringLiteral("i"), kImageOption},
@@ -128,8 +132,25 @@ void AddOptions(QCommandLineParser& io_Parser)
                                       "says (its curve, gamma, black level and masks are kept).")},
         {kNoBlendOption, QStringLiteral("Do not blend the covering page's outputs, whatever the configuration says.")},
         {{QStringLiteral("h"), kHelpOption}, QStringLiteral("Show this help and exit.")},
-        {kVersionOption, QStringLiteral("Show the program's version and exit.")},
-    });
+        {{QStringLiteral("v"), kVersionOption}, QStringLiteral("Show the program's version and exit.")},
+        {kJsonOption,
+         QStringLiteral("Print one JSON object on standard output instead of the lines of text: the files written, "
+                        "refused and failed with their reasons, the manifest and the timing of each picture. Problems "
+                        "are still told on standard error.")},
+    };
+}
+
+namespace {
+
+void AddOptions(QCommandLineParser& io_Parser)
+{
+    io_Parser.addOptions(OptionTable());
+    // Writes the shell's completion script from this table; the package
+    // installs them, so it is no part of the help.
+    QCommandLineOption completion(kCompletionOption, QStringLiteral("Print the completion script of SHELL."),
+                                  QStringLiteral("SHELL"));
+    completion.setFlags(QCommandLineOption::HiddenFromHelp);
+    io_Parser.addOption(completion);
     io_Parser.addPositionalArgument(QStringLiteral("CONFIG.dat"),
                                     QStringLiteral("A configuration saved by NV Slicora."));
     io_Parser.addPositionalArgument(QStringLiteral("OUTDIR"),
@@ -261,11 +282,19 @@ ParsedCommandLine ParseCommandLine(const QStringList& i_Arguments)
         parsed.action = ParsedCommandLine::Action::Version;
         return parsed;
     }
+    if (parser.isSet(kCompletionOption)) {
+        parsed.shell = parser.value(kCompletionOption);
+        if (parsed.shell != QLatin1String("bash") && parsed.shell != QLatin1String("zsh"))
+            return UsageError(QStringLiteral("--completion takes bash or zsh, not \"%1\".").arg(parsed.shell));
+        parsed.action = ParsedCommandLine::Action::Completion;
+        return parsed;
+    }
     if (parser.isSet(kCoveringOption) && parser.isSet(kCanvasOption))
         return UsageError(QStringLiteral("--covering and --canvas cannot be given together."));
 
     Options& options = parsed.options;
     options.page = parser.isSet(kCanvasOption) ? Page::Canvas : Page::Covering;
+    options.json = parser.isSet(kJsonOption);
     options.pictures = parser.values(kImageOption);
     for (const QString& picture : qAsConst(options.pictures)) {
         if (picture.isEmpty())
@@ -429,8 +458,12 @@ QString HelpText()
             "name, size and place, colour bars) drawn from the configuration's layout, and manifest.json\n"
             "marks every file as a pattern.\n"
             "\n"
-            "Each file written is printed on a line of its own, then a summary. Problems go to standard\n"
-            "error; the remaining pictures are still sliced.\n"
+            "Each file written is printed on a line of its own as it comes into place, in the order\n"
+            "manifest.json lists them (a video's files once all are whole), then the manifest, then a\n"
+            "summary. Problems go to standard error; the remaining pictures are still sliced. On a\n"
+            "terminal a line on standard error counts the files (\"12 / 32 files, 1.4 GB written, 0:03\n"
+            "left\"; a video's frames); it is not drawn into a file or a pipe. With --json nothing but\n"
+            "one JSON object is printed on standard output, once the run ends.\n"
             "\n"
             "Exit status:\n"
             "  0  every file was written\n"

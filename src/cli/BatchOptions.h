@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QCommandLineOption>
+#include <QList>
 #include <QString>
 #include <QStringList>
 
@@ -42,6 +44,7 @@ struct Options
     std::optional<QString> shard; // --shard I/N or slurm, as given
     bool check = false;           // --check: the task's pieces, nothing written
     QString join;                 // --join OUTDIR; empty: no join
+    bool json = false;    // --json: one JSON object on standard output instead of the text
 
     // A video's export: the video, and what shapes its files where the
     // configuration's own settings are not to be taken. Each is given only
@@ -71,9 +74,10 @@ struct Options
 
 struct ParsedCommandLine
 {
-    enum class Action { Export, Help, Version, UsageError };
+    enum class Action { Export, Help, Version, Completion, UsageError };
     Action action = Action::UsageError;
     Options options;
+    QString shell; // --completion's: bash or zsh
     QString error; // a sentence, for UsageError
 };
 
@@ -81,5 +85,8 @@ struct ParsedCommandLine
 ParsedCommandLine ParseCommandLine(const QStringList& i_Arguments);
 
 QString HelpText();
+
+// The options --help lists, in its order; the completion scripts are made from it.
+QList<QCommandLineOption> OptionTable();
 
 } // namespace BatchExport

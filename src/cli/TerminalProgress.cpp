@@ -17,8 +17,9 @@ TerminalProgress::~TerminalProgress()
 
 void TerminalProgress::show(const QString& i_Text)
 {
-    if (!m_Enabled)
+    if (!m_Enabled || (m_Shown > 0 && i_Text == m_Text))
         return;
+    m_Text = i_Text;
     // Blanks over what is left of a longer line: no escape sequences, which
     // not every console understands.
     const QByteArray text = i_Text.toLocal8Bit();

@@ -22,6 +22,7 @@ private:
     std::FILE* m_Stream;
     bool m_Enabled;
     int m_Shown = 0;
+    QString m_Text; // shown, while m_Shown is not 0
 };
 
 } // namespace BatchExport

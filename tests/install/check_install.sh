@@ -100,6 +100,19 @@ for picture in $pictures; do
     [ -f "$guide/$picture" ] || fail "user guide picture $picture missing"
 done
 
-unexpected="$(cd "$prefix" && find . -type f | grep -vE '^\./(bin/slicora(-export|-slurm)?|share/applications/slicora\.desktop|share/mime/packages/slicora\.xml|share/man/man1/slicora(-export|-slurm)?\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/slicora\.png|share/doc/slicora/(copyright|changelog\.gz|README\.md\.gz|docs/[a-z-]+\.md\.gz)|share/slicora/guide/index\.html|share/slicora/guide/screenshots/[a-z0-9-]+\.png)$' || true)"
+# slicora-export's completion, where bash-completion and zsh look for it,
+# each taken by its shell for the program.
+bash_completion="$prefix/share/bash-completion/completions/slicora-export"
+zsh_completion="$prefix/share/zsh/vendor-completions/_slicora-export"
+[ -f "$bash_completion" ] || fail "bash completion missing"
+[ -f "$zsh_completion" ] || fail "zsh completion missing"
+[ "$(bash --norc -c "source '$bash_completion' && complete -p slicora-export")" = "complete -F _slicora_export slicora-export" ] \
+    || fail "bash does not complete slicora-export with the installed script"
+if command -v zsh >/dev/null; then
+    [ "$(zsh -f -c "fpath=('${zsh_completion%/*}' \$fpath); autoload -U compinit; compinit -u -D; print -r -- \$_comps[slicora-export]")" = _slicora-export ] \
+        || fail "zsh does not complete slicora-export with the installed script"
+fi
+
+unexpected="$(cd "$prefix" && find . -type f | grep -vE '^\./(bin/slicora(-export|-slurm)?|share/bash-completion/completions/slicora-export|share/zsh/vendor-completions/_slicora-export|share/applications/slicora\.desktop|share/mime/packages/slicora\.xml|share/man/man1/slicora(-export|-slurm)?\.1\.gz|share/icons/hicolor/[0-9]+x[0-9]+/apps/slicora\.png|share/doc/slicora/(copyright|changelog\.gz|README\.md\.gz|docs/[a-z-]+\.md\.gz)|share/slicora/guide/index\.html|share/slicora/guide/screenshots/[a-z0-9-]+\.png)$' || true)"
 [ -z "$unexpected" ] || fail "unexpected installed files: $unexpected"
 echo "install layout ok"

@@ -7,7 +7,8 @@
 
 namespace TestSupport {
 
-ExporterProcess::ExporterProcess(bool i_OnTerminal)
+ExporterProcess::ExporterProcess(bool i_OnTerminal, bool i_OutputOnTerminal)
+    : m_OutputOnTerminal(i_OnTerminal && i_OutputOnTerminal)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     for (const char* name : {"QT_QPA_PLATFORM", "DISPLAY", "WAYLAND_DISPLAY", "XDG_RUNTIME_DIR"})
@@ -53,6 +54,8 @@ void ExporterProcess::setupChildProcess()
     const int terminal = ::open(m_TerminalName.constData(), O_RDWR | O_NOCTTY);
     if (terminal >= 0) {
         ::dup2(terminal, STDERR_FILENO);
+        if (m_OutputOnTerminal)
+            ::dup2(terminal, STDOUT_FILENO);
         ::close(terminal);
     }
 }

@@ -23,8 +23,10 @@ class ExporterProcess : public QProcess
 
 public:
     // With i_OnTerminal, the error stream is a terminal that the test reads
-    // through terminalText(), so the progress line is drawn there.
-    explicit ExporterProcess(bool i_OnTerminal = false);
+    // through terminalText(), so the progress line is drawn there; with
+    // i_OutputOnTerminal too, the output stream is that terminal as well, so
+    // the order of both shows.
+    explicit ExporterProcess(bool i_OnTerminal = false, bool i_OutputOnTerminal = false);
     ~ExporterProcess() override;
 
     void start(const QStringList& i_Arguments);
@@ -43,6 +45,7 @@ protected:
 
 private:
     int m_Terminal = -1; // the terminal's controlling side, read by the test
+    bool m_OutputOnTerminal = false;
     QByteArray m_TerminalName;
     QByteArray m_TerminalBytes;
 };

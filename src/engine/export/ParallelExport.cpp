@@ -260,6 +260,9 @@ private:
     void decode(int i_Frame);
     void write(int i_Frame, int i_Output, int i_Ticket);
     void finishOutput(int i_Frame, int i_Output);
+    // Tells fileWritten of the files written so far whose predecessors are
+    // all settled; with i_End, of every one left. Under the lock.
+    void listWritten(bool i_End);
     void worker();
 
     const Request& m_Request;
@@ -289,6 +292,7 @@ private:
     int m_Held = 0;
     int m_CursorFrame = 0;
     int m_CursorOutput = 0;
+    int m_Listed = 0; // the slots, in writing order, fileWritten has been told of
     int m_StopFrame = std::numeric_limits<int>::max(); // frames from here on are not started
     qint64 m_InFlight = 0;
     int m_Running = 0;
@@ -485,6 +489,25 @@ void Driver::write(int i_Frame, int i_Output, int i_Ticket)
     // fail the same way, or leave holes.
     if (error.failed() && m_Sequence && i_Frame + 1 < m_StopFrame)
         m_StopFrame = i_Frame + 1;
+    listWritten(false);
+}
+
+void Driver::listWritten(bool i_End)
+{
+    if (!m_Request.fileWritten)
+        return;
+    const int outputs = m_Outputs.size();
+    for (; m_Listed < m_Frames * outputs; ++m_Listed) {
+        const int frame = m_Listed / outputs;
+        const int output = m_Listed % outputs;
+        if (!makes(frame, output))
+            continue;
+        const State state = m_States.at(m_Listed);
+        if (state == State::Pending && !i_End)
+            return;
+        if (state == State::Written)
+            m_Request.fileWritten(m_Paths.at(m_Listed).isEmpty() ? filePath(frame, output) : m_Paths.at(m_Listed));
+    }
 }
 
 void Driver::finishOutput(int i_Frame, int i_Output)
@@ -569,6 +592,7 @@ ExportReport Driver::run(ExportReport io_Report)
     }
 
     RunOnPool(m_Frames * outputs + m_Frames, [this] { worker(); });
+    listWritten(true);
 
     bool failed = m_SourceError.failed();
     for (int k = 0; k < m_Frames; ++k) {
@@ -625,6 +649,8 @@ ExportReport Driver::run(ExportReport io_Report)
             report.failedFiles.append({error.path, error.reason});
         } else if (!written.isEmpty()) {
             report.writtenFiles.append(written);
+            if (m_Request.fileWritten)
+                m_Request.fileWritten(written);
             m_Committed.insert(m_Outputs.at(o).fileName, QFileInfo(written).fileName());
         }
     }

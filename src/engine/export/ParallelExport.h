@@ -108,6 +108,11 @@ struct Request
     // as the outputs' own names are: none may be too long or replace the
     // picture.
     QStringList sinkFiles;
+    // Called as each file comes into place at its final name, in the order
+    // of the report's writtenFiles (a file once every file before it is
+    // settled, a sink's at its commit), so a display can list them as they
+    // come; under the export's lock, so it must be quick.
+    std::function<void(const QString& i_Path)> fileWritten;
     // Called once every file is in place, before the manifest is written,
     // for what only the sinks know of their files (a clip's codec and frames).
     std::function<void(Manifest::Document& io_Manifest)> completeManifest;
