@@ -9,6 +9,7 @@
 #include "pages/covering/PageCoveringOption.h"
 #include "shell/MainWindow.h"
 #include "support/EngineVideoClips.h"
+#include "support/ExporterProcess.h"
 #include "support/HostilePictures.h"
 #include "support/OpenGate.h"
 #include "support/DialogDriver.h"
@@ -788,6 +789,43 @@ private Q_SLOTS:
         QCOMPARE(shown->clip->path, clip);
         QVERIFY((page == Page::Covering ? covering->GetVideoSettings() : canvas->GetVideoSettings()) == kept);
         QVERIFY(!again.isWindowModified());
+
+        // slicora-export makes the same outputs from the saved set-up alone:
+        // lossless files the same bytes, the others the same frames,
+        // keyframes and sound.
+        const QString batch = w.dir.filePath(QStringLiteral("batch"));
+        const TestSupport::ExporterRun run =
+            TestSupport::RunExporter({page == Page::Covering ? "--covering" : "--canvas", saved, batch});
+        QCOMPARE(run.err, QString());
+        QCOMPARE(run.exitCode, 0);
+        for (const QString& name : names) {
+            if (codec.isEmpty()) {
+                const QDir frames(QDir(out).filePath(name));
+                const QStringList files = frames.entryList(QDir::Files, QDir::Name);
+                QCOMPARE(QDir(QDir(batch).filePath(name)).entryList(QDir::Files, QDir::Name), files);
+                for (const QString& frame : files) {
+                    QFile window(frames.filePath(frame));
+                    QFile exported(QDir(QDir(batch).filePath(name)).filePath(frame));
+                    QVERIFY(window.open(QIODevice::ReadOnly) && exported.open(QIODevice::ReadOnly));
+                    QVERIFY2(window.readAll() == exported.readAll(), qPrintable(frame));
+                }
+                continue;
+            }
+            const QString file = name + (codec == "ffv1" ? ".mkv" : ".mp4");
+            const VideoClips::ReadBack windowRead = VideoClips::Read(QDir(out).filePath(file));
+            const VideoClips::ReadBack batchRead = VideoClips::Read(QDir(batch).filePath(file));
+            QCOMPARE(batchRead.problem, QString());
+            QCOMPARE(batchRead.codec, windowRead.codec);
+            QCOMPARE(batchRead.frameTimes, windowRead.frameTimes);
+            QCOMPARE(batchRead.keyframes, windowRead.keyframes);
+            QCOMPARE(batchRead.audioCodecs, windowRead.audioCodecs);
+            if (codec == "ffv1") {
+                QFile window(QDir(out).filePath(file));
+                QFile exported(QDir(batch).filePath(file));
+                QVERIFY(window.open(QIODevice::ReadOnly) && exported.open(QIODevice::ReadOnly));
+                QVERIFY2(window.readAll() == exported.readAll(), qPrintable(file));
+            }
+        }
     }
 
     // Cancel while the clips are written leaves none of them at its name,

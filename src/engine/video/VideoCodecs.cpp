@@ -33,6 +33,10 @@ bool hapHasSnappy()
     return option != nullptr;
 }
 
+// What the look-ahead of all encoders together may hold, as frames of the
+// file's format (each encoder keeps about three times that).
+constexpr qint64 kLookAheadBytes = qint64(512) << 20;
+
 struct Level
 {
     int level;
@@ -151,6 +155,19 @@ int EncoderThreads(VideoCodec i_Codec, int i_Outputs, int i_Cores)
     if (i_Outputs <= 0)
         return qMax(1, i_Cores * perCore);
     return qMax(1, int(std::lround(double(i_Cores) * perCore / i_Outputs)));
+}
+
+int LookAhead(VideoCodec i_Codec, int i_Outputs, const QSize& i_Size)
+{
+    if ((i_Codec != VideoCodec::H264 && i_Codec != VideoCodec::Hevc) || i_Outputs <= 0 || i_Size.isEmpty())
+        return 0;
+    // The slowest preset looks 60 frames ahead; the fewest worth having is
+    // x264's and x265's own floor for their B-frame decisions.
+    constexpr int kPresetMost = 60;
+    constexpr int kFewest = 4;
+    const qint64 frame = qint64(i_Size.width()) * i_Size.height() * 3 / 2;
+    const qint64 fitting = kLookAheadBytes / (qint64(i_Outputs) * qMax<qint64>(1, frame));
+    return fitting >= kPresetMost ? 0 : int(qMax<qint64>(kFewest, fitting));
 }
 
 int RequiredLevel(VideoCodec i_Codec, const QSize& i_Size, double i_FramesPerSecond)

@@ -60,6 +60,12 @@ QStringList Presets(VideoCodec i_Codec);
 // look-ahead for about half of the time.
 int EncoderThreads(VideoCodec i_Codec, int i_Outputs, int i_Cores);
 
+// The frames each of i_Outputs x264 or x265 encoders may look ahead when
+// their largest frame is i_Size: every encoder holds a few copies of each
+// frame it looks ahead, so that many outputs together stay within a bound;
+// 0 (the preset's own) where they do anyway, and for the other codecs.
+int LookAhead(VideoCodec i_Codec, int i_Outputs, const QSize& i_Size);
+
 // The H.264 or HEVC level (times 10: 51 is 5.1) that frames of i_Size at
 // i_FramesPerSecond need, or 0 for the other codecs.
 int RequiredLevel(VideoCodec i_Codec, const QSize& i_Size, double i_FramesPerSecond);

@@ -324,6 +324,8 @@ bool VideoEncoder::Data::openEncoder()
         QString params = QStringLiteral("keyint=%1:min-keyint=%1:scenecut=0:open-gop=0").arg(gop);
         if (settings.constantBitRate)
             params += QStringLiteral(":nal-hrd=cbr");
+        if (settings.lookAhead > 0)
+            params += QStringLiteral(":rc-lookahead=%1").arg(settings.lookAhead);
         av_dict_set(&options, "preset", preset.toLatin1().constData(), 0);
         av_dict_set(&options, "x264-params", params.toLatin1().constData(), 0);
         av_dict_set(&options, "forced-idr", "1", 0);
@@ -341,6 +343,8 @@ bool VideoEncoder::Data::openEncoder()
         // about 50 pixels (an LED strip's output), corrupting the heap.
         if (format.size.width() < kNarrowestCuTreeWidth)
             params += QStringLiteral(":cutree=0");
+        if (settings.lookAhead > 0)
+            params += QStringLiteral(":rc-lookahead=%1").arg(settings.lookAhead);
         av_dict_set(&options, "preset", preset.toLatin1().constData(), 0);
         av_dict_set(&options, "x265-params", params.toLatin1().constData(), 0);
         av_dict_set(&options, "forced-idr", "1", 0);

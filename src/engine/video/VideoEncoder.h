@@ -28,6 +28,7 @@ struct VideoEncoderSettings
     int gop = 0;                // frames from one keyframe to the next; 0: one second
     bool alpha = false;         // keep the frames' alpha where the codec can carry it
     int threads = 1;            // the encoder's threads (VideoCodecs::EncoderThreads)
+    int lookAhead = 0;          // frames x264 and x265 look ahead (VideoCodecs::LookAhead); 0: the preset's
 
     // Why these settings cannot be used, as a whole sentence, or empty.
     QString problem() const;

@@ -185,6 +185,11 @@ Request Build(const QString& i_Video, const VideoSettings& i_Settings, const Vid
     shared->fileSuffix = i_FileSuffix;
     shared->settings.alpha = i_Transparent;
     shared->settings.threads = VideoCodecs::EncoderThreads(*codec, request.outputs, UsableProcessors());
+    QSize largest;
+    for (const Cut::Output& output : outputs)
+        if (!output.still())
+            largest = largest.expandedTo(output.size());
+    shared->settings.lookAhead = VideoCodecs::LookAhead(*codec, request.outputs, largest);
     shared->rate = probe.rate;
     shared->timecode = timecode;
     shared->frames = source->count();
