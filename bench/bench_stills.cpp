@@ -3,7 +3,10 @@
 // exit), the sides taking turns, every case several times.
 //
 // bench_stills [--repeat R] [--program PATH] [--work DIR] [--cases a,b,...]
-//              [--cpus LIST]
+//              [--cpus LIST] [--baseline PATH]
+//
+// --baseline runs another build's slicora-export (the one before a change)
+// as a side of its own, alternating with the others.
 //
 // Cases (each on all CPUs this process may use, then under --cpus, 0,1 by
 // default, as taskset would run it):
@@ -76,6 +79,7 @@ struct Options
     QString work = QDir::tempPath() + QStringLiteral("/slicora-bench-stills");
     QStringList cases{QStringLiteral("empty"), QStringLiteral("over"), QStringLiteral("q50"), QStringLiteral("large")};
     QString cpus = QStringLiteral("0,1");
+    QString baseline; // another build's slicora-export, run as a third side
 };
 
 constexpr QSize kPicture(5120, 2880);
@@ -319,6 +323,8 @@ int Run(const QStringList& i_Args)
             options.cases = i_Args.value(++i).split(QLatin1Char(','), Qt::SkipEmptyParts);
         else if (arg == QLatin1String("--cpus"))
             options.cpus = i_Args.value(++i);
+        else if (arg == QLatin1String("--baseline"))
+            options.baseline = i_Args.value(++i);
     }
     const std::vector<Case> all{
         {QStringLiteral("empty"), Wall(), 100, false, 2.4},
@@ -340,10 +346,14 @@ int Run(const QStringList& i_Args)
     std::printf("bench_stills: nproc %ld, usable processors %d, load average at start %s; medians of %d runs "
                 "(fastest - slowest), sides taking turns\n",
                 sysconf(_SC_NPROCESSORS_ONLN), UsableProcessors(), LoadAverage().constData(), options.repeat);
-    std::printf("source %d x %d PNG (libvips, zlib level 6, adaptive filters, %.1f MB); program %s\n\n",
+    std::printf("source %d x %d PNG (libvips, zlib level 6, adaptive filters, %.1f MB); program %s%s%s\n\n",
                 kPicture.width(), kPicture.height(), QFileInfo(sources.png).size() / 1e6,
-                qPrintable(options.program));
-    std::printf("| case | CPUs | slicora-export | libvips peer | peer / export | target | |\n|---|---|---|---|---|---|---|\n");
+                qPrintable(options.program), options.baseline.isEmpty() ? "" : ", baseline ",
+                qPrintable(options.baseline));
+    const QByteArray baselineColumns = options.baseline.isEmpty() ? "" : " baseline | baseline / export |";
+    const QByteArray baselineRule = options.baseline.isEmpty() ? "" : "---|---|";
+    std::printf("| case | CPUs | slicora-export | libvips peer | peer / export |%s target | |\n|---|---|---|---|---|%s---|---|\n",
+                baselineColumns.constData(), baselineRule.constData());
     std::fflush(stdout);
     QStringList exportOnly;
     double bmpEmpty = 0;
@@ -374,26 +384,38 @@ int Run(const QStringList& i_Args)
                                      {}});
                 }
 #endif
+                const size_t peers = sides.size() - 1;
+                if (!options.baseline.isEmpty())
+                    sides.push_back({QStringLiteral("baseline"),
+                                     [&](const QString& i_Out) {
+                                         return QStringList{options.baseline, QStringLiteral("--image"), exportSource,
+                                                            config, i_Out};
+                                     },
+                                     {}});
                 if (!Measure(sides, options.work, c.over, options.repeat, cpus)) {
                     std::fprintf(stderr, "bench_stills: a run of %s failed\n", qPrintable(c.name));
                     return 1;
                 }
                 size_t best = 1;
-                for (size_t s = 2; s < sides.size(); ++s) {
+                for (size_t s = 2; s <= peers; ++s) {
                     if (Median(sides[s].seconds) < Median(sides[best].seconds))
                         best = s;
                 }
                 const double mine = Median(sides[0].seconds);
-                const double peer = sides.size() > 1 ? Median(sides[best].seconds) : 0;
+                const double peer = peers > 0 ? Median(sides[best].seconds) : 0;
                 const double ratio = mine > 0 ? peer / mine : 0;
                 const double target = pinned ? 1.5 : c.target;
                 const QString cpuText = pinned ? options.cpus : QString::number(UsableProcessors());
-                QString peerText = sides.size() > 1 ? Spread(sides[best].seconds) : QStringLiteral("-");
-                if (sides.size() > 2)
+                QString peerText = peers > 0 ? Spread(sides[best].seconds) : QStringLiteral("-");
+                if (peers > 1)
                     peerText += QStringLiteral(", %1").arg(sides[best].name.mid(9));
-                const QString row = QStringLiteral("| %1 | %2 | %3 | %4 | %5 x |")
-                                        .arg(c.name, cpuText, Spread(sides[0].seconds), peerText)
-                                        .arg(ratio, 0, 'f', 2);
+                QString row = QStringLiteral("| %1 | %2 | %3 | %4 | %5 x |")
+                                  .arg(c.name, cpuText, Spread(sides[0].seconds), peerText)
+                                  .arg(ratio, 0, 'f', 2);
+                if (!options.baseline.isEmpty())
+                    row += QStringLiteral(" %1 | %2 x |")
+                               .arg(Spread(sides.back().seconds))
+                               .arg(mine > 0 ? Median(sides.back().seconds) / mine : 0, 0, 'f', 2);
                 if (decoded) {
                     std::printf("%s %.1f x | %s |\n", qPrintable(row), target, ratio >= target ? "met" : "missed");
                     std::fflush(stdout);
@@ -407,7 +429,8 @@ int Run(const QStringList& i_Args)
     }
     std::printf("\nExport only, whole processes from a source that takes no decode (slicora-export: the same "
                 "picture as BMP; the peer: libvips's own .v file, mapped):\n\n");
-    std::printf("| case | CPUs | slicora-export | libvips peer | peer / export |\n|---|---|---|---|---|\n");
+    std::printf("| case | CPUs | slicora-export | libvips peer | peer / export |%s\n|---|---|---|---|---|%s\n",
+                baselineColumns.constData(), baselineRule.constData());
     for (const QString& row : exportOnly)
         std::printf("%s\n", qPrintable(row));
 
