@@ -877,7 +877,7 @@ struct SegmentQueue
     std::deque<std::shared_ptr<SegmentJob>> jobs;
 
     // Runs the first waiting job; false where none was waiting.
-    bool runOne()
+    bool runOne(bool i_Helper)
     {
         std::shared_ptr<SegmentJob> job;
         {
@@ -892,7 +892,7 @@ struct SegmentQueue
         }
         if (!job)
             return false;
-        job->helped = true;
+        job->helped = i_Helper;
         job->run();
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -901,18 +901,17 @@ struct SegmentQueue
         finished.notify_all();
         return true;
     }
-    // The first job, done (by this thread where no other took it), taken out.
+    // The first job, done, taken out: until it is, this thread runs those
+    // waiting (the first among them where no other thread took it).
     std::shared_ptr<SegmentJob> takeFirst()
     {
+        while (runOne(false)) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (jobs.front()->state == SegmentJob::State::Done)
+                break;
+        }
         std::unique_lock<std::mutex> lock(mutex);
         std::shared_ptr<SegmentJob> job = jobs.front();
-        if (job->state == SegmentJob::State::Waiting) {
-            job->state = SegmentJob::State::Running;
-            lock.unlock();
-            job->run();
-            lock.lock();
-            job->state = SegmentJob::State::Done;
-        }
         finished.wait(lock, [&] { return job->state == SegmentJob::State::Done; });
         jobs.pop_front();
         return job;
@@ -941,7 +940,7 @@ public:
     explicit SegmentHelper(std::shared_ptr<SegmentQueue> i_Queue) : m_Queue(std::move(i_Queue)) {}
     void run() override
     {
-        while (m_Queue->runOne()) {
+        while (m_Queue->runOne(true)) {
         }
     }
 
@@ -949,9 +948,10 @@ private:
     std::shared_ptr<SegmentQueue> m_Queue;
 };
 
-// Segments waiting beside the one being filled: enough to keep a few idle
-// threads busy, each holding its rows and stream (2 MiB).
-constexpr int kSegmentsAhead = 3;
+// Segments waiting beside the one being filled while threads are idle:
+// those of a whole output of 1920 x 1080, each holding its rows and stream
+// (2 MiB).
+constexpr int kSegmentsAhead = 7;
 
 } // namespace
 
@@ -1122,7 +1122,11 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
                         return fail(OutOfMemory(m_Width, m_Height));
                     if (taken != filled && shareSegment(chosen)) {
                         filled = 0;
-                        while (int(queue->jobs.size()) > kSegmentsAhead) {
+                        // With no thread idle, those waiting are written now:
+                        // no more is held than where none is shared.
+                        QThreadPool* pool = QThreadPool::globalInstance();
+                        const bool idle = pool->activeThreadCount() < pool->maxThreadCount();
+                        while (int(queue->jobs.size()) > (idle ? kSegmentsAhead : 0)) {
                             if (!writeFirst())
                                 return false;
                         }
