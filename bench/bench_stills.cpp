@@ -21,6 +21,7 @@
 // peer). The first case's limit is measured from its parts: a process that
 // only starts and ends (`slicora-export --version`), one that also decodes
 // the PNG as the program does, and the bottom row's share of the export.
+#include "BenchRuns.h"
 #include "SyntheticPictures.h"
 #include "engine/configuration/ConfigurationFile.h"
 #include "engine/covering/CoveringConfiguration.h"
@@ -84,15 +85,6 @@ struct Options
 
 constexpr QSize kPicture(5120, 2880);
 
-double Median(std::vector<double> i_Values)
-{
-    if (i_Values.empty())
-        return 0;
-    std::sort(i_Values.begin(), i_Values.end());
-    const size_t middle = i_Values.size() / 2;
-    return i_Values.size() % 2 ? i_Values[middle] : (i_Values[middle - 1] + i_Values[middle]) / 2;
-}
-
 QString Spread(const std::vector<double>& i_Values)
 {
     if (i_Values.empty())
@@ -128,13 +120,8 @@ bool ParseCpus(const QString& i_Cpus, cpu_set_t& o_Set)
 // i_Cpus where given; the seconds it took, or -1 where it failed.
 double RunProcess(const QStringList& i_Arguments, const cpu_set_t* i_Cpus)
 {
-    std::vector<QByteArray> bytes;
-    for (const QString& argument : i_Arguments)
-        bytes.push_back(QFile::encodeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& argument : bytes)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    ProgramArguments arguments(i_Arguments);
+    char** argv = arguments.argv();
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -143,7 +130,7 @@ double RunProcess(const QStringList& i_Arguments, const cpu_set_t* i_Cpus)
         const int null = ::open("/dev/null", O_WRONLY);
         if (null >= 0)
             ::dup2(null, 1);
-        ::execv(argv[0], argv.data());
+        ::execv(argv[0], argv);
         ::_exit(127);
     }
     if (pid < 0)
