@@ -1,6 +1,11 @@
 #include "BenchRuns.h"
 
+#include "engine/configuration/ConfigurationFile.h"
+#include "engine/covering/CoveringConfiguration.h"
+#include "engine/covering/CoveringSetup.h"
+
 #include <QFile>
+#include <QJsonObject>
 
 #include <algorithm>
 
@@ -20,4 +25,24 @@ ProgramArguments::ProgramArguments(const QStringList& i_Arguments)
     for (QByteArray& argument : m_Bytes)
         m_Pointers.push_back(argument.data());
     m_Pointers.push_back(nullptr);
+}
+
+bool WriteCoveringWall(const QString& i_Path, int i_Columns, int i_Rows, QSize i_Output, int i_Covering, int i_Quality,
+                       const QString& i_Picture)
+{
+    Covering::Setup setup;
+    setup.columns = i_Columns;
+    setup.rows = i_Rows;
+    setup.outputSize = i_Output;
+    for (int i = 0; i < Covering::kSeamCount; ++i) {
+        setup.horizontal.values[size_t(i)] = i_Covering;
+        setup.vertical.values[size_t(i)] = i_Covering;
+    }
+    setup.quality = i_Quality;
+    setup.prefix = QStringLiteral("wall");
+    setup.picturePath = i_Picture;
+    QJsonObject root;
+    Covering::WriteConfiguration(setup, root);
+    QFile file(i_Path);
+    return file.open(QIODevice::WriteOnly) && file.write(ConfigurationFile::Serialize(root)) > 0;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QSize>
 #include <QStringList>
 
 #include <vector>
@@ -20,3 +21,9 @@ private:
     std::vector<QByteArray> m_Bytes;
     std::vector<char*> m_Pointers;
 };
+
+// Saves a covering set-up as the window does: i_Columns x i_Rows outputs of
+// i_Output, every seam covering i_Covering pixels, prefix "wall", slicing
+// i_Picture at i_Quality.
+bool WriteCoveringWall(const QString& i_Path, int i_Columns, int i_Rows, QSize i_Output, int i_Covering, int i_Quality,
+                       const QString& i_Picture);

@@ -123,21 +123,7 @@ bool MakeFrames(const Options& i_Options)
 
 bool WriteConfiguration(const QString& i_Path, int i_Quality, const QString& i_Picture)
 {
-    Covering::Setup setup;
-    setup.columns = kColumns;
-    setup.rows = kRows;
-    setup.outputSize = QSize(kOutputW, kOutputH);
-    for (int i = 0; i < Covering::kSeamCount; ++i) {
-        setup.horizontal.values[size_t(i)] = kCovering;
-        setup.vertical.values[size_t(i)] = kCovering;
-    }
-    setup.quality = i_Quality;
-    setup.prefix = QStringLiteral("wall");
-    setup.picturePath = i_Picture;
-    QJsonObject root;
-    Covering::WriteConfiguration(setup, root);
-    QFile file(i_Path);
-    return file.open(QIODevice::WriteOnly) && file.write(ConfigurationFile::Serialize(root)) > 0;
+    return WriteCoveringWall(i_Path, kColumns, kRows, QSize(kOutputW, kOutputH), kCovering, i_Quality, i_Picture);
 }
 
 struct Child

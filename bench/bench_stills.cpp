@@ -23,8 +23,6 @@
 // the PNG as the program does, and the bottom row's share of the export.
 #include "BenchRuns.h"
 #include "SyntheticPictures.h"
-#include "engine/configuration/ConfigurationFile.h"
-#include "engine/covering/CoveringConfiguration.h"
 #include "engine/covering/CoveringGeometry.h"
 #include "engine/covering/CoveringSetup.h"
 #include "engine/export/PngEncoder.h"
@@ -40,7 +38,6 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
-#include <QJsonObject>
 
 #include <algorithm>
 #include <chrono>
@@ -140,25 +137,6 @@ double RunProcess(const QStringList& i_Arguments, const cpu_set_t* i_Cpus)
         return -1;
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? seconds : -1;
-}
-
-bool WriteConfiguration(const QString& i_Path, const Wall& i_Wall, int i_Quality, const QString& i_Picture)
-{
-    Covering::Setup setup;
-    setup.columns = i_Wall.columns;
-    setup.rows = i_Wall.rows;
-    setup.outputSize = i_Wall.output;
-    for (int i = 0; i < Covering::kSeamCount; ++i) {
-        setup.horizontal.values[size_t(i)] = i_Wall.covering;
-        setup.vertical.values[size_t(i)] = i_Wall.covering;
-    }
-    setup.quality = i_Quality;
-    setup.prefix = QStringLiteral("wall");
-    setup.picturePath = i_Picture;
-    QJsonObject root;
-    Covering::WriteConfiguration(setup, root);
-    QFile file(i_Path);
-    return file.open(QIODevice::WriteOnly) && file.write(ConfigurationFile::Serialize(root)) > 0;
 }
 
 void EmptyFolder(const QString& i_Folder)
@@ -350,7 +328,8 @@ int Run(const QStringList& i_Args)
             if (!options.cases.contains(c.name))
                 continue;
             const QString config = options.work + QStringLiteral("/%1.dat").arg(c.name);
-            if (!WriteConfiguration(config, c.wall, c.quality, sources.png))
+            if (!WriteCoveringWall(config, c.wall.columns, c.wall.rows, c.wall.output, c.wall.covering, c.quality,
+                                   sources.png))
                 return 1;
             for (const bool decoded : {true, false}) {
                 const QString exportSource = decoded ? sources.png : sources.bmp;
