@@ -31,13 +31,29 @@ bool VipsPeer::Start(const char* i_Program, int i_Threads)
     return true;
 }
 
+namespace {
+
+VipsForeignPngFilter FilterNamed(const char* i_Filter)
+{
+    const QString filter = QString::fromLatin1(i_Filter);
+    return filter == QLatin1String("all") ? VIPS_FOREIGN_PNG_FILTER_ALL
+        : filter == QLatin1String("paeth") ? VIPS_FOREIGN_PNG_FILTER_PAETH
+                                           : VIPS_FOREIGN_PNG_FILTER_NONE;
+}
+
+} // namespace
+
+bool VipsPeer::SaveNative(const unsigned char* i_Rgb, int i_Width, int i_Height, const QString& i_Path)
+{
+    Ref image{vips_image_new_from_memory(i_Rgb, size_t(i_Width) * 3 * size_t(i_Height), i_Width, i_Height, 3,
+                                         VIPS_FORMAT_UCHAR)};
+    return image.image && vips_image_write_to_file(image.image, i_Path.toLocal8Bit().constData(), nullptr) == 0;
+}
+
 bool VipsPeer::SavePng(const unsigned char* i_Rgb, int i_Width, int i_Height, const QString& i_Path, int i_Level,
                        const char* i_Filter)
 {
-    const QString filter = QString::fromLatin1(i_Filter);
-    const VipsForeignPngFilter filters = filter == QLatin1String("all") ? VIPS_FOREIGN_PNG_FILTER_ALL
-        : filter == QLatin1String("paeth")                             ? VIPS_FOREIGN_PNG_FILTER_PAETH
-                                                                        : VIPS_FOREIGN_PNG_FILTER_NONE;
+    const VipsForeignPngFilter filters = FilterNamed(i_Filter);
     Ref image{vips_image_new_from_memory(i_Rgb, size_t(i_Width) * 3 * size_t(i_Height), i_Width, i_Height, 3,
                                          VIPS_FORMAT_UCHAR)};
     return image.image
@@ -97,7 +113,7 @@ bool VipsPeer::prepare(const QString& i_Picture, Resize i_Resize, QSize i_Placed
     return true;
 }
 
-bool VipsPeer::save(const QVector<Output>& i_Outputs, int i_Level, int i_Threads)
+bool VipsPeer::save(const QVector<Output>& i_Outputs, int i_Level, int i_Threads, const char* i_Filter)
 {
     if (!m_Screen) {
         m_Error = QStringLiteral("no screen image");
@@ -111,7 +127,8 @@ bool VipsPeer::save(const QVector<Output>& i_Outputs, int i_Level, int i_Threads
             Ref tile;
             if (vips_crop(m_Screen, &tile.image, output.rect.x(), output.rect.y(), output.rect.width(),
                           output.rect.height(), nullptr) != 0
-                || vips_pngsave(tile.image, output.path.toUtf8().constData(), "compression", i_Level, nullptr)
+                || vips_pngsave(tile.image, output.path.toUtf8().constData(), "compression", i_Level, "filter",
+                                FilterNamed(i_Filter), nullptr)
                        != 0)
                 failed = true;
         }

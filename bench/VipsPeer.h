@@ -33,11 +33,16 @@ public:
     VipsPeer(const VipsPeer&) = delete;
     VipsPeer& operator=(const VipsPeer&) = delete;
 
+    // Saves i_Rgb as libvips's own format (.v), which it maps instead of
+    // decoding: a source that takes no decode.
+    static bool SaveNative(const unsigned char* i_Rgb, int i_Width, int i_Height, const QString& i_Path);
+
     // The picture resized to i_Placed and put at i_At on a white screen of
     // i_Screen, held in memory as RGBA.
     bool prepare(const QString& i_Picture, Resize i_Resize, QSize i_Placed, QPoint i_At, QSize i_Screen);
-    // Every output saved at zlib level i_Level, on i_Threads threads.
-    bool save(const QVector<Output>& i_Outputs, int i_Level, int i_Threads);
+    // Every output saved at zlib level i_Level, on i_Threads threads, with
+    // i_Filter's row filter as SavePng takes it (pngsave's default: none).
+    bool save(const QVector<Output>& i_Outputs, int i_Level, int i_Threads, const char* i_Filter = "none");
 
     const QString& error() const { return m_Error; }
 

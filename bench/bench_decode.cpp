@@ -11,6 +11,7 @@
 //
 // --export names a second slicora-export (one built before the decoder, say)
 // to run beside this build's on the same files.
+#include "BenchRuns.h"
 #include "SyntheticPictures.h"
 #include "engine/picture/PictureLoader.h"
 #include "engine/picture/PngDecoder.h"
@@ -43,15 +44,6 @@ namespace {
 
 constexpr int kWidth = 5120;
 constexpr int kHeight = 2880;
-
-double Median(std::vector<double> i_Values)
-{
-    if (i_Values.empty())
-        return 0;
-    std::sort(i_Values.begin(), i_Values.end());
-    const size_t middle = i_Values.size() / 2;
-    return i_Values.size() % 2 ? i_Values[middle] : (i_Values[middle - 1] + i_Values[middle]) / 2;
-}
 
 // Qt's reader with the loader's settings; the loader itself since it takes
 // the decoder first.

@@ -21,6 +21,7 @@
 // outputs go into a folder in memory (/dev/shm) and every file is removed as
 // soon as it is in place, the same for every side, as if a player took the
 // frames away; --disk writes them into --out and keeps them to the run's end.
+#include "BenchRuns.h"
 #include "SyntheticPictures.h"
 
 #include "engine/configuration/ConfigurationFile.h"
@@ -122,21 +123,7 @@ bool MakeFrames(const Options& i_Options)
 
 bool WriteConfiguration(const QString& i_Path, int i_Quality, const QString& i_Picture)
 {
-    Covering::Setup setup;
-    setup.columns = kColumns;
-    setup.rows = kRows;
-    setup.outputSize = QSize(kOutputW, kOutputH);
-    for (int i = 0; i < Covering::kSeamCount; ++i) {
-        setup.horizontal.values[size_t(i)] = kCovering;
-        setup.vertical.values[size_t(i)] = kCovering;
-    }
-    setup.quality = i_Quality;
-    setup.prefix = QStringLiteral("wall");
-    setup.picturePath = i_Picture;
-    QJsonObject root;
-    Covering::WriteConfiguration(setup, root);
-    QFile file(i_Path);
-    return file.open(QIODevice::WriteOnly) && file.write(ConfigurationFile::Serialize(root)) > 0;
+    return WriteCoveringWall(i_Path, kColumns, kRows, QSize(kOutputW, kOutputH), kCovering, i_Quality, i_Picture);
 }
 
 struct Child
@@ -148,19 +135,14 @@ struct Child
 // Runs i_Arguments (the program first) to its end, its output dropped.
 Child Run(const QStringList& i_Arguments)
 {
-    std::vector<QByteArray> bytes;
-    for (const QString& argument : i_Arguments)
-        bytes.push_back(QFile::encodeName(argument));
-    std::vector<char*> argv;
-    for (QByteArray& argument : bytes)
-        argv.push_back(argument.data());
-    argv.push_back(nullptr);
+    ProgramArguments arguments(i_Arguments);
+    char** argv = arguments.argv();
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
     Child child;
-    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ) != 0) {
+    if (posix_spawn(&pid, argv[0], &actions, nullptr, argv, environ) != 0) {
         posix_spawn_file_actions_destroy(&actions);
         return child;
     }

@@ -2,6 +2,7 @@
 
 #include <QBuffer>
 #include <QImageWriter>
+#include <QSemaphore>
 #include <QtConcurrent>
 #include <QtTest>
 
@@ -304,6 +305,9 @@ private slots:
     void streamsTheSameFile();
     void reusesItsBuffers();
     void encodesOnManyThreads();
+    void sharesSegmentsWithIdleThreads_data();
+    void sharesSegmentsWithIdleThreads();
+    void stopsWithSegmentsShared();
     void refusesWhatItCannotEncode_data();
     void refusesWhatItCannotEncode();
     void mapsQualityAsQtDoes_data();
@@ -615,6 +619,110 @@ void TestPngEncoder::encodesOnManyThreads()
     QCOMPARE(parallel, serial);
     for (const QByteArray& files : serial)
         QVERIFY(!files.isEmpty());
+}
+
+namespace {
+
+// encodeTo() as an export's job runs it, on a thread of the global pool,
+// with i_Threads threads in the pool.
+QByteArray StreamedOnThePool(const QImage& i_Image, int i_Quality, std::size_t i_Segment, int i_Threads,
+                             std::size_t* o_Shared = nullptr)
+{
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int before = pool->maxThreadCount();
+    pool->setMaxThreadCount(i_Threads);
+    QByteArray file;
+    QSemaphore done;
+    // Started, not run: a future's wait would run it on this thread.
+    pool->start([&] {
+        PngEncoder encoder(PngEncoder::kLargestChunk, i_Segment);
+        QBuffer device(&file);
+        device.open(QIODevice::WriteOnly);
+        if (!encoder.encodeTo(i_Image, i_Quality, device))
+            file.clear();
+        if (o_Shared)
+            *o_Shared = encoder.sharedSegments();
+        done.release();
+    });
+    done.acquire();
+    pool->setMaxThreadCount(before);
+    return file;
+}
+
+} // namespace
+
+void TestPngEncoder::sharesSegmentsWithIdleThreads_data()
+{
+    QTest::addColumn<QImage>("image");
+    QTest::addColumn<int>("quality");
+    QTest::addColumn<int>("segment");
+    for (int quality : {75, 60, 50}) {
+        QTest::addRow("1920x1080 translucent, quality %d", quality)
+            << Picture(1920, 1080, Alpha::Translucent) << quality << int(PngEncoder::kSegment);
+        QTest::addRow("noise 1000x700, quality %d, segments of 65536", quality)
+            << NoisePicture(1000, 700) << quality << 65536;
+    }
+    // Rows that compress so well that a sample cannot tell: every segment at
+    // the method's level once the first says so.
+    QTest::addRow("flat 3000x2900 and noise, quality 50, segments of 100000")
+        << [] {
+               QImage picture = FlatPicture(3000, 2900, 5);
+               const QImage noise = NoisePicture(3000, 400);
+               for (int y = 0; y < noise.height(); ++y)
+                   std::memcpy(picture.scanLine(2000 + y), noise.constScanLine(y), size_t(noise.bytesPerLine()));
+               return picture;
+           }()
+        << 50 << 100000;
+}
+
+// Where the pool has idle threads, they compress the picture's segments, and
+// the file is byte for byte the one its own thread writes alone.
+void TestPngEncoder::sharesSegmentsWithIdleThreads()
+{
+    QFETCH(QImage, image);
+    QFETCH(int, quality);
+    QFETCH(int, segment);
+    std::size_t alone = 0;
+    std::size_t shared = 0;
+    const QByteArray own = StreamedOnThePool(image, quality, size_t(segment), 1, &alone);
+    const QByteArray helped = StreamedOnThePool(image, quality, size_t(segment), 8, &shared);
+    QVERIFY(!own.isEmpty());
+    QCOMPARE(alone, size_t(0));
+    QVERIFY(shared > 0);
+    QCOMPARE(helped, own);
+    QCOMPARE(ReadBack(helped), ReadBack(QtWrites(image, quality)));
+}
+
+// A strip that cannot be made while other threads hold segments: the
+// encoder fails, waits for them and is ready for the next picture.
+void TestPngEncoder::stopsWithSegmentsShared()
+{
+    const QImage image = NoisePicture(1000, 700);
+    QThreadPool* pool = QThreadPool::globalInstance();
+    const int before = pool->maxThreadCount();
+    pool->setMaxThreadCount(8);
+    bool failed = false;
+    QByteArray next;
+    QSemaphore done;
+    pool->start([&] {
+        PngEncoder encoder(PngEncoder::kLargestChunk, 65536);
+        QByteArray file;
+        QBuffer device(&file);
+        device.open(QIODevice::WriteOnly);
+        const PngEncoder::Strips strips = [&](int i_First, int i_Count) {
+            return i_First > 500 ? QImage() : image.copy(0, i_First, image.width(), i_Count);
+        };
+        failed = !encoder.encodeTo(image.size(), 0, 0, strips, 50, device) && !encoder.errorString().isEmpty();
+        QBuffer again(&next);
+        again.open(QIODevice::WriteOnly);
+        if (!encoder.encodeTo(image, 50, again))
+            next.clear();
+        done.release();
+    });
+    done.acquire();
+    pool->setMaxThreadCount(before);
+    QVERIFY(failed);
+    QCOMPARE(ReadBack(next), ReadBack(QtWrites(image, 50)));
 }
 
 void TestPngEncoder::refusesWhatItCannotEncode_data()

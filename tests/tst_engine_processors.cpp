@@ -154,6 +154,13 @@ private Q_SLOTS:
         QTest::addRow("v1, none written as a page-rounded 2^63")
             << QByteArray("4:memory:/batch/job\n") << v1Mount
             << QStringList{v1Group + "memory.limit_in_bytes", "9223372036854771712\n"} << qint64(0);
+        QTest::addRow("a path that climbs out of the mount")
+            << QByteArray("0::/../../etc\n") << v2Mount
+            << QStringList{"/sys/etc/memory.max", QString::number(512 * mib)} << qint64(0);
+        QTest::addRow("a group outside a mount of part of the hierarchy is read at the mount")
+            << QByteArray("0::/elsewhere/job\n")
+            << QByteArray("30 25 0:26 /kubepods/pod1 /sys/fs/cgroup rw - cgroup2 cgroup2 rw\n")
+            << QStringList{"/sys/fs/cgroup/memory.max", QString::number(256 * mib)} << 256 * mib;
         QTest::addRow("no files") << QByteArray() << QByteArray() << QStringList() << qint64(0);
     }
     void memoryRoomFromTheGroupsFiles()

@@ -2,14 +2,20 @@
 
 #include <QIODevice>
 #include <QImage>
+#include <QRunnable>
+#include <QThreadPool>
 
 #include <libdeflate.h>
 #include <zlib.h>
 
 #include <algorithm>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
+#include <mutex>
 #include <new>
+#include <vector>
 
 #ifdef __SSE2__
 #include <emmintrin.h>
@@ -741,6 +747,212 @@ void PutChunks(const unsigned char* i_Stream, std::size_t i_Length, std::size_t 
     }
 }
 
+// Makes a segment's raw deflate stream (at i_Stream, i_Length bytes) go on
+// into the next one: the bit that ends the stream is cleared in its last
+// block, found by zlib's inflate stopping at every block's end (as zlib's own
+// example joins streams), and an empty stored block brings the stream to a
+// whole byte, where the next segment's stream starts. Inflate's output goes
+// to i_Scratch (i_Room bytes, the rows it was made from). The joined length;
+// 0 where the stream is not one.
+std::size_t JoinSegment(unsigned char* io_Stream, std::size_t i_Length, unsigned char* i_Scratch, std::size_t i_Room,
+                        z_stream_s& io_Inflate)
+{
+    z_stream_s& z = io_Inflate;
+    z.next_in = io_Stream;
+    z.avail_in = static_cast<uInt>(i_Length);
+    z.avail_out = 0;
+    // In bits: where the last block starts, and where it ends (0: not yet).
+    std::size_t lastStart = 0;
+    std::size_t end = 0;
+    int status = Z_OK;
+    while (status == Z_OK) {
+        if (z.avail_out == 0) {
+            z.next_out = i_Scratch;
+            z.avail_out = static_cast<uInt>(i_Room);
+        }
+        status = inflate(&z, Z_BLOCK);
+        // At a block's end: 64 says it was the last.
+        if (status == Z_OK && (z.data_type & 128)) {
+            const std::size_t at = (i_Length - z.avail_in) * 8 - std::size_t(z.data_type & 7);
+            if (z.data_type & 64)
+                end = at;
+            else
+                lastStart = at;
+        }
+    }
+    if (status != Z_STREAM_END || z.avail_in != 0 || end == 0)
+        return 0;
+    io_Stream[lastStart / 8] &= static_cast<unsigned char>(~(1u << (lastStart % 8)));
+    // Three bits of zeros (not last, stored) after the end, then the empty
+    // block's length and its complement from the next whole byte.
+    if (end % 8 != 0)
+        io_Stream[end / 8] &= static_cast<unsigned char>((1u << (end % 8)) - 1);
+    const std::size_t aligned = (end + 3 + 7) / 8;
+    for (std::size_t at = (end + 7) / 8; at < aligned; ++at)
+        io_Stream[at] = 0;
+    const unsigned char empty[4] = {0x00, 0x00, 0xff, 0xff};
+    std::memcpy(io_Stream + aligned, empty, 4);
+    return aligned + 4;
+}
+
+// The compressors and the inflater a thread uses for segments it takes from
+// another thread's picture: libdeflate's and zlib's are not shared between
+// threads.
+struct ThreadDeflaters
+{
+    libdeflate_compressor* levels[13] = {};
+    std::unique_ptr<z_stream_s> inflater;
+
+    ~ThreadDeflaters()
+    {
+        for (libdeflate_compressor* compressor : levels) {
+            if (compressor)
+                libdeflate_free_compressor(compressor);
+        }
+        if (inflater)
+            inflateEnd(inflater.get());
+    }
+    libdeflate_compressor* compressor(int i_Level)
+    {
+        if (i_Level < 0 || i_Level > 12)
+            return nullptr;
+        if (!levels[i_Level])
+            levels[i_Level] = libdeflate_alloc_compressor(i_Level);
+        return levels[i_Level];
+    }
+    z_stream_s* resetInflater()
+    {
+        if (!inflater) {
+            auto made = std::make_unique<z_stream_s>();
+            if (inflateInit2(made.get(), -15) != Z_OK)
+                return nullptr;
+            inflater = std::move(made);
+        } else if (inflateReset(inflater.get()) != Z_OK) {
+            return nullptr;
+        }
+        return inflater.get();
+    }
+};
+
+ThreadDeflaters& OwnDeflaters()
+{
+    thread_local ThreadDeflaters deflaters;
+    return deflaters;
+}
+
+// A full segment that is not the picture's last, compressed at its level and
+// joined by whichever thread takes it first.
+struct SegmentJob
+{
+    enum class State { Waiting, Running, Done };
+    std::unique_ptr<unsigned char[]> buffer; // the rows, then the stream from room + 2 on
+    std::size_t capacity = 0;
+    std::size_t room = 0;
+    std::size_t length = 0;
+    std::size_t bound = 0;
+    int level = 0;
+    std::size_t stream = 0; // the joined stream's length; 0: it failed
+    State state = State::Waiting;
+    bool helped = false; // run by a thread other than the picture's
+
+    void run()
+    {
+        ThreadDeflaters& own = OwnDeflaters();
+        libdeflate_compressor* deflate = own.compressor(level);
+        unsigned char* out = buffer.get() + room + 2;
+        const std::size_t made = deflate ? libdeflate_deflate_compress(deflate, buffer.get(), length, out, bound) : 0;
+        z_stream_s* inflater = made > 0 ? own.resetInflater() : nullptr;
+        stream = inflater ? JoinSegment(out, made, buffer.get(), room, *inflater) : 0;
+    }
+};
+
+// One picture's segments waiting or being compressed, in the file's order.
+// Threads of the pool that are idle take them (the export's last outputs
+// leave most threads so); the picture's own thread takes any left when it
+// writes them, so that none waits for a thread that never comes.
+struct SegmentQueue
+{
+    std::mutex mutex;
+    std::condition_variable finished;
+    std::deque<std::shared_ptr<SegmentJob>> jobs;
+
+    // Runs the first waiting job; false where none was waiting.
+    bool runOne(bool i_Helper)
+    {
+        std::shared_ptr<SegmentJob> job;
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            for (const std::shared_ptr<SegmentJob>& waiting : jobs) {
+                if (waiting->state == SegmentJob::State::Waiting) {
+                    job = waiting;
+                    job->state = SegmentJob::State::Running;
+                    break;
+                }
+            }
+        }
+        if (!job)
+            return false;
+        job->helped = i_Helper;
+        job->run();
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            job->state = SegmentJob::State::Done;
+        }
+        finished.notify_all();
+        return true;
+    }
+    // The first job, done, taken out: until it is, this thread runs those
+    // waiting (the first among them where no other thread took it).
+    std::shared_ptr<SegmentJob> takeFirst()
+    {
+        while (runOne(false)) {
+            std::lock_guard<std::mutex> lock(mutex);
+            if (jobs.front()->state == SegmentJob::State::Done)
+                break;
+        }
+        std::unique_lock<std::mutex> lock(mutex);
+        std::shared_ptr<SegmentJob> job = jobs.front();
+        finished.wait(lock, [&] { return job->state == SegmentJob::State::Done; });
+        jobs.pop_front();
+        return job;
+    }
+    // Every job dropped, once those being run are done.
+    void drop()
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        for (const std::shared_ptr<SegmentJob>& job : jobs) {
+            if (job->state == SegmentJob::State::Waiting)
+                job->state = SegmentJob::State::Done;
+        }
+        finished.wait(lock, [&] {
+            return std::all_of(jobs.begin(), jobs.end(),
+                               [](const std::shared_ptr<SegmentJob>& i_Job) { return i_Job->state == SegmentJob::State::Done; });
+        });
+        jobs.clear();
+    }
+};
+
+// A pool thread's share of a picture's segments: it takes waiting ones until
+// none is left.
+class SegmentHelper : public QRunnable
+{
+public:
+    explicit SegmentHelper(std::shared_ptr<SegmentQueue> i_Queue) : m_Queue(std::move(i_Queue)) {}
+    void run() override
+    {
+        while (m_Queue->runOne(true)) {
+        }
+    }
+
+private:
+    std::shared_ptr<SegmentQueue> m_Queue;
+};
+
+// Segments waiting beside the one being filled while threads are idle:
+// those of a whole output of 1920 x 1080, each holding its rows and stream
+// (2 MiB).
+constexpr int kSegmentsAhead = 7;
+
 } // namespace
 
 bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPerMeterY, const Strips& i_Strips,
@@ -748,6 +960,7 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
 {
     m_Size = 0;
     m_Error.clear();
+    m_SharedSegments = 0;
     if (i_Size.isEmpty() || !i_Strips)
         return fail(EmptyPicture());
     m_Width = i_Size.width();
@@ -830,6 +1043,73 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
         std::size_t filled = 0;
         std::size_t taken = 0; // of all the rows
         std::unique_ptr<ZlibIdat> zlib;
+        const std::size_t bound = libdeflate_deflate_compress_bound(deflate, rows);
+        std::shared_ptr<SegmentQueue> queue;
+        std::vector<std::unique_ptr<unsigned char[]>> spares; // buffers of segments written
+        // The first waiting segment written, its buffer kept for another.
+        auto writeFirst = [&] {
+            const std::shared_ptr<SegmentJob> job = queue->takeFirst();
+            if (job->stream == 0)
+                return fail(NotCompressed(m_Width, m_Height));
+            putStream(job->buffer.get() + job->room + 2, job->stream, io_Device);
+            m_SharedSegments += job->helped ? 1 : 0;
+            spares.push_back(std::move(job->buffer));
+            return true;
+        };
+        auto writeAll = [&] {
+            while (queue && !queue->jobs.empty()) {
+                if (!writeFirst())
+                    return false;
+            }
+            return true;
+        };
+        // Where a thread of the pool is idle, or segments wait already (which
+        // must be written first), the full segment waits for any thread to
+        // compress it, and the rows go on into another buffer.
+        auto shareSegment = [&](libdeflate_compressor* i_Chosen) {
+            QThreadPool* pool = QThreadPool::globalInstance();
+            const bool waiting = queue && !queue->jobs.empty();
+            if (!waiting && pool->activeThreadCount() >= pool->maxThreadCount())
+                return false;
+            const int level = int(std::find(std::begin(m_Compressors), std::end(m_Compressors), i_Chosen)
+                                  - std::begin(m_Compressors));
+            std::unique_ptr<unsigned char[]> next;
+            if (!spares.empty()) {
+                next = std::move(spares.back());
+                spares.pop_back();
+            } else {
+                next.reset(new (std::nothrow) unsigned char[m_SegmentCapacity]);
+            }
+            if (level > 12 || !next)
+                return false;
+            if (!queue)
+                queue = std::make_shared<SegmentQueue>();
+            auto job = std::make_shared<SegmentJob>();
+            m_Adler = static_cast<std::uint32_t>(libdeflate_adler32(m_Adler, segment, filled));
+            job->buffer = std::move(m_Segment);
+            job->capacity = m_SegmentCapacity;
+            job->room = rows;
+            job->length = filled;
+            job->bound = bound;
+            job->level = level;
+            m_Segment = std::move(next);
+            segment = m_Segment.get();
+            {
+                std::lock_guard<std::mutex> lock(queue->mutex);
+                queue->jobs.push_back(std::move(job));
+            }
+            pool->tryStart(new SegmentHelper(queue));
+            return true;
+        };
+        struct Drop
+        {
+            std::shared_ptr<SegmentQueue>& queue;
+            ~Drop()
+            {
+                if (queue)
+                    queue->drop();
+            }
+        } drop{queue};
         streamed = eachRow([&](const unsigned char* i_Row, std::size_t i_Length, bool i_Last) {
             if (zlib)
                 return zlib->feed(i_Row, i_Length, i_Last) || fail(NotCompressed(m_Width, m_Height));
@@ -840,9 +1120,23 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
                     libdeflate_compressor* chosen = segmentCompressor(method, segment, filled);
                     if (!chosen)
                         return fail(OutOfMemory(m_Width, m_Height));
+                    if (taken != filled && shareSegment(chosen)) {
+                        filled = 0;
+                        // With no thread idle, those waiting are written now:
+                        // no more is held than where none is shared.
+                        QThreadPool* pool = QThreadPool::globalInstance();
+                        const bool idle = pool->activeThreadCount() < pool->maxThreadCount();
+                        while (int(queue->jobs.size()) > (idle ? kSegmentsAhead : 0)) {
+                            if (!writeFirst())
+                                return false;
+                        }
+                        continue;
+                    }
+                    // Segments waiting go first.
+                    if (!writeAll())
+                        return false;
                     const std::size_t stream = libdeflate_deflate_compress(
-                        chosen, segment, filled, segment + rows + 2,
-                        libdeflate_deflate_compress_bound(deflate, rows));
+                        chosen, segment, filled, segment + rows + 2, bound);
                     // The first segment is compressed before anything is
                     // written: where rows compress so well that a join would
                     // be a noticeable share of the file (flat pictures), zlib
@@ -879,6 +1173,8 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
             }
             if (!i_Last)
                 return true;
+            if (!writeAll())
+                return false;
             libdeflate_compressor* chosen = segmentCompressor(method, segment, filled);
             return chosen ? putSegment(segment, rows, filled, true, io_Device, chosen)
                           : fail(OutOfMemory(m_Width, m_Height));
@@ -894,11 +1190,8 @@ bool PngEncoder::encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPe
     return true;
 }
 
-// A segment's rows compressed apart as raw deflate. All but the last are
-// made to go on: the bit that ends the stream is cleared in the segment's
-// last block, found by zlib's inflate stopping at every block's end (as
-// zlib's own example joins streams), and an empty stored block brings the
-// stream to a whole byte, where the next segment's stream starts.
+// A segment's rows compressed apart as raw deflate, all but the last joined
+// to the next (JoinSegment).
 bool PngEncoder::putSegment(unsigned char* io_Segment, std::size_t i_Room, std::size_t i_Length, bool i_Final,
                             QIODevice& io_Device, libdeflate_compressor* i_Deflate, std::size_t i_Compressed)
 {
@@ -919,57 +1212,30 @@ bool PngEncoder::putSegment(unsigned char* io_Segment, std::size_t i_Room, std::
         } else if (inflateReset(m_Inflate.get()) != Z_OK) {
             return failed();
         }
-        z_stream_s& z = *m_Inflate;
-        z.next_in = stream;
-        z.avail_in = static_cast<uInt>(length);
-        z.avail_out = 0;
-        // In bits: where the last block starts, and where it ends (0: not yet).
-        std::size_t lastStart = 0;
-        std::size_t end = 0;
-        int status = Z_OK;
-        while (status == Z_OK) {
-            // The rows are compressed already: their room takes what inflate makes.
-            if (z.avail_out == 0) {
-                z.next_out = io_Segment;
-                z.avail_out = static_cast<uInt>(i_Room);
-            }
-            status = inflate(&z, Z_BLOCK);
-            // At a block's end: 64 says it was the last.
-            if (status == Z_OK && (z.data_type & 128)) {
-                const std::size_t at = (length - z.avail_in) * 8 - std::size_t(z.data_type & 7);
-                if (z.data_type & 64)
-                    end = at;
-                else
-                    lastStart = at;
-            }
-        }
-        if (status != Z_STREAM_END || z.avail_in != 0 || end == 0)
+        // The rows are compressed already: their room takes what inflate makes.
+        length = JoinSegment(stream, length, io_Segment, i_Room, *m_Inflate);
+        if (length == 0)
             return failed();
-        stream[lastStart / 8] &= static_cast<unsigned char>(~(1u << (lastStart % 8)));
-        // Three bits of zeros (not last, stored) after the end, then the
-        // empty block's length and its complement from the next whole byte.
-        if (end % 8 != 0)
-            stream[end / 8] &= static_cast<unsigned char>((1u << (end % 8)) - 1);
-        const std::size_t aligned = (end + 3 + 7) / 8;
-        for (std::size_t at = (end + 7) / 8; at < aligned; ++at)
-            stream[at] = 0;
-        const unsigned char empty[4] = {0x00, 0x00, 0xff, 0xff};
-        std::memcpy(stream + aligned, empty, 4);
-        length = aligned + 4;
     }
-    unsigned char* begin = stream;
+    if (i_Final) {
+        PutUint32(stream + length, m_Adler);
+        length += 4;
+    }
+    putStream(stream, length, io_Device);
+    return true;
+}
+
+void PngEncoder::putStream(unsigned char* io_Stream, std::size_t i_Length, QIODevice& io_Device)
+{
+    // Two bytes before every segment's stream are kept for the zlib header.
+    unsigned char* begin = io_Stream;
     if (!m_StreamStarted) {
         begin -= 2;
         begin[0] = 0x78;
         begin[1] = ZlibHeaderFlags(m_StreamLevel);
         m_StreamStarted = true;
     }
-    if (i_Final) {
-        PutUint32(stream + length, m_Adler);
-        length += 4;
-    }
-    PutChunks(begin, std::size_t(stream + length - begin), m_MaxChunkLength, io_Device);
-    return true;
+    PutChunks(begin, std::size_t(io_Stream + i_Length - begin), m_MaxChunkLength, io_Device);
 }
 
 bool PngEncoder::streamWithZlib(int i_Level, const EachRow& i_EachRow, QIODevice& io_Device)

@@ -100,6 +100,12 @@ public:
     bool encodeTo(const QSize& i_Size, int i_DotsPerMeterX, int i_DotsPerMeterY, const Strips& i_Strips, int i_Quality,
                   QIODevice& io_Device);
 
+    // How many of the last streamed picture's segments other threads of the
+    // global pool compressed: where the pool has idle threads (an export's
+    // last outputs), they take the segments of a picture that is still
+    // being made, and the file is the same.
+    std::size_t sharedSegments() const { return m_SharedSegments; }
+
     const unsigned char* data() const { return m_Output.get(); }
     std::size_t size() const { return m_Size; }
     const QString& errorString() const { return m_Error; }
@@ -113,6 +119,8 @@ private:
     // already (0: compress it).
     bool putSegment(unsigned char* io_Segment, std::size_t i_Room, std::size_t i_Length, bool i_Final,
                     QIODevice& io_Device, libdeflate_compressor* i_Deflate, std::size_t i_Compressed = 0);
+    // Writes a segment's stream, after the zlib header where it is the first.
+    void putStream(unsigned char* io_Stream, std::size_t i_Length, QIODevice& io_Device);
     libdeflate_compressor* segmentCompressor(const Method& i_Method, const unsigned char* i_Rows,
                                              std::size_t i_Length);
     bool fail(const QString& i_Error);
@@ -145,5 +153,6 @@ private:
     int m_ZlibLevel = -1;
     std::unique_ptr<unsigned char[]> m_Fallback; // the other stream, where both are tried
     std::size_t m_FallbackCapacity = 0;
+    std::size_t m_SharedSegments = 0;
     QString m_Error;
 };

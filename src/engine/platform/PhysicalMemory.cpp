@@ -1,6 +1,7 @@
 #include "engine/platform/PhysicalMemory.h"
 
-#include <QDir>
+#include "engine/platform/ControlGroups.h"
+
 #include <QFile>
 #include <QList>
 
@@ -14,12 +15,6 @@
 #endif
 
 namespace {
-
-QByteArray ReadSmallFile(const QString& i_Path)
-{
-    QFile file(i_Path);
-    return file.open(QIODevice::ReadOnly) ? file.read(1 << 20) : QByteArray();
-}
 
 // A limit file's number; none for "max" (v2) and for v1's way of saying
 // none (a page-rounded 2^63 - 1).
@@ -50,25 +45,6 @@ qint64 StatValue(const QByteArray& i_Stat, const QByteArray& i_Key)
     return 0;
 }
 
-// mountinfo's octal escapes (a blank is \040).
-QByteArray Unescaped(const QByteArray& i_Field)
-{
-    QByteArray text;
-    for (int i = 0; i < i_Field.size(); ++i) {
-        if (i_Field.at(i) == '\\' && i + 3 < i_Field.size()) {
-            bool octal = false;
-            const int value = i_Field.mid(i + 1, 3).toInt(&octal, 8);
-            if (octal) {
-                text.append(char(value));
-                i += 3;
-                continue;
-            }
-        }
-        text.append(i_Field.at(i));
-    }
-    return text;
-}
-
 } // namespace
 
 qint64 PhysicalMemoryBytes()
@@ -86,66 +62,21 @@ qint64 PhysicalMemoryBytes()
 
 qint64 ControlGroupRoom(const QByteArray& i_Groups, const QByteArray& i_Mounts, const QString& i_Root)
 {
-    // "0::/user.slice/session.scope" (v2), "4:memory:/docker/abc" (v1).
-    QByteArray unified;
-    QByteArray memory;
-    for (const QByteArray& line : i_Groups.split('\n')) {
-        const int first = line.indexOf(':');
-        const int second = line.indexOf(':', first + 1);
-        if (first < 0 || second < 0)
-            continue;
-        const QByteArray controllers = line.mid(first + 1, second - first - 1);
-        const QByteArray path = line.mid(second + 1);
-        if (line.left(first) == "0" && controllers.isEmpty())
-            unified = path;
-        else if (controllers.split(',').contains("memory"))
-            memory = path;
-    }
     qint64 room = 0;
-    const auto lower = [&room](qint64 i_Room) {
-        if (room == 0 || i_Room < room)
-            room = i_Room;
-    };
-    // "36 27 0:32 /root /sys/fs/cgroup/memory rw - cgroup cgroup rw,memory"
-    for (const QByteArray& line : i_Mounts.split('\n')) {
-        const QList<QByteArray> fields = line.split(' ');
-        const int dash = fields.indexOf("-");
-        if (fields.size() < 5 || dash < 0 || dash + 2 >= fields.size())
+    for (const ControlGroupFolder& group : ControlGroupFolders(i_Groups, i_Mounts, "memory", i_Root)) {
+        const QString& folder = group.path;
+        const bool v2 = group.version2;
+        const qint64 limit =
+            LimitIn(ReadSystemFile(folder + (v2 ? QStringLiteral("/memory.max") : QStringLiteral("/memory.limit_in_bytes"))));
+        if (limit <= 0)
             continue;
-        const QByteArray type = fields.at(dash + 1);
-        const bool version2 = type == "cgroup2";
-        // After the type: the source, then the super options, which name a
-        // version 1 hierarchy's controllers.
-        const bool version1 =
-            type == "cgroup" && dash + 3 < fields.size() && fields.at(dash + 3).trimmed().split(',').contains("memory");
-        const QByteArray group = version2 ? unified : version1 ? memory : QByteArray();
-        if ((!version2 && !version1) || group.isEmpty())
-            continue;
-        // The group's path is the hierarchy's; the mount shows it from its
-        // own root on (a container's namespace mounts its group as /).
-        const QByteArray root = Unescaped(fields.at(3));
-        QByteArray below = group;
-        if (root != "/") {
-            if (group != root && !group.startsWith(root + '/'))
-                continue;
-            below = group.mid(root.size());
-        }
-        QString folder = QDir::cleanPath(i_Root + QLatin1Char('/') + QString::fromLocal8Bit(Unescaped(fields.at(4)))
-                                         + QLatin1Char('/') + QString::fromLocal8Bit(below));
-        const QString top = QDir::cleanPath(i_Root + QLatin1Char('/') + QString::fromLocal8Bit(Unescaped(fields.at(4))));
-        for (;;) {
-            const qint64 limit = LimitIn(ReadSmallFile(folder + (version2 ? "/memory.max" : "/memory.limit_in_bytes")));
-            if (limit > 0) {
-                const qint64 used =
-                    NumberIn(ReadSmallFile(folder + (version2 ? "/memory.current" : "/memory.usage_in_bytes")));
-                const qint64 cache = StatValue(ReadSmallFile(folder + "/memory.stat"),
-                                               version2 ? "inactive_file" : "total_inactive_file");
-                lower(qMax(qint64(1), limit - qMax(qint64(0), used - cache)));
-            }
-            if (folder.size() <= top.size())
-                break;
-            folder = QDir::cleanPath(folder + QStringLiteral("/.."));
-        }
+        const qint64 used = NumberIn(
+            ReadSystemFile(folder + (v2 ? QStringLiteral("/memory.current") : QStringLiteral("/memory.usage_in_bytes"))));
+        const qint64 cache =
+            StatValue(ReadSystemFile(folder + QStringLiteral("/memory.stat")), v2 ? "inactive_file" : "total_inactive_file");
+        const qint64 left = qMax(qint64(1), limit - qMax(qint64(0), used - cache));
+        if (room == 0 || left < room)
+            room = left;
     }
     return room;
 }
@@ -162,14 +93,14 @@ qint64 MemoryRoomBytes()
     if (::getrlimit(RLIMIT_AS, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY) {
         // What the process has mapped already counts against it.
         qint64 mapped = 0;
-        for (const QByteArray& line : ReadSmallFile(QStringLiteral("/proc/self/status")).split('\n')) {
+        for (const QByteArray& line : ReadSystemFile(QStringLiteral("/proc/self/status")).split('\n')) {
             if (line.startsWith("VmSize:"))
                 mapped = NumberIn(line.mid(7).replace("kB", "")) * 1024;
         }
         lower(qMax(qint64(1), qint64(limit.rlim_cur) - mapped));
     }
-    lower(ControlGroupRoom(ReadSmallFile(QStringLiteral("/proc/self/cgroup")),
-                           ReadSmallFile(QStringLiteral("/proc/self/mountinfo"))));
+    lower(ControlGroupRoom(ReadSystemFile(QStringLiteral("/proc/self/cgroup")),
+                           ReadSystemFile(QStringLiteral("/proc/self/mountinfo"))));
 #endif
     return room;
 }
