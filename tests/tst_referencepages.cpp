@@ -390,6 +390,7 @@ private slots:
         video.timecode = QStringLiteral("01:00:00:00");
         document.video = video;
         document.audioFile = QStringLiteral("wall.m4a");
+        document.joined = Manifest::Joined{50, 48};
 
         QSet<QString> fields;
         CollectKeys(Manifest::ToJson(document), fields);

@@ -714,10 +714,7 @@ JoinReport Join(ExportFolder& io_Folder, ProgressToken& io_Progress, std::option
         files.append(entry);
     }
     manifest.insert(QStringLiteral("files"), files);
-    QJsonObject facts;
-    facts.insert(QStringLiteral("tasks"), count);
-    facts.insert(QStringLiteral("pieces"), ordered.size());
-    manifest.insert(QStringLiteral("joined"), facts);
+    Manifest::MarkJoined(manifest, Manifest::Joined{count, int(ordered.size())});
     const QByteArray text = QJsonDocument(manifest).toJson(QJsonDocument::Indented);
     const QString manifestName = QLatin1String(Manifest::kFileName);
     problem = io_Folder.write(manifestName, [&text](QIODevice& io_Device) {
