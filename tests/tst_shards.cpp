@@ -224,6 +224,69 @@ private slots:
         }
     }
 
+    void soundSurvivesTheJoin_data()
+    {
+        QTest::addColumn<QString>("audioCodec"); // the clip's
+        QTest::addColumn<QString>("codec");      // the outputs'
+        QTest::addColumn<QString>("refused");    // what a task says, or empty
+        QTest::newRow("pcm copied into ffv1") << "pcm_s16le" << "ffv1" << QString();
+        QTest::newRow("aac copied into hap") << "aac" << "hap" << QString();
+        QTest::newRow("pcm encoded as aac beside h264")
+            << "pcm_s16le" << "h264" << "(pcm_s16le) would be encoded anew for the MP4 files of h264";
+    }
+
+    // The sound of 3 tasks joined is one run's: the same packets at the same
+    // times. Sound that would be encoded in pieces is refused by each task.
+    void soundSurvivesTheJoin()
+    {
+        QFETCH(QString, audioCodec);
+        QFETCH(QString, codec);
+        QFETCH(QString, refused);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+        VideoClips::Clip clip;
+        clip.size = QSize(80, 60);
+        clip.frames = 23;
+        clip.audioCodec = audioCodec;
+        const QString source = path(tag + QStringLiteral(".mkv"));
+        QCOMPARE(VideoClips::Make(source, clip), QString());
+        const QStringList arguments{QStringLiteral("--video"), source, QStringLiteral("--codec"), codec,
+                                    QStringLiteral("--gop"), QStringLiteral("5"), QStringLiteral("--audio"),
+                                    QStringLiteral("first")};
+        const QString single = path(tag + QStringLiteral("-single"));
+        const QString joined = path(tag + QStringLiteral("-joined"));
+        if (!refused.isEmpty()) {
+            for (int i = 0; i < 3; ++i) {
+                const auto run = RunExporter(QStringList{QStringLiteral("--shard"), QStringLiteral("%1/3").arg(i)}
+                                             + arguments + QStringList{m_Config, joined});
+                QCOMPARE(run.exitCode, 1);
+                QVERIFY2(run.err.contains(refused), qPrintable(run.err));
+                QVERIFY2(run.err.contains(QStringLiteral("--audio none")), qPrintable(run.err));
+            }
+            QCOMPARE(Files(joined), QStringList());
+            return;
+        }
+        const auto one = RunExporter(arguments + QStringList{m_Config, single});
+        QVERIFY2(one.exitCode == 0, qPrintable(one.err));
+        runTasks(arguments, 3, joined);
+        if (QTest::currentTestFailed())
+            return;
+        const auto join = RunExporter({QStringLiteral("--join"), joined});
+        QVERIFY2(join.exitCode == 0, qPrintable(join.err));
+
+        for (const QString& name : Files(single)) {
+            if (name == QLatin1String("manifest.json"))
+                continue;
+            const VideoClips::ReadBack a = VideoClips::Read(QDir(single).filePath(name));
+            const VideoClips::ReadBack b = VideoClips::Read(QDir(joined).filePath(name));
+            QCOMPARE(b.problem, QString());
+            QCOMPARE(a.audioCodecs.size(), 1);
+            QCOMPARE(b.audioCodecs, a.audioCodecs);
+            QCOMPARE(b.audioTimes, a.audioTimes);
+            QCOMPARE(b.audioSamples, a.audioSamples);
+            QCOMPARE(b.frameTimes, a.frameTimes);
+        }
+    }
+
     // A piece missing, doubled or damaged is refused with its name and its
     // task, nothing at a final name and every piece kept; --check says the same.
     void joinRefuses_data()

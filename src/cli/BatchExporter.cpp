@@ -380,6 +380,11 @@ std::optional<int> BatchExporter::takeShard(Video& io_Job, qint64 i_Frames)
         return check == Pieces::Check::Whole ? ExitSuccess : check == Pieces::Check::Missing ? ExitExportFailed
                                                                                               : ExitPicture;
     }
+    problemText = Pieces::SoundProblem(io_Job.path, io_Job.settings);
+    if (!problemText.isEmpty()) {
+        problem(problemText);
+        return ExitExportFailed;
+    }
     if (shard.piece.isEmpty()) {
         print(m_Out, QStringLiteral("%1 has no frames to cut: the export's %2 frames make only %3 keyframe intervals "
                                     "of %4 frames, fewer than its %5 tasks. Nothing was written.")
