@@ -38,12 +38,15 @@ class ShardsTest : public QObject
 
     QTemporaryDir m_Dir;
     QString m_Clip;
+    QString m_Shots; // a folder of frames numbered 1 to 11
     QString m_Config;
 
     QString path(const QString& i_Name) const { return m_Dir.filePath(i_Name); }
 
     QStringList exportArguments(const QString& i_Codec) const
     {
+        if (i_Codec == QLatin1String("sequence"))
+            return {QStringLiteral("--sequence"), m_Shots};
         QStringList arguments{QStringLiteral("--video"), m_Clip, QStringLiteral("--codec"), i_Codec};
         if (i_Codec != QLatin1String("png"))
             arguments << QStringLiteral("--gop") << QStringLiteral("5");
@@ -69,6 +72,12 @@ private slots:
         clip.frames = 23;
         m_Clip = path(QStringLiteral("show.mkv"));
         QCOMPARE(VideoClips::Make(m_Clip, clip), QString());
+        m_Shots = path(QStringLiteral("shots"));
+        QVERIFY(QDir().mkpath(m_Shots));
+        for (int number = 1; number <= 11; ++number) {
+            QVERIFY(VideoClips::Frame(number, QSize(80, 60))
+                        .save(QDir(m_Shots).filePath(QStringLiteral("shot_%1.png").arg(number, 4, 10, QLatin1Char('0')))));
+        }
         m_Config = path(QStringLiteral("wall.dat"));
         QFile file(m_Config);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -167,6 +176,9 @@ private slots:
         QTest::newRow("ffv1, a range") << "ffv1" << 3 << "3-19";
         QTest::newRow("hap, 2 tasks") << "hap" << 2 << QString();
         QTest::newRow("png sequence, 4 tasks") << "png" << 4 << QString();
+        QTest::newRow("a sequence of pictures, 4 tasks") << "sequence" << 4 << QString();
+        QTest::newRow("a sequence of pictures, more tasks than frames") << "sequence" << 13 << QString();
+        QTest::newRow("a sequence of pictures, a range") << "sequence" << 3 << "3-9";
     }
 
     void joinedEqualsOneRun()
@@ -194,8 +206,11 @@ private slots:
         manifest.remove(QStringLiteral("joined"));
         QCOMPARE(manifest, ReadJson(QDir(single).filePath(QStringLiteral("manifest.json"))));
         QCOMPARE(Files(joined), Files(single)); // no piece, piece manifest, lock or temporary file left
-        if (codec == QLatin1String("png")) {
-            for (const QString& output : {QStringLiteral("show_0_0"), QStringLiteral("show_1_0")}) {
+        if (codec == QLatin1String("png") || codec == QLatin1String("sequence")) {
+            const QStringList outputs = QDir(single).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+            QCOMPARE(outputs.size(), 2);
+            QCOMPARE(QDir(joined).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), outputs);
+            for (const QString& output : outputs) {
                 const QStringList names = Files(QDir(single).filePath(output));
                 QCOMPARE(Files(QDir(joined).filePath(output)), names);
                 for (const QString& name : names) {
@@ -222,6 +237,43 @@ private slots:
             QCOMPARE(pictures.size(), a.frameTimes.size());
             QVERIFY(pictures == VideoClips::DecodedPictures(QDir(single).filePath(name)));
         }
+    }
+
+    void refusedTasks_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // before CONFIG OUTDIR; "GAPS": a sequence that skips a number
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a sequence that skips numbers") << QStringList{"--sequence", "GAPS"} << 4
+                                                       << "skips numbers (3 frames numbered 1 to 4)";
+        QTest::newRow("with --resume") << QStringList{"--sequence", "SHOTS", "--resume"} << 2
+                                       << "--shard cannot be given with --resume";
+        QTest::newRow("a pattern") << QStringList{"--pattern"} << 2 << "cannot be given with --pattern or --image";
+        QTest::newRow("a still") << QStringList() << 2 << "--shard needs a video or a sequence";
+    }
+
+    // What cannot be cut into tasks is refused by each task, nothing written.
+    void refusedTasks()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        const QString gaps = path(QStringLiteral("gaps"));
+        if (!QDir(gaps).exists()) {
+            QVERIFY(QDir().mkpath(gaps));
+            for (int number : {1, 2, 4})
+                QVERIFY(VideoClips::Frame(number, QSize(80, 60)).save(QDir(gaps).filePath(QStringLiteral("gap_%1.png").arg(number))));
+        }
+        arguments.replaceInStrings(QStringLiteral("GAPS"), gaps);
+        arguments.replaceInStrings(QStringLiteral("SHOTS"), m_Shots);
+        const QString folder = path(QStringLiteral("refused-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        for (int i = 0; i < 2; ++i) {
+            const auto run = RunExporter(QStringList{QStringLiteral("--shard"), QStringLiteral("%1/2").arg(i)} + arguments
+                                         + QStringList{m_Config, folder});
+            QCOMPARE(run.exitCode, exitCode);
+            QVERIFY2(run.err.contains(said), qPrintable(run.err));
+        }
+        QCOMPARE(Files(folder), QStringList());
     }
 
     void soundSurvivesTheJoin_data()
