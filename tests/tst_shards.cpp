@@ -30,6 +30,14 @@ QStringList Files(const QString& i_Folder)
     return QDir(i_Folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+// The files of a folder but its manifest.
+QStringList ClipFiles(const QString& i_Folder)
+{
+    QStringList files = Files(i_Folder);
+    files.removeAll(QStringLiteral("manifest.json"));
+    return files;
+}
+
 } // namespace
 
 class ShardsTest : public QObject
@@ -222,9 +230,7 @@ private slots:
             }
             return;
         }
-        for (const QString& name : Files(single)) {
-            if (name == QLatin1String("manifest.json"))
-                continue;
+        for (const QString& name : ClipFiles(single)) {
             const VideoClips::ReadBack a = VideoClips::Read(QDir(single).filePath(name));
             const VideoClips::ReadBack b = VideoClips::Read(QDir(joined).filePath(name));
             QCOMPARE(b.problem, QString());
@@ -325,9 +331,7 @@ private slots:
         const auto join = RunExporter({QStringLiteral("--join"), joined});
         QVERIFY2(join.exitCode == 0, qPrintable(join.err));
 
-        for (const QString& name : Files(single)) {
-            if (name == QLatin1String("manifest.json"))
-                continue;
+        for (const QString& name : ClipFiles(single)) {
             const VideoClips::ReadBack a = VideoClips::Read(QDir(single).filePath(name));
             const VideoClips::ReadBack b = VideoClips::Read(QDir(joined).filePath(name));
             QCOMPARE(b.problem, QString());
