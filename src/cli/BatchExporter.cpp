@@ -436,12 +436,14 @@ std::optional<int> BatchExporter::takeShard(qint64 i_Frames, int i_Gop, qint64 i
                                                                                               : ExitPicture;
     }
     if (shard.piece.isEmpty()) {
-        print(m_Out, QStringLiteral("%1 has no frames to cut: the export's %2 frames make only %3 keyframe intervals "
-                                    "of %4 frames, fewer than its %5 tasks. Nothing was written.")
+        const QString intervals = shard.gop == 1
+            ? QString()
+            : QStringLiteral(" make only %1 keyframe intervals of %2 frames,").arg((i_Frames + shard.gop - 1) / shard.gop).arg(shard.gop);
+        print(m_Out, QStringLiteral("%1 has no frames to cut: the export's %2 frames%3 fewer than its %4 tasks. "
+                                    "Nothing was written.")
                          .arg(task.left(1).toUpper() + task.mid(1))
                          .arg(i_Frames)
-                         .arg((i_Frames + shard.gop - 1) / shard.gop)
-                         .arg(shard.gop)
+                         .arg(shard.gop == 1 ? QStringLiteral(" are") : intervals)
                          .arg(shard.task.count));
         return ExitSuccess;
     }
