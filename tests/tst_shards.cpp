@@ -289,6 +289,7 @@ private slots:
         QTest::addColumn<QString>("refused");    // what a task says, or empty
         QTest::newRow("pcm copied into ffv1") << "pcm_s16le" << "ffv1" << QString();
         QTest::newRow("aac copied into hap") << "aac" << "hap" << QString();
+        QTest::newRow("aac copied beside h264") << "aac" << "h264" << QString();
         QTest::newRow("pcm encoded as aac beside h264")
             << "pcm_s16le" << "h264" << "(pcm_s16le) would be encoded anew for the MP4 files of h264";
     }
