@@ -278,6 +278,10 @@ private slots:
         QTest::newRow("slicora-export output") << batch << "OUTPUT" << "slicora-export.md" << "Output";
         QTest::newRow("slicora-export environment") << batch << "ENVIRONMENT" << "slicora-export.md" << "Environment";
         QTest::newRow("slicora-export files") << batch << "FILES" << "output-folder.md" << "Files in the folder";
+        const QString farm = QStringLiteral("slicora-slurm.1");
+        QTest::newRow("slicora-slurm options") << farm << "OPTIONS" << "slicora-slurm.md" << "Options";
+        QTest::newRow("slicora-slurm exit status") << farm << "EXIT STATUS" << "slicora-slurm.md" << "Exit status";
+        QTest::newRow("slicora-slurm environment") << farm << "ENVIRONMENT" << "slicora-slurm.md" << "Environment";
         QTest::newRow("slicora options") << window << "OPTIONS" << "slicora.md" << "Options";
         QTest::newRow("slicora exit status") << window << "EXIT STATUS" << "slicora.md" << "Exit status";
         QTest::newRow("slicora files") << window << "FILES" << "slicora.md" << "Files";
@@ -390,6 +394,7 @@ private slots:
         video.timecode = QStringLiteral("01:00:00:00");
         document.video = video;
         document.audioFile = QStringLiteral("wall.m4a");
+        document.joined = Manifest::Joined{50, 48};
 
         QSet<QString> fields;
         CollectKeys(Manifest::ToJson(document), fields);
@@ -426,7 +431,8 @@ private slots:
     {
         const QStringList pages = QDir(kSourceDir + QStringLiteral("/docs")).entryList({QStringLiteral("*.md")});
         QVERIFY(pages.size() >= 5);
-        const QStringList programPages = {QStringLiteral("slicora.md"), QStringLiteral("slicora-export.md")};
+        const QStringList programPages = {QStringLiteral("slicora.md"), QStringLiteral("slicora-export.md"),
+                                          QStringLiteral("slicora-slurm.md")};
         QMap<QString, QStringList> pagesOfName;
         for (const QString& page : pages) {
             QSet<QString> names;

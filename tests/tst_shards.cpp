@@ -30,6 +30,14 @@ QStringList Files(const QString& i_Folder)
     return QDir(i_Folder).entryList(QDir::Files | QDir::Hidden, QDir::Name);
 }
 
+// The files of a folder but its manifest.
+QStringList ClipFiles(const QString& i_Folder)
+{
+    QStringList files = Files(i_Folder);
+    files.removeAll(QStringLiteral("manifest.json"));
+    return files;
+}
+
 } // namespace
 
 class ShardsTest : public QObject
@@ -38,12 +46,15 @@ class ShardsTest : public QObject
 
     QTemporaryDir m_Dir;
     QString m_Clip;
+    QString m_Shots; // a folder of frames numbered 1 to 11
     QString m_Config;
 
     QString path(const QString& i_Name) const { return m_Dir.filePath(i_Name); }
 
     QStringList exportArguments(const QString& i_Codec) const
     {
+        if (i_Codec == QLatin1String("sequence"))
+            return {QStringLiteral("--sequence"), m_Shots};
         QStringList arguments{QStringLiteral("--video"), m_Clip, QStringLiteral("--codec"), i_Codec};
         if (i_Codec != QLatin1String("png"))
             arguments << QStringLiteral("--gop") << QStringLiteral("5");
@@ -69,6 +80,12 @@ private slots:
         clip.frames = 23;
         m_Clip = path(QStringLiteral("show.mkv"));
         QCOMPARE(VideoClips::Make(m_Clip, clip), QString());
+        m_Shots = path(QStringLiteral("shots"));
+        QVERIFY(QDir().mkpath(m_Shots));
+        for (int number = 1; number <= 11; ++number) {
+            QVERIFY(VideoClips::Frame(number, QSize(80, 60))
+                        .save(QDir(m_Shots).filePath(QStringLiteral("shot_%1.png").arg(number, 4, 10, QLatin1Char('0')))));
+        }
         m_Config = path(QStringLiteral("wall.dat"));
         QFile file(m_Config);
         QVERIFY(file.open(QIODevice::WriteOnly));
@@ -167,6 +184,9 @@ private slots:
         QTest::newRow("ffv1, a range") << "ffv1" << 3 << "3-19";
         QTest::newRow("hap, 2 tasks") << "hap" << 2 << QString();
         QTest::newRow("png sequence, 4 tasks") << "png" << 4 << QString();
+        QTest::newRow("a sequence of pictures, 4 tasks") << "sequence" << 4 << QString();
+        QTest::newRow("a sequence of pictures, more tasks than frames") << "sequence" << 13 << QString();
+        QTest::newRow("a sequence of pictures, a range") << "sequence" << 3 << "3-9";
     }
 
     void joinedEqualsOneRun()
@@ -194,8 +214,11 @@ private slots:
         manifest.remove(QStringLiteral("joined"));
         QCOMPARE(manifest, ReadJson(QDir(single).filePath(QStringLiteral("manifest.json"))));
         QCOMPARE(Files(joined), Files(single)); // no piece, piece manifest, lock or temporary file left
-        if (codec == QLatin1String("png")) {
-            for (const QString& output : {QStringLiteral("show_0_0"), QStringLiteral("show_1_0")}) {
+        if (codec == QLatin1String("png") || codec == QLatin1String("sequence")) {
+            const QStringList outputs = QDir(single).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name);
+            QCOMPARE(outputs.size(), 2);
+            QCOMPARE(QDir(joined).entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name), outputs);
+            for (const QString& output : outputs) {
                 const QStringList names = Files(QDir(single).filePath(output));
                 QCOMPARE(Files(QDir(joined).filePath(output)), names);
                 for (const QString& name : names) {
@@ -207,9 +230,7 @@ private slots:
             }
             return;
         }
-        for (const QString& name : Files(single)) {
-            if (name == QLatin1String("manifest.json"))
-                continue;
+        for (const QString& name : ClipFiles(single)) {
             const VideoClips::ReadBack a = VideoClips::Read(QDir(single).filePath(name));
             const VideoClips::ReadBack b = VideoClips::Read(QDir(joined).filePath(name));
             QCOMPARE(b.problem, QString());
@@ -221,6 +242,105 @@ private slots:
             const QVector<QImage> pictures = VideoClips::DecodedPictures(QDir(joined).filePath(name));
             QCOMPARE(pictures.size(), a.frameTimes.size());
             QVERIFY(pictures == VideoClips::DecodedPictures(QDir(single).filePath(name)));
+        }
+    }
+
+    void refusedTasks_data()
+    {
+        QTest::addColumn<QStringList>("arguments"); // before CONFIG OUTDIR; "GAPS": a sequence that skips a number
+        QTest::addColumn<int>("exitCode");
+        QTest::addColumn<QString>("said");
+        QTest::newRow("a sequence that skips numbers") << QStringList{"--sequence", "GAPS"} << 4
+                                                       << "skips numbers (3 frames numbered 1 to 4)";
+        QTest::newRow("with --resume") << QStringList{"--sequence", "SHOTS", "--resume"} << 2
+                                       << "--shard cannot be given with --resume";
+        QTest::newRow("a pattern") << QStringList{"--pattern"} << 2 << "cannot be given with --pattern or --image";
+        QTest::newRow("a still") << QStringList() << 2 << "--shard needs a video or a sequence";
+    }
+
+    // What cannot be cut into tasks is refused by each task, nothing written.
+    void refusedTasks()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(int, exitCode);
+        QFETCH(QString, said);
+        const QString gaps = path(QStringLiteral("gaps"));
+        if (!QDir(gaps).exists()) {
+            QVERIFY(QDir().mkpath(gaps));
+            for (int number : {1, 2, 4})
+                QVERIFY(VideoClips::Frame(number, QSize(80, 60)).save(QDir(gaps).filePath(QStringLiteral("gap_%1.png").arg(number))));
+        }
+        arguments.replaceInStrings(QStringLiteral("GAPS"), gaps);
+        arguments.replaceInStrings(QStringLiteral("SHOTS"), m_Shots);
+        const QString folder = path(QStringLiteral("refused-") + QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_')));
+        for (int i = 0; i < 2; ++i) {
+            const auto run = RunExporter(QStringList{QStringLiteral("--shard"), QStringLiteral("%1/2").arg(i)} + arguments
+                                         + QStringList{m_Config, folder});
+            QCOMPARE(run.exitCode, exitCode);
+            QVERIFY2(run.err.contains(said), qPrintable(run.err));
+        }
+        QCOMPARE(Files(folder), QStringList());
+    }
+
+    void soundSurvivesTheJoin_data()
+    {
+        QTest::addColumn<QString>("audioCodec"); // the clip's
+        QTest::addColumn<QString>("codec");      // the outputs'
+        QTest::addColumn<QString>("refused");    // what a task says, or empty
+        QTest::newRow("pcm copied into ffv1") << "pcm_s16le" << "ffv1" << QString();
+        QTest::newRow("aac copied into hap") << "aac" << "hap" << QString();
+        QTest::newRow("aac copied beside h264") << "aac" << "h264" << QString();
+        QTest::newRow("pcm encoded as aac beside h264")
+            << "pcm_s16le" << "h264" << "(pcm_s16le) would be encoded anew for the MP4 files of h264";
+    }
+
+    // The sound of 3 tasks joined is one run's: the same packets at the same
+    // times. Sound that would be encoded in pieces is refused by each task.
+    void soundSurvivesTheJoin()
+    {
+        QFETCH(QString, audioCodec);
+        QFETCH(QString, codec);
+        QFETCH(QString, refused);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag()).replace(QLatin1Char(' '), QLatin1Char('_'));
+        VideoClips::Clip clip;
+        clip.size = QSize(80, 60);
+        clip.frames = 23;
+        clip.audioCodec = audioCodec;
+        const QString source = path(tag + QStringLiteral(".mkv"));
+        QCOMPARE(VideoClips::Make(source, clip), QString());
+        const QStringList arguments{QStringLiteral("--video"), source, QStringLiteral("--codec"), codec,
+                                    QStringLiteral("--gop"), QStringLiteral("5"), QStringLiteral("--audio"),
+                                    QStringLiteral("first")};
+        const QString single = path(tag + QStringLiteral("-single"));
+        const QString joined = path(tag + QStringLiteral("-joined"));
+        if (!refused.isEmpty()) {
+            for (int i = 0; i < 3; ++i) {
+                const auto run = RunExporter(QStringList{QStringLiteral("--shard"), QStringLiteral("%1/3").arg(i)}
+                                             + arguments + QStringList{m_Config, joined});
+                QCOMPARE(run.exitCode, 1);
+                QVERIFY2(run.err.contains(refused), qPrintable(run.err));
+                QVERIFY2(run.err.contains(QStringLiteral("--audio none")), qPrintable(run.err));
+            }
+            QCOMPARE(Files(joined), QStringList());
+            return;
+        }
+        const auto one = RunExporter(arguments + QStringList{m_Config, single});
+        QVERIFY2(one.exitCode == 0, qPrintable(one.err));
+        runTasks(arguments, 3, joined);
+        if (QTest::currentTestFailed())
+            return;
+        const auto join = RunExporter({QStringLiteral("--join"), joined});
+        QVERIFY2(join.exitCode == 0, qPrintable(join.err));
+
+        for (const QString& name : ClipFiles(single)) {
+            const VideoClips::ReadBack a = VideoClips::Read(QDir(single).filePath(name));
+            const VideoClips::ReadBack b = VideoClips::Read(QDir(joined).filePath(name));
+            QCOMPARE(b.problem, QString());
+            QCOMPARE(a.audioCodecs.size(), 1);
+            QCOMPARE(b.audioCodecs, a.audioCodecs);
+            QCOMPARE(b.audioTimes, a.audioTimes);
+            QCOMPARE(b.audioSamples, a.audioSamples);
+            QCOMPARE(b.frameTimes, a.frameTimes);
         }
     }
 

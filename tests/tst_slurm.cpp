@@ -528,6 +528,7 @@ void SlurmTest::realExportJoinsAsOneRun_data()
     QTest::newRow("ffv1") << "ffv1" << false;
     QTest::newRow("ffv1, a task run again") << "ffv1" << true;
     QTest::newRow("png sequence") << "png" << false;
+    QTest::newRow("a sequence of pictures, a task run again") << "sequence" << true;
 }
 
 // slicora-slurm with the real slicora-export: the joined files and manifest
@@ -549,6 +550,14 @@ void SlurmTest::realExportJoinsAsOneRun()
     QStringList arguments{QStringLiteral("--video"), video, QStringLiteral("--codec"), codec};
     if (codec != QLatin1String("png"))
         arguments << QStringLiteral("--gop") << QStringLiteral("5");
+    const bool pictures = codec == QLatin1String("sequence");
+    if (pictures) {
+        const QString shots = work(QStringLiteral("shots"));
+        QVERIFY(QDir().mkpath(shots));
+        for (int frame = 0; frame < clip.frames; ++frame)
+            QVERIFY(VideoClips::ClipFrame(clip, frame).save(QDir(shots).filePath(QStringLiteral("shot_%1.png").arg(frame + 1, 3, 10, QLatin1Char('0')))));
+        arguments = QStringList{QStringLiteral("--sequence"), shots};
+    }
     const QString single = work(QStringLiteral("single"));
     const QString joined = work(QStringLiteral("joined out"));
     const auto one = TestSupport::RunExporter(arguments + QStringList{config, single});
@@ -583,7 +592,7 @@ void SlurmTest::realExportJoinsAsOneRun()
     const QStringList names = QDir(single).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden);
     QCOMPARE(QDir(joined).entryList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden), names);
     for (const QString& name : names) {
-        if (codec == QLatin1String("png") && QFileInfo(QDir(single).filePath(name)).isDir()) {
+        if ((codec == QLatin1String("png") || pictures) && QFileInfo(QDir(single).filePath(name)).isDir()) {
             const QStringList frames = QDir(QDir(single).filePath(name)).entryList(QDir::Files);
             QCOMPARE(frames.size(), clip.frames);
             QCOMPARE(QDir(QDir(joined).filePath(name)).entryList(QDir::Files), frames);

@@ -116,9 +116,9 @@ int BatchExporter::run(const Options& i_Options)
                               .arg(videoOption, canvas ? QStringLiteral("canvas") : QStringLiteral("covering")));
     if (!video.isEmpty())
         return exportVideo(root, QFileInfo(video).absoluteFilePath(), stored.video);
-    if (i_Options.shard)
-        return usageError(QStringLiteral("--shard needs a video: give one with --video, or a configuration whose "
-                                         "page slices one."));
+    if (i_Options.shard && sequence.isEmpty())
+        return usageError(QStringLiteral("--shard needs a video or a sequence: give one with --video or --sequence, "
+                                         "or a configuration whose page slices one."));
 
     QStringList pictures;
     for (const QString& picture : i_Options.pictures)
@@ -132,9 +132,15 @@ int BatchExporter::run(const Options& i_Options)
             problem(problemText);
             return ExitPicture;
         }
+        // Its first frame is read as the set-up's picture; a task's files are
+        // still named after the whole sequence's.
+        pictures.append(found->path(0));
+        if (i_Options.shard) {
+            const std::optional<int> done = takeSequenceShard(source, &*found);
+            if (done)
+                return *done;
+        }
         m_Sequence = std::make_shared<FrameSequence>(std::move(*found));
-        // Its first frame is read as the set-up's picture.
-        pictures.append(m_Sequence->path(0));
     }
     if (pictures.isEmpty()) {
         const QString own = pageMembers.value(QStringLiteral("PicturePath")).toString();
@@ -254,20 +260,34 @@ int BatchExporter::exportCovering(QJsonObject i_Root, const QString& i_Picture, 
     return writeRequest(request);
 }
 
-int BatchExporter::writeRequest(const ParallelExport::Request& i_Request)
+int BatchExporter::writeRequest(ParallelExport::Request i_Request)
 {
+    if (m_Shard)
+        i_Request.manifestName = ShardPlan::PieceManifestName(m_Shard->piece.first);
     const int warned = m_Problems;
     const ExportReport report =
         writeFiles([&](ProgressToken* io_Progress) { return ParallelExport::Export(held(i_Request), io_Progress); });
     if (report.noImages && m_Problems == warned)
         problem(QStringLiteral("No output image could be made with this set-up: nothing was written."));
-    return exitCode(report);
+    const int code = exitCode(report);
+    return code == ExitSuccess && report.succeeded() ? sealShard(code) : code;
+}
+
+int BatchExporter::sealShard(int i_Code)
+{
+    if (!m_Shard || !m_Folder)
+        return i_Code;
+    const QString problemText = Pieces::Seal(*m_Folder, *m_Shard);
+    if (problemText.isEmpty())
+        return i_Code;
+    problem(problemText);
+    return ExitExportFailed;
 }
 
 int BatchExporter::writeVideo(VideoExport::Request i_Request)
 {
     i_Request.files = held(i_Request.files);
-    const std::optional<Pieces::Sealed>& shard = m_Video->shard;
+    const std::optional<Pieces::Sealed>& shard = m_Shard;
     if (shard)
         i_Request.files.manifestName = ShardPlan::PieceManifestName(shard->piece.first);
     const int warned = m_Problems;
@@ -282,13 +302,8 @@ int BatchExporter::writeVideo(VideoExport::Request i_Request)
     if (report.noImages && m_Problems == warned)
         problem(QStringLiteral("No output image could be made with this set-up: nothing was written."));
     int code = exitCode(report);
-    if (shard && code == ExitSuccess && report.succeeded() && m_Folder) {
-        const QString problemText = Pieces::Seal(*m_Folder, *shard);
-        if (!problemText.isEmpty()) {
-            problem(problemText);
-            code = ExitExportFailed;
-        }
-    }
+    if (code == ExitSuccess && report.succeeded())
+        code = sealShard(code);
     // A video's outputs are kept together or not at all.
     if (!m_Video->settings.pngFiles() && !report.succeeded())
         m_FramesComplete = 0;
@@ -347,11 +362,21 @@ int BatchExporter::exportVideo(const QJsonObject& i_Root, const QString& i_Video
 
     const qint64 last = job.range.toEnd() ? probe.frameCount - 1 : qMin(job.range.last, probe.frameCount - 1);
     qint64 frames = qMax<qint64>(0, last - job.range.first + 1);
+    if (m_Options.shard && !m_Options.check) {
+        const QString soundProblem = Pieces::SoundProblem(job.path, job.settings);
+        if (!soundProblem.isEmpty()) {
+            problem(soundProblem);
+            return ExitExportFailed;
+        }
+    }
     if (m_Options.shard) {
-        const std::optional<int> done = takeShard(job, frames);
+        const std::optional<int> done =
+            takeShard(frames, job.settings.encoderSettings().keyframeInterval(probe.rate), job.range.first);
         if (done)
             return *done;
-        frames = job.shard->piece.count;
+        job.range.first = m_Shard->rangeFirst + m_Shard->piece.first;
+        job.range.last = job.range.first + m_Shard->piece.count - 1;
+        frames = m_Shard->piece.count;
     }
     m_Video = job;
     m_Report.setSourceFrames(int(frames));
@@ -367,15 +392,45 @@ int BatchExporter::exportVideo(const QJsonObject& i_Root, const QString& i_Video
     return code;
 }
 
-std::optional<int> BatchExporter::takeShard(Video& io_Job, qint64 i_Frames)
+std::optional<int> BatchExporter::takeSequenceShard(const QString& i_Source, FrameSequence* io_Frames)
+{
+    // The tasks' frames are told by their numbers, so these must follow each other.
+    const int count = io_Frames->count();
+    const int first = io_Frames->number(0);
+    if (io_Frames->number(count - 1) - first + 1 != count) {
+        problem(QStringLiteral("The sequence %1 skips numbers (%2 frames numbered %3 to %4): --shard needs frames "
+                               "numbered one after another.")
+                    .arg(QDir::toNativeSeparators(i_Source))
+                    .arg(count)
+                    .arg(first)
+                    .arg(io_Frames->number(count - 1)));
+        return ExitPicture;
+    }
+    // Any frame may start a task: each is a file of its own.
+    const std::optional<int> done = takeShard(count, 1, first);
+    if (done)
+        return done;
+    QString problemText;
+    const int taskFirst = first + int(m_Shard->piece.first);
+    std::optional<FrameSequence> task =
+        FrameSequence::Find(i_Source, taskFirst, taskFirst + int(m_Shard->piece.count) - 1, &problemText);
+    if (!task) {
+        problem(problemText);
+        return ExitPicture;
+    }
+    *io_Frames = std::move(*task);
+    return std::nullopt;
+}
+
+std::optional<int> BatchExporter::takeShard(qint64 i_Frames, int i_Gop, qint64 i_RangeFirst)
 {
     Pieces::Sealed shard;
     QString problemText;
     if (!ShardPlan::Parse(*m_Options.shard, QProcessEnvironment::systemEnvironment(), &shard.task, &problemText))
         return usageError(problemText);
     shard.frames = i_Frames;
-    shard.gop = io_Job.settings.encoderSettings().keyframeInterval(io_Job.first.probe.rate);
-    shard.rangeFirst = io_Job.range.first;
+    shard.gop = i_Gop;
+    shard.rangeFirst = i_RangeFirst;
     shard.piece = ShardPlan::TaskFrames(i_Frames, shard.gop, shard.task);
     shard.version = QLatin1String(SLICORA_VERSION_TEXT);
     const QString task = ShardPlan::TaskText(shard.task);
@@ -390,24 +445,24 @@ std::optional<int> BatchExporter::takeShard(Video& io_Job, qint64 i_Frames)
                                                                                               : ExitPicture;
     }
     if (shard.piece.isEmpty()) {
-        print(m_Out, QStringLiteral("%1 has no frames to cut: the export's %2 frames make only %3 keyframe intervals "
-                                    "of %4 frames, fewer than its %5 tasks. Nothing was written.")
+        const QString intervals = shard.gop == 1
+            ? QString()
+            : QStringLiteral(" make only %1 keyframe intervals of %2 frames,").arg((i_Frames + shard.gop - 1) / shard.gop).arg(shard.gop);
+        print(m_Out, QStringLiteral("%1 has no frames to cut: the export's %2 frames%3 fewer than its %4 tasks. "
+                                    "Nothing was written.")
                          .arg(task.left(1).toUpper() + task.mid(1))
                          .arg(i_Frames)
-                         .arg((i_Frames + shard.gop - 1) / shard.gop)
-                         .arg(shard.gop)
+                         .arg(shard.gop == 1 ? QStringLiteral(" are") : intervals)
                          .arg(shard.task.count));
         return ExitSuccess;
     }
-    io_Job.range.first = shard.rangeFirst + shard.piece.first;
-    io_Job.range.last = io_Job.range.first + shard.piece.count - 1;
-    io_Job.shard = shard;
+    m_Shard = shard;
     return std::nullopt;
 }
 
 QString BatchExporter::clipSuffix() const
 {
-    return m_Video && m_Video->shard ? ShardPlan::PieceSuffix(m_Video->shard->piece.first) : QString();
+    return m_Video && m_Shard ? ShardPlan::PieceSuffix(m_Shard->piece.first) : QString();
 }
 
 int BatchExporter::joinPieces()
@@ -548,8 +603,8 @@ std::shared_ptr<ExportFolder> BatchExporter::openOutput()
         FolderHandle::MakePath(m_Options.outputFolder, &ignored);
         m_Output = std::make_shared<ExportFolder>(m_Options.outputFolder);
         // A task's pieces: its own lock and temporary files.
-        if (m_Video && m_Video->shard)
-            m_Output = std::shared_ptr<ExportFolder>(m_Output->tagged(ShardPlan::PieceTag(m_Video->shard->piece.first)));
+        if (m_Shard)
+            m_Output = std::shared_ptr<ExportFolder>(m_Output->tagged(ShardPlan::PieceTag(m_Shard->piece.first)));
     }
     return m_Output->problem().isEmpty() ? m_Output : nullptr;
 }

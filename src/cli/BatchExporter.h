@@ -54,7 +54,10 @@ private:
     // own video settings, where the options give none.
     int exportVideo(const QJsonObject& i_Root, const QString& i_Video, const VideoSettings& i_Stored);
     // Writes the request the page's set-up makes, then tells what it wrote.
-    int writeRequest(const ParallelExport::Request& i_Request);
+    int writeRequest(ParallelExport::Request i_Request);
+    // With --shard, completes the task's manifest once its files are
+    // written; i_Code, or the status of the failure.
+    int sealShard(int i_Code);
     int writeVideo(VideoExport::Request i_Request);
     // --join OUTDIR.
     int joinPieces();
@@ -97,13 +100,16 @@ private:
         VideoPicture::Loaded first;
         VideoSettings settings;
         VideoRange range;
-        // With --shard: the task and its frames among the export's.
-        std::optional<Pieces::Sealed> shard;
     };
     std::optional<Video> m_Video;
-    // With --shard: the task's share of i_Frames frames from i_Job's range,
-    // made its range; the exit status where nothing is to be written.
-    std::optional<int> takeShard(Video& io_Job, qint64 i_Frames);
+    // With --shard: the task and its frames among the export's.
+    std::optional<Pieces::Sealed> m_Shard;
+    // With --shard: the task's share of i_Frames frames in intervals of
+    // i_Gop, the first at i_RangeFirst, made m_Shard; the exit status where
+    // nothing is to be written.
+    std::optional<int> takeShard(qint64 i_Frames, int i_Gop, qint64 i_RangeFirst);
+    // The same for a sequence's frames, io_Frames made the task's.
+    std::optional<int> takeSequenceShard(const QString& i_Source, FrameSequence* io_Frames);
     QString m_Context;      // what a problem is about: the picture, or nothing
     QString m_Step;         // the progress line's "[2/5] stage.png"
     int m_Problems = 0;     // problems of the current picture

@@ -109,10 +109,10 @@ QList<QCommandLineOption> OptionTable()
                         "START- to its end."),
          QStringLiteral("START-END")},
         {kShardOption,
-         QStringLiteral("With a video, cut only task I's share of its frames, of N tasks (I from 0), starting on a "
-                        "keyframe: each clip as NAME.part-FIRST.EXT and the frame files of PNG outputs, with "
-                        "manifest.part-FIRST.json; slurm takes I and N from the Slurm array task's environment. "
-                        "--join makes the files of one run from them."),
+         QStringLiteral("With a video or a sequence, cut only task I's share of its frames, of N tasks (I from 0), "
+                        "a video's starting on a keyframe: each clip as NAME.part-FIRST.EXT and the frame files of "
+                        "PNG outputs and sequences, with manifest.part-FIRST.json; slurm takes I and N from the "
+                        "Slurm array task's environment. --join makes the files of one run from them."),
          QStringLiteral("I/N|slurm")},
         {kCheckOption,
          QStringLiteral("With --shard, write nothing: exit 0 when the task's pieces (or the joined files) are whole, "
@@ -375,9 +375,12 @@ ParsedCommandLine ParseCommandLine(const QStringList& i_Arguments)
     }
     if (parser.isSet(kShardOption)) {
         options.shard = parser.value(kShardOption);
-        if (parser.isSet(kSequenceOption) || parser.isSet(kPatternOption) || !options.pictures.isEmpty())
-            return UsageError(QStringLiteral("--shard cuts a video's frames: it cannot be given with --sequence, "
-                                             "--pattern or --image."));
+        if (parser.isSet(kPatternOption) || !options.pictures.isEmpty())
+            return UsageError(QStringLiteral("--shard cuts the frames of a video or a sequence: it cannot be given "
+                                             "with --pattern or --image."));
+        if (options.resume)
+            return UsageError(QStringLiteral("--shard cannot be given with --resume: a task run again makes its own "
+                                             "frames anew (slicora-slurm --resume runs only the tasks that are not whole)."));
         if (options.video.audio == QLatin1String("file"))
             return UsageError(QStringLiteral("--shard cannot be given with --audio file: give --audio first or all, "
                                              "whose sound is joined with the clips."));
@@ -420,7 +423,7 @@ QString HelpText()
                           "[--quality N] [--blend | --no-blend] [--wait SECONDS] CONFIG.dat OUTDIR\n"
                           "       slicora-export --pattern [--covering | --canvas] [--quality N] [--wait SECONDS] "
                           "CONFIG.dat OUTDIR\n"
-                          "       slicora-export --shard I/N|slurm [--check] --video CLIP ... CONFIG.dat OUTDIR\n"
+                          "       slicora-export --shard I/N|slurm [--check] --video CLIP|--sequence SOURCE ... CONFIG.dat OUTDIR\n"
                           "       slicora-export --join OUTDIR [--wait SECONDS]\n")
         + text.mid(text.indexOf(QLatin1Char('\n')) + 1)
         + QStringLiteral(
@@ -446,10 +449,12 @@ QString HelpText()
             "its own codec settings where the options give none; --codec starts from that codec's own\n"
             "quality. Defaults: --codec h264, --crf 18 (hevc 20), --preset medium (hevc fast), --gop one\n"
             "second, --audio none.\n"
-            "With --shard I/N a video's export is cut into N tasks that can run apart (a Slurm array, see\n"
-            "slicora-slurm): task I cuts its share of the frames, whole keyframe intervals from the first\n"
-            "frame of the range, as NAME.part-FIRST.EXT clips (PNG outputs: their own frame files) and\n"
-            "manifest.part-FIRST.json, taking a lock of its own so that tasks never wait for each other.\n"
+            "With --shard I/N a video's or a sequence's export is cut into N tasks that can run apart (a\n"
+            "Slurm array, see slicora-slurm): task I cuts its share of the frames, whole keyframe intervals\n"
+            "from the first frame of the range (a sequence: any frames), as NAME.part-FIRST.EXT clips (PNG\n"
+            "outputs and sequences: their own frame files) and manifest.part-FIRST.json, taking a lock of\n"
+            "its own so that tasks never wait for each other. Sound is joined as it is copied: a task\n"
+            "refuses sound its outputs' container would need encoded anew.\n"
             "A task with no interval left writes nothing and succeeds. --join OUTDIR checks that the\n"
             "pieces hold every frame once, whole and alike, joins each clip's pieces without re-encoding,\n"
             "writes manifest.json as one run would and removes the pieces; it refuses a missing, doubled\n"

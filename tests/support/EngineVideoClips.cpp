@@ -354,6 +354,7 @@ ReadBack Read(const QString& i_Path)
             audioIndices.append(int(i));
             back.audioCodecs.append(QString::fromLatin1(avcodec_get_name(format->streams[i]->codecpar->codec_id)));
             back.audioSamples.append(0);
+            back.audioTimes.append(QVector<qint64>());
         }
     }
     const AVRational frame = av_inv_q(video->avg_frame_rate);
@@ -372,9 +373,12 @@ ReadBack Read(const QString& i_Path)
             back.packetBytes.append(packet->size);
         } else {
             const int audio = audioIndices.indexOf(packet->stream_index);
-            if (audio >= 0)
-                back.audioSamples[audio] += av_rescale_q(packet->duration, format->streams[packet->stream_index]->time_base,
-                                                         AVRational{1, qMax(1, format->streams[packet->stream_index]->codecpar->sample_rate)});
+            if (audio >= 0) {
+                const AVStream* stream = format->streams[packet->stream_index];
+                const AVRational sample{1, qMax(1, stream->codecpar->sample_rate)};
+                back.audioSamples[audio] += av_rescale_q(packet->duration, stream->time_base, sample);
+                back.audioTimes[audio].append(av_rescale_q(packet->pts, stream->time_base, sample));
+            }
         }
         av_packet_unref(packet);
     }

@@ -75,6 +75,7 @@ struct ReadBack
     QString timecode;
     QStringList audioCodecs;
     QVector<qint64> audioSamples; // per audio stream, the samples of its packets' durations
+    QVector<QVector<qint64>> audioTimes; // per audio stream, each packet's time in samples, in file order
     QString matrix;
     QString colourRange;
 };

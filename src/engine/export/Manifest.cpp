@@ -129,7 +129,15 @@ QJsonObject ToJson(const Document& i_Document)
     }
     if (i_Document.audioFile)
         document.insert(QStringLiteral("audioFile"), *i_Document.audioFile);
+    if (i_Document.joined)
+        MarkJoined(document, *i_Document.joined);
     return document;
+}
+
+void MarkJoined(QJsonObject& io_Manifest, const Joined& i_Joined)
+{
+    io_Manifest.insert(QStringLiteral("joined"), QJsonObject{{QStringLiteral("tasks"), i_Joined.tasks},
+                                                             {QStringLiteral("pieces"), i_Joined.pieces}});
 }
 
 std::optional<QRectF> LoadedPictureRect(const QRect& i_Shown, const QSize& i_Placed, const QSize& i_Cropped,

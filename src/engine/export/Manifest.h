@@ -90,6 +90,13 @@ struct Frames
     int count = 0;
 };
 
+// An export cut into tasks whose pieces were joined into its files.
+struct Joined
+{
+    int tasks = 0;  // the export was cut into
+    int pieces = 0; // the tasks that had frames to cut
+};
+
 struct Document
 {
     enum class Mode { Covering, Canvas };
@@ -105,9 +112,14 @@ struct Document
     std::optional<Frames> frames; // a sequence's; none for a still
     std::optional<Video> video;   // the source video's, for an export of one
     std::optional<QString> audioFile; // the sound written once beside the outputs
+    std::optional<Joined> joined;
 };
 
 QJsonObject ToJson(const Document& i_Document);
+
+// Marks io_Manifest, a manifest's JSON, as that of joined pieces, as
+// ToJson writes it for a document with i_Joined.
+void MarkJoined(QJsonObject& io_Manifest, const Joined& i_Joined);
 
 // The part i_Shown of a picture that was cropped by i_Crop and stretched to
 // i_Placed, given in the stretched picture's pixels, as a rectangle of the

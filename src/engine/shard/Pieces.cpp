@@ -4,6 +4,10 @@
 #include "engine/export/Manifest.h"
 #include "engine/shared/ProgressToken.h"
 #include "engine/video/FfmpegSupport.h"
+#include "engine/video/VideoAudio.h"
+#include "engine/video/VideoCodecs.h"
+#include "engine/video/VideoSettings.h"
+#include "engine/video/VideoSource.h"
 
 #include <QDir>
 #include <QFile>
@@ -62,8 +66,10 @@ struct Input
         avio_context_free(&io);
     }
 
-    // Why it could not be opened, or an empty string.
-    QString open(const QString& i_Path)
+    // Why it could not be opened, or an empty string. i_Raw: the times as
+    // stored, without the container's edit list applied (MOV's), whose
+    // shift at the start would cut the last sound packet short.
+    QString open(const QString& i_Path, bool i_Raw = false)
     {
         file.setFileName(i_Path);
         if (!file.open(QIODevice::ReadOnly))
@@ -78,7 +84,12 @@ struct Input
         }
         format->pb = io;
         format->flags |= AVFMT_FLAG_CUSTOM_IO;
-        if (avformat_open_input(&format, nullptr, nullptr, nullptr) < 0)
+        AVDictionary* options = nullptr;
+        if (i_Raw)
+            av_dict_set(&options, "ignore_editlist", "1", 0);
+        const int opened = avformat_open_input(&format, nullptr, nullptr, &options);
+        av_dict_free(&options);
+        if (opened < 0)
             return QStringLiteral("not a video file FFmpeg can read");
         if (avformat_find_stream_info(format, nullptr) < 0)
             return QStringLiteral("its streams cannot be read");
@@ -203,16 +214,61 @@ struct TaskPieces
     ShardPlan::Frames frames;
 };
 
+// The time of each stream's first packet in i_Shown, less its time in
+// i_Raw (the same file read without its edit list), in the stream's time
+// base. Both are read from their start.
+QString StartShifts(AVFormatContext* i_Shown, AVFormatContext* i_Raw, QVector<int64_t>* o_Shifts)
+{
+    if (i_Shown->nb_streams != i_Raw->nb_streams)
+        return QStringLiteral("its streams cannot be read");
+    const auto firsts = [](AVFormatContext* io_Format, QVector<int64_t>* o_Times) {
+        o_Times->fill(AV_NOPTS_VALUE, int(io_Format->nb_streams));
+        AVPacket* packet = av_packet_alloc();
+        int left = o_Times->size();
+        while (packet && left > 0 && av_read_frame(io_Format, packet) >= 0) {
+            int64_t& time = (*o_Times)[packet->stream_index];
+            const int64_t stamp = packet->dts != AV_NOPTS_VALUE ? packet->dts : packet->pts;
+            if (time == AV_NOPTS_VALUE && stamp != AV_NOPTS_VALUE) {
+                time = stamp;
+                --left;
+            }
+            av_packet_unref(packet);
+        }
+        av_packet_free(&packet);
+    };
+    QVector<int64_t> shown;
+    QVector<int64_t> raw;
+    firsts(i_Shown, &shown);
+    firsts(i_Raw, &raw);
+    o_Shifts->fill(0, raw.size());
+    for (int i = 0; i < raw.size(); ++i) {
+        if (shown.at(i) != AV_NOPTS_VALUE && raw.at(i) != AV_NOPTS_VALUE)
+            (*o_Shifts)[i] = shown.at(i) - raw.at(i);
+    }
+    return QString();
+}
+
 // Joins i_Pieces (paths, in order, each of i_Counts frames) into io_Device
 // by stream copy, timestamps continuing from one piece to the next. An
 // empty string, or why it failed.
 QString Remux(const QStringList& i_Pieces, const QVector<qint64>& i_Counts, const QString& i_Name,
               AVRational i_Rate, QIODevice& io_Device)
 {
+    // Each piece's packets as stored, each stream shifted as its edit list
+    // says: the first packet's time as shown less its time as stored.
     std::vector<std::unique_ptr<Input>> inputs;
+    std::vector<QVector<int64_t>> shifts;
     for (const QString& path : i_Pieces) {
+        Input shown;
+        Input raw;
+        QString problem = shown.open(path);
+        if (problem.isEmpty())
+            problem = raw.open(path, true);
+        if (problem.isEmpty())
+            problem = StartShifts(shown.format, raw.format, &shifts.emplace_back());
         inputs.push_back(std::make_unique<Input>());
-        const QString problem = inputs.back()->open(path);
+        if (problem.isEmpty())
+            problem = inputs.back()->open(path, true);
         if (!problem.isEmpty())
             return QStringLiteral("%1: %2").arg(Native(path), problem);
     }
@@ -292,7 +348,8 @@ QString Remux(const QStringList& i_Pieces, const QVector<qint64>& i_Counts, cons
             const AVStream* in = input->streams[packet->stream_index];
             if (in->codecpar->codec_type == AVMEDIA_TYPE_VIDEO)
                 ++videoPackets;
-            const int64_t offset = av_rescale_q(framesBefore, frameTime, in->time_base);
+            const int64_t offset =
+                av_rescale_q(framesBefore, frameTime, in->time_base) + shifts[p].value(packet->stream_index);
             if (packet->pts != AV_NOPTS_VALUE)
                 packet->pts += offset;
             if (packet->dts != AV_NOPTS_VALUE)
@@ -322,6 +379,31 @@ AVRational ParseRational(const QString& i_Text)
 }
 
 } // namespace
+
+QString SoundProblem(const QString& i_Video, const VideoSettings& i_Settings)
+{
+    const std::optional<VideoCodec> codec = i_Settings.videoCodec();
+    if (i_Settings.audio == VideoAudio::Mode::None || !codec)
+        return QString();
+    VideoError error;
+    const std::unique_ptr<VideoSource> source = VideoSource::Open(i_Video, &error);
+    if (!source || source->probe().audio.isEmpty())
+        return QString(); // the export itself says so
+    const VideoCodecInfo& info = VideoCodecs::Info(*codec);
+    const std::unique_ptr<VideoAudio> audio = VideoAudio::Create(*source, i_Settings.audio, info.container, &error);
+    if (!audio)
+        return QString();
+    for (int track = 0; track < audio->trackCount(); ++track) {
+        if (audio->transcoded(track)) {
+            return QStringLiteral("The sound of %1 (%2) would be encoded anew for the %3 files of %4, and sound "
+                                  "encoded in pieces does not join into one run's: give --audio none, or a codec "
+                                  "whose files take that sound as it is (ffv1's MKV takes any).")
+                .arg(Native(i_Video), QString::fromLatin1(avcodec_get_name(source->audioParameters(track)->codec_id)),
+                     QString::fromLatin1(info.container).toUpper(), QString::fromLatin1(info.name));
+        }
+    }
+    return QString();
+}
 
 QString FileChecksum(const QString& i_Path)
 {
@@ -714,10 +796,7 @@ JoinReport Join(ExportFolder& io_Folder, ProgressToken& io_Progress, std::option
         files.append(entry);
     }
     manifest.insert(QStringLiteral("files"), files);
-    QJsonObject facts;
-    facts.insert(QStringLiteral("tasks"), count);
-    facts.insert(QStringLiteral("pieces"), ordered.size());
-    manifest.insert(QStringLiteral("joined"), facts);
+    Manifest::MarkJoined(manifest, Manifest::Joined{count, int(ordered.size())});
     const QByteArray text = QJsonDocument(manifest).toJson(QJsonDocument::Indented);
     const QString manifestName = QLatin1String(Manifest::kFileName);
     problem = io_Folder.write(manifestName, [&text](QIODevice& io_Device) {

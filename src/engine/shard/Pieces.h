@@ -9,6 +9,7 @@
 
 class ExportFolder;
 struct ProgressToken;
+struct VideoSettings;
 
 // The pieces the tasks of an export write, their manifests, and their join
 // into the files one run writes.
@@ -59,6 +60,12 @@ struct JoinReport
 // their manifests. Holds the folder's lock (waiting i_WaitSeconds for it)
 // and every task's, refusing while a task still runs.
 JoinReport Join(ExportFolder& io_Folder, ProgressToken& io_Progress, std::optional<int> i_WaitSeconds);
+
+// Why the sound of i_Video cannot be cut into pieces with i_Settings, or an
+// empty string: sound the outputs' container does not take is encoded anew,
+// and an encoder started afresh in each piece makes other packets than one
+// run's, which do not join.
+QString SoundProblem(const QString& i_Video, const VideoSettings& i_Settings);
 
 // The checksum of a file's bytes (128-bit MurmurHash3, in hex); empty
 // where it cannot be read.
