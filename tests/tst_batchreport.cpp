@@ -332,9 +332,9 @@ private Q_SLOTS:
         QFile file(folder + QStringLiteral("/_slicora-export"));
         QVERIFY(file.open(QIODevice::ReadOnly));
         const QString text = QString::fromUtf8(file.readAll());
-        for (const char* spec : {"'*'{-i,--image}'[", "'(-v --version)'{-v,--version}'[", "'--json[",
+        for (const char* expected : {"'*'{-i,--image}'[", "'(-v --version)'{-v,--version}'[", "'--json[",
                                  ":C:(h264 hevc prores prores4444 hap hapq hapalpha ffv1 png)'"})
-            QVERIFY2(text.contains(QLatin1String(spec)), spec);
+            QVERIFY2(text.contains(QLatin1String(expected)), expected);
         QVERIFY(!text.contains(QLatin1String("'--completion[")));
     }
 };

@@ -326,9 +326,9 @@ void SlurmTest::arrayThenJoin()
                                     + kExportArguments);
     QVERIFY2(run.exitCode == exitCode, qPrintable(RunText(run)));
     QVERIFY2(run.err.contains(error), qPrintable(RunText(run)));
-    QString spec;
-    QVERIFY2(!ArrayJob(run.out, &spec).isEmpty() && !JoinJob(run.out).isEmpty(), qPrintable(RunText(run)));
-    QCOMPARE(spec, tasks == 1 ? QStringLiteral("0") : QStringLiteral("0-%1").arg(tasks - 1));
+    QString indices;
+    QVERIFY2(!ArrayJob(run.out, &indices).isEmpty() && !JoinJob(run.out).isEmpty(), qPrintable(RunText(run)));
+    QCOMPARE(indices, tasks == 1 ? QStringLiteral("0") : QStringLiteral("0-%1").arg(tasks - 1));
 
     QStringList expected;
     qint64 lastEnd = 0;
@@ -365,16 +365,16 @@ void SlurmTest::resumeRunsOnlyMissingTasks()
                  && run.err.contains(QLatin1String("task 3 failed with exit status 4"))
                  && !run.err.contains(QLatin1String("task 0")) && !run.err.contains(QLatin1String("task 2")),
              qPrintable(RunText(run)));
-    QString spec;
-    ArrayJob(run.out, &spec);
-    QCOMPARE(spec, QStringLiteral("0-3")); // nothing was there yet
+    QString indices;
+    ArrayJob(run.out, &indices);
+    QCOMPARE(indices, QStringLiteral("0-3")); // nothing was there yet
 
     QVERIFY(QFile::remove(work(QStringLiteral("fail-task-1"))));
     QVERIFY(QFile::remove(work(QStringLiteral("fail-task-3"))));
     run = runSlurm(arguments);
     QVERIFY2(run.exitCode == 0, qPrintable(RunText(run)));
-    ArrayJob(run.out, &spec);
-    QCOMPARE(spec, QStringLiteral("1,3"));
+    ArrayJob(run.out, &indices);
+    QCOMPARE(indices, QStringLiteral("1,3"));
     QCOMPARE(calls(), (QStringList{"join.1", "task-0.1", "task-1.1", "task-1.2", "task-2.1", "task-3.1", "task-3.2"}));
     for (int task : {1, 3}) {
         // The array of two holds tasks 1 and 3 of the export's four.
@@ -429,9 +429,9 @@ void SlurmTest::cancelledTaskRunsAgain()
 
     run = runSlurm(arguments);
     QVERIFY2(run.exitCode == 0, qPrintable(RunText(run)));
-    QString spec;
-    ArrayJob(run.out, &spec);
-    QCOMPARE(spec, QStringLiteral("2"));
+    QString indices;
+    ArrayJob(run.out, &indices);
+    QCOMPARE(indices, QStringLiteral("2"));
     QCOMPARE(calls(), (QStringList{"join.1", "task-0.1", "task-1.1", "task-2.1", "task-2.2", "task-3.1"}));
     QCOMPARE(ReadCall(work(QStringLiteral("calls/task-2.2"))).arguments, TaskArguments(2, 4));
 }
@@ -577,9 +577,9 @@ void SlurmTest::realExportJoinsAsOneRun()
     const ClusterRun run = TestSupport::FinishCommand(process, 120000);
     QVERIFY2(run.exitCode == 0, qPrintable(RunText(run)));
     if (resumed) {
-        QString spec;
-        ArrayJob(run.out, &spec);
-        QCOMPARE(spec, QStringLiteral("2"));
+        QString indices;
+        ArrayJob(run.out, &indices);
+        QCOMPARE(indices, QStringLiteral("2"));
     }
     const auto readJson = [](const QString& i_Path) {
         QFile file(i_Path);
