@@ -7,7 +7,12 @@
 // 8 x 4 wall from it. The sides take turns; every figure is the median of
 // its runs.
 //
-//   bench_decode [--repeat N] [--export PROGRAM] [--keep FOLDER]
+//   bench_decode [--repeat N] [--export PROGRAM] [--keep FOLDER] [--inflate]
+//
+// --inflate measures only the inflate of each source's pixel data on one
+// thread: libdeflate's one call against zlib's inflate in pieces, with the
+// times at which zlib's pieces reach a quarter, a half and all of the rows
+// (what an export could start on before the picture is whole).
 //
 // --export names a second slicora-export (one built before the decoder, say)
 // to run beside this build's on the same files.
@@ -28,7 +33,11 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <libdeflate.h>
+#include <zlib.h>
+
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <functional>
 #include <vector>
@@ -224,6 +233,110 @@ void PrintHead(const char* i_First, const std::vector<Side>& i_Sides)
     std::printf("\n");
 }
 
+// The file's pixel data: its IDAT chunks joined, and the inflated size.
+bool PixelData(const QString& i_Path, QByteArray& o_Compressed, size_t& o_Inflated, size_t& o_RowBytes, int& o_Rows)
+{
+    QFile file(i_Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const auto big = [&](int i_At) { return quint32(data[i_At]) << 24 | data[i_At + 1] << 16 | data[i_At + 2] << 8 | data[i_At + 3]; };
+    o_Compressed.clear();
+    for (int at = 8; at + 12 <= bytes.size();) {
+        const quint32 length = big(at);
+        const QByteArray type = bytes.mid(at + 4, 4);
+        if (type == "IHDR") {
+            const int channels = data[at + 17] == 6 ? 4 : data[at + 17] == 2 ? 3 : data[at + 17] == 4 ? 2 : 1;
+            o_RowBytes = size_t(big(at + 8)) * size_t(channels) + 1;
+            o_Rows = int(big(at + 12));
+        } else if (type == "IDAT") {
+            o_Compressed.append(bytes.mid(at + 8, int(length)));
+        }
+        at += 12 + int(length);
+    }
+    o_Inflated = o_RowBytes * size_t(o_Rows);
+    return !o_Compressed.isEmpty();
+}
+
+// Milliseconds of libdeflate's one call over the whole stream.
+double InflateAtOnce(const QByteArray& i_Compressed, std::vector<uchar>& o_Out)
+{
+    QElapsedTimer timer;
+    timer.start();
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    size_t written = 0;
+    const libdeflate_result result = libdeflate_zlib_decompress(
+        decompressor, i_Compressed.constData(), size_t(i_Compressed.size()), o_Out.data(), o_Out.size(), &written);
+    libdeflate_free_decompressor(decompressor);
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    return result == LIBDEFLATE_SUCCESS && written == o_Out.size() ? elapsed : -1;
+}
+
+// Milliseconds at which zlib's inflate, asked for i_Piece bytes at a time,
+// has a quarter, a half and all of the rows.
+std::array<double, 3> InflateInPieces(const QByteArray& i_Compressed, std::vector<uchar>& o_Out, size_t i_Piece)
+{
+    std::array<double, 3> marks{-1, -1, -1};
+    QElapsedTimer timer;
+    timer.start();
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return marks;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(i_Compressed.constData()));
+    stream.avail_in = uInt(i_Compressed.size());
+    size_t done = 0;
+    int result = Z_OK;
+    while (result == Z_OK && done < o_Out.size()) {
+        const size_t piece = std::min(i_Piece, o_Out.size() - done);
+        stream.next_out = o_Out.data() + done;
+        stream.avail_out = uInt(piece);
+        result = inflate(&stream, Z_NO_FLUSH);
+        done = size_t(stream.total_out);
+        const double at = timer.nsecsElapsed() / 1e6;
+        if (marks[0] < 0 && done * 4 >= o_Out.size())
+            marks[0] = at;
+        if (marks[1] < 0 && done * 2 >= o_Out.size())
+            marks[1] = at;
+    }
+    inflateEnd(&stream);
+    if (done == o_Out.size())
+        marks[2] = timer.nsecsElapsed() / 1e6;
+    return marks;
+}
+
+int RunInflate(const std::vector<Source>& i_Sources, int i_Repeat)
+{
+    std::printf("\nInflate only, one thread (ms; zlib in pieces of 64 rows: at a quarter / half / all rows):\n\n"
+                "| source | libdeflate, one call | zlib, a quarter | zlib, half | zlib, all | zlib / libdeflate |\n"
+                "|---|---|---|---|---|---|\n");
+    for (const Source& source : i_Sources) {
+        QByteArray compressed;
+        size_t inflated = 0, rowBytes = 0;
+        int rows = 0;
+        if (!PixelData(source.path, compressed, inflated, rowBytes, rows))
+            return 1;
+        std::vector<uchar> out(inflated);
+        std::vector<double> once, quarter, half, all;
+        for (int run = 0; run < i_Repeat; ++run) {
+            const auto zlibRun = [&] {
+                const std::array<double, 3> marks = InflateInPieces(compressed, out, 64 * rowBytes);
+                quarter.push_back(marks[0]);
+                half.push_back(marks[1]);
+                all.push_back(marks[2]);
+            };
+            if (run % 2)
+                zlibRun();
+            once.push_back(InflateAtOnce(compressed, out));
+            if (run % 2 == 0)
+                zlibRun();
+        }
+        std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.2f x |\n", qPrintable(source.label), Median(once),
+                    Median(quarter), Median(half), Median(all), Median(all) / Median(once));
+    }
+    return 0;
+}
+
 // The covering benchmark's wall: 8 x 4 outputs of 1920 x 1080, covering 100
 // on every seam, the picture filling the screen.
 QJsonObject Wall(const QString& i_Picture)
@@ -254,6 +367,8 @@ int Run(const QStringList& i_Args)
                 kWidth, kHeight, UsableProcessors(), repeat);
     const QImage picture = SyntheticPictures::GradientNoise(kWidth, kHeight);
     const std::vector<Source> sources = Sources(folder, picture);
+    if (i_Args.contains(QStringLiteral("--inflate")))
+        return RunInflate(sources, repeat);
     const std::vector<Side> sides = Sides();
     bool ok = true;
 
