@@ -9,10 +9,11 @@
 //
 //   bench_decode [--repeat N] [--export PROGRAM] [--keep FOLDER] [--inflate]
 //
-// --inflate measures only the inflate of each source's pixel data on one
-// thread: libdeflate's one call against zlib's inflate in pieces, with the
-// times at which zlib's pieces reach a quarter, a half and all of the rows
-// (what an export could start on before the picture is whole).
+// --inflate measures what an export could start on before the picture is
+// whole, on one thread: when the decoder's rows become final (the first, a
+// quarter and some rows of a filter's reach, all), and libdeflate's one-call
+// inflate against zlib's inflate in pieces, with the times at which zlib's
+// pieces reach a quarter, a half and all of the rows.
 //
 // --export names a second slicora-export (one built before the decoder, say)
 // to run beside this build's on the same files.
@@ -40,6 +41,7 @@
 #include <array>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #ifdef SLICORA_HAVE_SPNG
@@ -305,8 +307,48 @@ std::array<double, 3> InflateInPieces(const QByteArray& i_Compressed, std::vecto
     return marks;
 }
 
+// Milliseconds from the start of the decoder's decode to its first rows
+// being final, a quarter of them, and all: what an export reading its rows
+// as they come could overlap.
+std::array<double, 3> DecoderRows(const QString& i_Path)
+{
+    std::array<double, 3> marks{-1, -1, -1};
+    QFile file(i_Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return marks;
+    PngDecoder::Rows rows;
+    PngDecoder::Options options;
+    options.memoryBudget = PictureLoader::kMaximumPixels * PictureLoader::kDecodingBytesPerPixel;
+    options.rows = &rows;
+    QElapsedTimer timer;
+    timer.start();
+    QImage image;
+    std::thread decoding([&] { PngDecoder::Decode(file, image, options); });
+    rows.waitFor(1);
+    marks[0] = timer.nsecsElapsed() / 1e6;
+    rows.waitFor(kHeight / 4 + 8);
+    marks[1] = timer.nsecsElapsed() / 1e6;
+    decoding.join();
+    marks[2] = rows.ready() == kHeight ? timer.nsecsElapsed() / 1e6 : -1;
+    return marks;
+}
+
 int RunInflate(const std::vector<Source>& i_Sources, int i_Repeat)
 {
+    std::printf("\nThe decoder's rows, one thread decoding (ms from its start: first rows / a quarter / all):\n\n"
+                "| source | first rows | a quarter | all | overlap window |\n|---|---|---|---|---|\n");
+    for (const Source& source : i_Sources) {
+        std::vector<double> first, quarter, all;
+        for (int run = 0; run < i_Repeat; ++run) {
+            const std::array<double, 3> marks = DecoderRows(source.path);
+            first.push_back(marks[0]);
+            quarter.push_back(marks[1]);
+            all.push_back(marks[2]);
+        }
+        std::printf("| %s | %.1f | %.1f | %.1f | %.1f |\n", qPrintable(source.label), Median(first), Median(quarter),
+                    Median(all), Median(all) - Median(quarter));
+    }
+
     std::printf("\nInflate only, one thread (ms; zlib in pieces of 64 rows: at a quarter / half / all rows):\n\n"
                 "| source | libdeflate, one call | zlib, a quarter | zlib, half | zlib, all | zlib / libdeflate |\n"
                 "|---|---|---|---|---|---|\n");
