@@ -39,6 +39,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstdio>
 #include <functional>
 #include <thread>
@@ -277,11 +278,16 @@ double InflateAtOnce(const QByteArray& i_Compressed, std::vector<uchar>& o_Out)
 
 // Milliseconds at which zlib's inflate, asked for i_Piece bytes at a time,
 // has a quarter, a half and all of the rows.
-std::array<double, 3> InflateInPieces(const QByteArray& i_Compressed, std::vector<uchar>& o_Out, size_t i_Piece)
+std::array<double, 3> InflateInPieces(const QByteArray& i_Compressed, std::vector<uchar>& o_Out, size_t i_Total,
+                                      size_t i_Piece, const std::atomic<bool>* i_Stop = nullptr,
+                                      std::atomic<size_t>* o_Done = nullptr)
 {
     std::array<double, 3> marks{-1, -1, -1};
     QElapsedTimer timer;
     timer.start();
+    // Into one piece over and over where o_Out holds less than the rows.
+    const bool ring = o_Out.size() < i_Total;
+    const size_t total = i_Total;
     z_stream stream{};
     if (inflateInit(&stream) != Z_OK)
         return marks;
@@ -289,20 +295,22 @@ std::array<double, 3> InflateInPieces(const QByteArray& i_Compressed, std::vecto
     stream.avail_in = uInt(i_Compressed.size());
     size_t done = 0;
     int result = Z_OK;
-    while (result == Z_OK && done < o_Out.size()) {
-        const size_t piece = std::min(i_Piece, o_Out.size() - done);
-        stream.next_out = o_Out.data() + done;
+    while (result == Z_OK && done < total && !(i_Stop && i_Stop->load())) {
+        const size_t piece = std::min(ring ? o_Out.size() : i_Piece, total - done);
+        stream.next_out = ring ? o_Out.data() : o_Out.data() + done;
         stream.avail_out = uInt(piece);
         result = inflate(&stream, Z_NO_FLUSH);
         done = size_t(stream.total_out);
+        if (o_Done)
+            o_Done->store(done);
         const double at = timer.nsecsElapsed() / 1e6;
-        if (marks[0] < 0 && done * 4 >= o_Out.size())
+        if (marks[0] < 0 && done * 4 >= total)
             marks[0] = at;
-        if (marks[1] < 0 && done * 2 >= o_Out.size())
+        if (marks[1] < 0 && done * 2 >= total)
             marks[1] = at;
     }
     inflateEnd(&stream);
-    if (done == o_Out.size())
+    if (done == total)
         marks[2] = timer.nsecsElapsed() / 1e6;
     return marks;
 }
@@ -362,7 +370,7 @@ int RunInflate(const std::vector<Source>& i_Sources, int i_Repeat)
         std::vector<double> once, quarter, half, all;
         for (int run = 0; run < i_Repeat; ++run) {
             const auto zlibRun = [&] {
-                const std::array<double, 3> marks = InflateInPieces(compressed, out, 64 * rowBytes);
+                const std::array<double, 3> marks = InflateInPieces(compressed, out, out.size(), 64 * rowBytes);
                 quarter.push_back(marks[0]);
                 half.push_back(marks[1]);
                 all.push_back(marks[2]);
@@ -375,6 +383,36 @@ int RunInflate(const std::vector<Source>& i_Sources, int i_Repeat)
         }
         std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.2f x |\n", qPrintable(source.label), Median(once),
                     Median(quarter), Median(half), Median(all), Median(all) / Median(once));
+    }
+
+    // Both at once on two threads: zlib in pieces into one piece of memory
+    // (its rows would be unfiltered as they come) beside libdeflate's one
+    // call into the whole; zlib stops when libdeflate is done.
+    std::printf("\nBoth at once, two threads (ms): zlib in pieces beside libdeflate's one call, until it returns:\n\n"
+                "| source | zlib, a quarter | zlib, half | libdeflate done | zlib's rows then |\n|---|---|---|---|---|\n");
+    for (const Source& source : i_Sources) {
+        QByteArray compressed;
+        size_t inflated = 0, rowBytes = 0;
+        int rows = 0;
+        if (!PixelData(source.path, compressed, inflated, rowBytes, rows))
+            return 1;
+        std::vector<uchar> out(inflated);
+        std::vector<double> quarter, half, once, share;
+        for (int run = 0; run < i_Repeat; ++run) {
+            std::vector<uchar> piece(64 * rowBytes);
+            std::atomic<bool> stop{false};
+            std::atomic<size_t> done{0};
+            std::array<double, 3> marks{};
+            std::thread streaming([&] { marks = InflateInPieces(compressed, piece, inflated, 64 * rowBytes, &stop, &done); });
+            once.push_back(InflateAtOnce(compressed, out));
+            share.push_back(100.0 * double(done.load()) / double(inflated));
+            stop = true;
+            streaming.join();
+            quarter.push_back(marks[0] < 0 ? 999 : marks[0]);
+            half.push_back(marks[1] < 0 ? 999 : marks[1]);
+        }
+        std::printf("| %s | %.1f | %.1f | %.1f | %.0f %% |\n", qPrintable(source.label), Median(quarter), Median(half),
+                    Median(once), Median(share));
     }
     return 0;
 }
