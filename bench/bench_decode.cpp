@@ -357,15 +357,27 @@ int RunInflate(const std::vector<Source>& i_Sources, int i_Repeat)
                     Median(all), Median(all) - Median(quarter));
     }
 
+    struct PixelStream
+    {
+        QString label;
+        QByteArray compressed;
+        size_t inflated = 0;
+        size_t rowBytes = 0;
+        int rows = 0;
+    };
+    std::vector<PixelStream> data(i_Sources.size());
+    for (size_t k = 0; k < i_Sources.size(); ++k) {
+        data[k].label = i_Sources[k].label;
+        if (!PixelData(i_Sources[k].path, data[k].compressed, data[k].inflated, data[k].rowBytes, data[k].rows))
+            return 1;
+    }
+
     std::printf("\nInflate only, one thread (ms; zlib in pieces of 64 rows: at a quarter / half / all rows):\n\n"
                 "| source | libdeflate, one call | zlib, a quarter | zlib, half | zlib, all | zlib / libdeflate |\n"
                 "|---|---|---|---|---|---|\n");
-    for (const Source& source : i_Sources) {
-        QByteArray compressed;
-        size_t inflated = 0, rowBytes = 0;
-        int rows = 0;
-        if (!PixelData(source.path, compressed, inflated, rowBytes, rows))
-            return 1;
+    for (const PixelStream& stream : data) {
+        const QByteArray& compressed = stream.compressed;
+        const size_t inflated = stream.inflated, rowBytes = stream.rowBytes;
         std::vector<uchar> out(inflated);
         std::vector<double> once, quarter, half, all;
         for (int run = 0; run < i_Repeat; ++run) {
@@ -381,7 +393,7 @@ int RunInflate(const std::vector<Source>& i_Sources, int i_Repeat)
             if (run % 2 == 0)
                 zlibRun();
         }
-        std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.2f x |\n", qPrintable(source.label), Median(once),
+        std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.2f x |\n", qPrintable(stream.label), Median(once),
                     Median(quarter), Median(half), Median(all), Median(all) / Median(once));
     }
 
@@ -390,12 +402,9 @@ int RunInflate(const std::vector<Source>& i_Sources, int i_Repeat)
     // call into the whole; zlib stops when libdeflate is done.
     std::printf("\nBoth at once, two threads (ms): zlib in pieces beside libdeflate's one call, until it returns:\n\n"
                 "| source | zlib, a quarter | zlib, half | libdeflate done | zlib's rows then |\n|---|---|---|---|---|\n");
-    for (const Source& source : i_Sources) {
-        QByteArray compressed;
-        size_t inflated = 0, rowBytes = 0;
-        int rows = 0;
-        if (!PixelData(source.path, compressed, inflated, rowBytes, rows))
-            return 1;
+    for (const PixelStream& stream : data) {
+        const QByteArray& compressed = stream.compressed;
+        const size_t inflated = stream.inflated, rowBytes = stream.rowBytes;
         std::vector<uchar> out(inflated);
         std::vector<double> quarter, half, once, share;
         for (int run = 0; run < i_Repeat; ++run) {
@@ -411,7 +420,7 @@ int RunInflate(const std::vector<Source>& i_Sources, int i_Repeat)
             quarter.push_back(marks[0] < 0 ? 999 : marks[0]);
             half.push_back(marks[1] < 0 ? 999 : marks[1]);
         }
-        std::printf("| %s | %.1f | %.1f | %.1f | %.0f %% |\n", qPrintable(source.label), Median(quarter), Median(half),
+        std::printf("| %s | %.1f | %.1f | %.1f | %.0f %% |\n", qPrintable(stream.label), Median(quarter), Median(half),
                     Median(once), Median(share));
     }
     return 0;
