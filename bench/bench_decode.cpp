@@ -7,7 +7,13 @@
 // 8 x 4 wall from it. The sides take turns; every figure is the median of
 // its runs.
 //
-//   bench_decode [--repeat N] [--export PROGRAM] [--keep FOLDER]
+//   bench_decode [--repeat N] [--export PROGRAM] [--keep FOLDER] [--inflate]
+//
+// --inflate measures what an export could start on before the picture is
+// whole, on one thread: when the decoder's rows become final (the first, a
+// quarter and some rows of a filter's reach, all), and libdeflate's one-call
+// inflate against zlib's inflate in pieces, with the times at which zlib's
+// pieces reach a quarter, a half and all of the rows.
 //
 // --export names a second slicora-export (one built before the decoder, say)
 // to run beside this build's on the same files.
@@ -28,9 +34,15 @@
 #include <QProcess>
 #include <QTemporaryDir>
 
+#include <libdeflate.h>
+#include <zlib.h>
+
 #include <algorithm>
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <functional>
+#include <thread>
 #include <vector>
 
 #ifdef SLICORA_HAVE_SPNG
@@ -224,6 +236,196 @@ void PrintHead(const char* i_First, const std::vector<Side>& i_Sides)
     std::printf("\n");
 }
 
+// The file's pixel data: its IDAT chunks joined, and the inflated size.
+bool PixelData(const QString& i_Path, QByteArray& o_Compressed, size_t& o_Inflated, size_t& o_RowBytes, int& o_Rows)
+{
+    QFile file(i_Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = file.readAll();
+    const auto* data = reinterpret_cast<const uchar*>(bytes.constData());
+    const auto big = [&](int i_At) { return quint32(data[i_At]) << 24 | data[i_At + 1] << 16 | data[i_At + 2] << 8 | data[i_At + 3]; };
+    o_Compressed.clear();
+    for (int at = 8; at + 12 <= bytes.size();) {
+        const quint32 length = big(at);
+        const QByteArray type = bytes.mid(at + 4, 4);
+        if (type == "IHDR") {
+            const int channels = data[at + 17] == 6 ? 4 : data[at + 17] == 2 ? 3 : data[at + 17] == 4 ? 2 : 1;
+            o_RowBytes = size_t(big(at + 8)) * size_t(channels) + 1;
+            o_Rows = int(big(at + 12));
+        } else if (type == "IDAT") {
+            o_Compressed.append(bytes.mid(at + 8, int(length)));
+        }
+        at += 12 + int(length);
+    }
+    o_Inflated = o_RowBytes * size_t(o_Rows);
+    return !o_Compressed.isEmpty();
+}
+
+// Milliseconds of libdeflate's one call over the whole stream.
+double InflateAtOnce(const QByteArray& i_Compressed, std::vector<uchar>& o_Out)
+{
+    QElapsedTimer timer;
+    timer.start();
+    libdeflate_decompressor* decompressor = libdeflate_alloc_decompressor();
+    size_t written = 0;
+    const libdeflate_result result = libdeflate_zlib_decompress(
+        decompressor, i_Compressed.constData(), size_t(i_Compressed.size()), o_Out.data(), o_Out.size(), &written);
+    libdeflate_free_decompressor(decompressor);
+    const double elapsed = timer.nsecsElapsed() / 1e6;
+    return result == LIBDEFLATE_SUCCESS && written == o_Out.size() ? elapsed : -1;
+}
+
+// Milliseconds at which zlib's inflate, asked for i_Piece bytes at a time,
+// has a quarter, a half and all of the rows.
+std::array<double, 3> InflateInPieces(const QByteArray& i_Compressed, std::vector<uchar>& o_Out, size_t i_Total,
+                                      size_t i_Piece, const std::atomic<bool>* i_Stop = nullptr,
+                                      std::atomic<size_t>* o_Done = nullptr)
+{
+    std::array<double, 3> marks{-1, -1, -1};
+    QElapsedTimer timer;
+    timer.start();
+    // Into one piece over and over where o_Out holds less than the rows.
+    const bool ring = o_Out.size() < i_Total;
+    const size_t total = i_Total;
+    z_stream stream{};
+    if (inflateInit(&stream) != Z_OK)
+        return marks;
+    stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(i_Compressed.constData()));
+    stream.avail_in = uInt(i_Compressed.size());
+    size_t done = 0;
+    int result = Z_OK;
+    while (result == Z_OK && done < total && !(i_Stop && i_Stop->load())) {
+        const size_t piece = std::min(ring ? o_Out.size() : i_Piece, total - done);
+        stream.next_out = ring ? o_Out.data() : o_Out.data() + done;
+        stream.avail_out = uInt(piece);
+        result = inflate(&stream, Z_NO_FLUSH);
+        done = size_t(stream.total_out);
+        if (o_Done)
+            o_Done->store(done);
+        const double at = timer.nsecsElapsed() / 1e6;
+        if (marks[0] < 0 && done * 4 >= total)
+            marks[0] = at;
+        if (marks[1] < 0 && done * 2 >= total)
+            marks[1] = at;
+    }
+    inflateEnd(&stream);
+    if (done == total)
+        marks[2] = timer.nsecsElapsed() / 1e6;
+    return marks;
+}
+
+// Milliseconds from the start of the decoder's decode to its first rows
+// being final, a quarter of them, and all: what an export reading its rows
+// as they come could overlap.
+std::array<double, 3> DecoderRows(const QString& i_Path)
+{
+    std::array<double, 3> marks{-1, -1, -1};
+    QFile file(i_Path);
+    if (!file.open(QIODevice::ReadOnly))
+        return marks;
+    PngDecoder::Rows rows;
+    PngDecoder::Options options;
+    options.memoryBudget = PictureLoader::kMaximumPixels * PictureLoader::kDecodingBytesPerPixel;
+    options.rows = &rows;
+    QElapsedTimer timer;
+    timer.start();
+    QImage image;
+    std::thread decoding([&] { PngDecoder::Decode(file, image, options); });
+    rows.waitFor(1);
+    marks[0] = timer.nsecsElapsed() / 1e6;
+    rows.waitFor(kHeight / 4 + 8);
+    marks[1] = timer.nsecsElapsed() / 1e6;
+    decoding.join();
+    marks[2] = rows.ready() == kHeight ? timer.nsecsElapsed() / 1e6 : -1;
+    return marks;
+}
+
+int RunInflate(const std::vector<Source>& i_Sources, int i_Repeat)
+{
+    std::printf("\nThe decoder's rows, one thread decoding (ms from its start: first rows / a quarter / all):\n\n"
+                "| source | first rows | a quarter | all | overlap window |\n|---|---|---|---|---|\n");
+    for (const Source& source : i_Sources) {
+        std::vector<double> first, quarter, all;
+        for (int run = 0; run < i_Repeat; ++run) {
+            const std::array<double, 3> marks = DecoderRows(source.path);
+            first.push_back(marks[0]);
+            quarter.push_back(marks[1]);
+            all.push_back(marks[2]);
+        }
+        std::printf("| %s | %.1f | %.1f | %.1f | %.1f |\n", qPrintable(source.label), Median(first), Median(quarter),
+                    Median(all), Median(all) - Median(quarter));
+    }
+
+    struct PixelStream
+    {
+        QString label;
+        QByteArray compressed;
+        size_t inflated = 0;
+        size_t rowBytes = 0;
+        int rows = 0;
+    };
+    std::vector<PixelStream> data(i_Sources.size());
+    for (size_t k = 0; k < i_Sources.size(); ++k) {
+        data[k].label = i_Sources[k].label;
+        if (!PixelData(i_Sources[k].path, data[k].compressed, data[k].inflated, data[k].rowBytes, data[k].rows))
+            return 1;
+    }
+
+    std::printf("\nInflate only, one thread (ms; zlib in pieces of 64 rows: at a quarter / half / all rows):\n\n"
+                "| source | libdeflate, one call | zlib, a quarter | zlib, half | zlib, all | zlib / libdeflate |\n"
+                "|---|---|---|---|---|---|\n");
+    for (const PixelStream& stream : data) {
+        const QByteArray& compressed = stream.compressed;
+        const size_t inflated = stream.inflated, rowBytes = stream.rowBytes;
+        std::vector<uchar> out(inflated);
+        std::vector<double> once, quarter, half, all;
+        for (int run = 0; run < i_Repeat; ++run) {
+            const auto zlibRun = [&] {
+                const std::array<double, 3> marks = InflateInPieces(compressed, out, out.size(), 64 * rowBytes);
+                quarter.push_back(marks[0]);
+                half.push_back(marks[1]);
+                all.push_back(marks[2]);
+            };
+            if (run % 2)
+                zlibRun();
+            once.push_back(InflateAtOnce(compressed, out));
+            if (run % 2 == 0)
+                zlibRun();
+        }
+        std::printf("| %s | %.1f | %.1f | %.1f | %.1f | %.2f x |\n", qPrintable(stream.label), Median(once),
+                    Median(quarter), Median(half), Median(all), Median(all) / Median(once));
+    }
+
+    // Both at once on two threads: zlib in pieces into one piece of memory
+    // (its rows would be unfiltered as they come) beside libdeflate's one
+    // call into the whole; zlib stops when libdeflate is done.
+    std::printf("\nBoth at once, two threads (ms): zlib in pieces beside libdeflate's one call, until it returns:\n\n"
+                "| source | zlib, a quarter | zlib, half | libdeflate done | zlib's rows then |\n|---|---|---|---|---|\n");
+    for (const PixelStream& stream : data) {
+        const QByteArray& compressed = stream.compressed;
+        const size_t inflated = stream.inflated, rowBytes = stream.rowBytes;
+        std::vector<uchar> out(inflated);
+        std::vector<double> quarter, half, once, share;
+        for (int run = 0; run < i_Repeat; ++run) {
+            std::vector<uchar> piece(64 * rowBytes);
+            std::atomic<bool> stop{false};
+            std::atomic<size_t> done{0};
+            std::array<double, 3> marks{};
+            std::thread streaming([&] { marks = InflateInPieces(compressed, piece, inflated, 64 * rowBytes, &stop, &done); });
+            once.push_back(InflateAtOnce(compressed, out));
+            share.push_back(100.0 * double(done.load()) / double(inflated));
+            stop = true;
+            streaming.join();
+            quarter.push_back(marks[0] < 0 ? 999 : marks[0]);
+            half.push_back(marks[1] < 0 ? 999 : marks[1]);
+        }
+        std::printf("| %s | %.1f | %.1f | %.1f | %.0f %% |\n", qPrintable(stream.label), Median(quarter), Median(half),
+                    Median(once), Median(share));
+    }
+    return 0;
+}
+
 // The covering benchmark's wall: 8 x 4 outputs of 1920 x 1080, covering 100
 // on every seam, the picture filling the screen.
 QJsonObject Wall(const QString& i_Picture)
@@ -254,6 +456,8 @@ int Run(const QStringList& i_Args)
                 kWidth, kHeight, UsableProcessors(), repeat);
     const QImage picture = SyntheticPictures::GradientNoise(kWidth, kHeight);
     const std::vector<Source> sources = Sources(folder, picture);
+    if (i_Args.contains(QStringLiteral("--inflate")))
+        return RunInflate(sources, repeat);
     const std::vector<Side> sides = Sides();
     bool ok = true;
 
