@@ -17,7 +17,6 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
-#include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
 
@@ -37,11 +36,6 @@ PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
 {
     setupUi(this);
     InitButtonsIcons();
-    // The first column scrolls on its own where its controls do not fit the
-    // window's height, so that the wall, its frame slider and the controls
-    // under it stay in view; its width leaves room for the scroll bar.
-    scrollAreaSourceColumn->setMinimumWidth(scrollAreaSourceColumnContents->minimumSizeHint().width()
-                                            + scrollAreaSourceColumn->verticalScrollBar()->sizeHint().width());
     m_OutputButtonGroup.setParent(LayoutVBoxOutputButtons);
 
     // A label and the prefix end up in file names, so both fields take only
