@@ -2,6 +2,7 @@
 // constant rate made of a variable one, the hand-on of a part without
 // conversion, and the refusals, on clips made by the tests.
 #include "engine/picture/PictureLoader.h"
+#include "engine/platform/UsableProcessors.h"
 #include "engine/video/VideoSource.h"
 #include "support/EngineVideoClips.h"
 #include "support/ImageDifference.h"
@@ -583,6 +584,31 @@ private Q_SLOTS:
         source->stop();
         QVERIFY(!source->next(&frame));
         QCOMPARE(source->problem(), VideoSource::Problem::None);
+    }
+
+    // Very large masters decode on few threads, so that their frames stay
+    // within a bound; common sizes on as many as FFmpeg chooses.
+    void decoderThreadsByFrameBytes_data()
+    {
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<QString>("format");
+        QTest::addColumn<int>("threads");
+        QTest::newRow("HD") << QSize(1920, 1080) << "yuv420p" << 0;
+        QTest::newRow("8 x 4 of HD") << QSize(15360, 4320) << "yuv420p" << 2;
+        QTest::newRow("8 x 4 of HD, 10-bit 4:2:2") << QSize(15360, 4320) << "yuv422p10le" << 1;
+        QTest::newRow("16K square") << QSize(16384, 16384) << "yuv420p" << 1;
+    }
+    void decoderThreadsByFrameBytes()
+    {
+        QFETCH(QSize, size);
+        QFETCH(QString, format);
+        QFETCH(int, threads);
+        VideoProbe probe;
+        probe.size = size;
+        probe.pixelFormat = format;
+        if (threads == 0 && UsableProcessors() > 64)
+            QSKIP("HD frames of this many cores' threads pass the bound");
+        QCOMPARE(DecoderThreads(probe), threads);
     }
 };
 

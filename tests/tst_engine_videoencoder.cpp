@@ -581,11 +581,13 @@ private Q_SLOTS:
         QTest::addColumn<int>("outputs");
         QTest::addColumn<int>("cores");
         QTest::addColumn<int>("threads");
-        QTest::newRow("one output takes every core") << VideoCodec::Hap << 1 << 15 << 15;
-        QTest::newRow("8 outputs on 15 cores") << VideoCodec::Hap << 8 << 15 << 2;
+        QTest::newRow("one output takes every core") << VideoCodec::Ffv1 << 1 << 15 << 15;
+        QTest::newRow("8 outputs on 15 cores") << VideoCodec::ProRes << 8 << 15 << 2;
+        QTest::newRow("HAP: 8 outputs on 15 cores") << VideoCodec::Hap << 8 << 15 << 6;
+        QTest::newRow("HAP: one output on 15 cores") << VideoCodec::HapQ << 1 << 15 << 15;
         QTest::newRow("3 outputs on 16 cores") << VideoCodec::ProRes << 3 << 16 << 5;
         QTest::newRow("more outputs than cores") << VideoCodec::Ffv1 << 32 << 15 << 1;
-        QTest::newRow("8 outputs on 2 cores") << VideoCodec::Hap << 8 << 2 << 1;
+        QTest::newRow("HAP: 8 outputs on 2 cores") << VideoCodec::Hap << 8 << 2 << 1;
         QTest::newRow("x264: 8 outputs on 15 cores") << VideoCodec::H264 << 8 << 15 << 4;
         QTest::newRow("x265: 32 outputs on 15 cores") << VideoCodec::Hevc << 32 << 15 << 1;
         QTest::newRow("x264: one output on 2 cores") << VideoCodec::H264 << 1 << 2 << 4;

@@ -181,7 +181,7 @@ private Q_SLOTS:
             aboutTexts << (a->isSeparator() ? QStringLiteral("-") : a->text());
         QCOMPARE(fileTexts, (QStringList{"Load configuration...", "Open Recent", "Save configuration...",
                                          "Save configuration as...",
-                                         "-", "Save image(s) as PNG...", "Refresh", "-", "Exit"}));
+                                         "-", "Save image(s) as PNG...", "Export video...", "Refresh", "-", "Exit"}));
         QCOMPARE(editTexts, (QStringList{"Undo", "Redo"}));
         QCOMPARE(window.findChild<QMenuBar*>()->actions(),
                  (QList<QAction*>{file->menuAction(), edit->menuAction(), view->menuAction(), about->menuAction()}));

@@ -19,6 +19,7 @@
 #include "widgets/VideoFrameBar.h"
 
 #include <QAbstractButton>
+#include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -29,6 +30,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 #include <QMap>
+#include <QMenu>
 #include <QSemaphore>
 #include <QSpinBox>
 #include <QMessageBox>
@@ -157,6 +159,7 @@ struct Window
     {
         return i_Page == Page::Covering ? covering->ShownVideo() : canvas->ShownVideo();
     }
+    QAction* exportVideoEntry() const { return window.findChild<QAction*>(QStringLiteral("actionExportVideo")); }
     VideoFrameBar* bar(Page i_Page) const { return Control<VideoFrameBar>(page(i_Page), "videoFrameBar"); }
     QString sizeText(Page i_Page) const
     {
@@ -619,8 +622,15 @@ private Q_SLOTS:
         QFETCH(Page, page);
         Window w;
         QVERIFY(w.show());
+        const QAction* menuEntry = w.exportVideoEntry();
+        QVERIFY(menuEntry);
         const auto enabled = [&] {
             return page == Page::Covering ? w.covering->CanExportVideo() : w.canvas->CanExportVideo();
+        };
+        // The File menu's entry follows the button of the page shown.
+        const auto entryFollows = [&] {
+            return menuEntry->isEnabled()
+                == (page == Page::Covering ? w.covering->CanExportVideo() : w.canvas->CanExportVideo());
         };
         const auto refresh = [&] {
             if (page == Page::Covering)
@@ -628,17 +638,77 @@ private Q_SLOTS:
         };
         refresh();
         QVERIFY(!enabled());
+        QVERIFY(entryFollows());
         QVERIFY(w.openVideo(page, w.clip(QStringLiteral("clip.mkv"), MakeClip("ffv1", "matroska", "bgr0"))));
         QCOMPARE(enabled(), page == Page::Canvas);
+        QVERIFY(entryFollows());
         refresh();
         QVERIFY(enabled());
+        QVERIFY(entryFollows());
         QVERIFY(w.chooseFrame(page, 5));
         QCOMPARE(enabled(), page == Page::Canvas);
+        QVERIFY(entryFollows());
         refresh();
         QVERIFY(enabled());
+        QVERIFY(entryFollows());
         QVERIFY(w.loadPicture(page, w.earlier));
         refresh();
         QVERIFY(!enabled());
+        QVERIFY(entryFollows());
+    }
+
+    // "Export video..." in the File menu, beside the other exports, does
+    // what the page's button does: the settings asked, the folder chosen,
+    // a video per output written.
+    void menuEntryExportsTheClip_data()
+    {
+        QTest::addColumn<Page>("page");
+        QTest::addColumn<QStringList>("files");
+        QTest::addRow("covering") << Page::Covering << QStringList{"wall_0_0.mkv", "wall_1_0.mkv"};
+        QTest::addRow("canvas") << Page::Canvas << QStringList{"wall_L.mkv", "wall_R.mkv"};
+    }
+    void menuEntryExportsTheClip()
+    {
+        QFETCH(Page, page);
+        QFETCH(QStringList, files);
+        Window w;
+        QVERIFY(w.show());
+        QAction* menuEntry = w.exportVideoEntry();
+        QVERIFY(menuEntry);
+        const auto* menu = w.window.findChild<QMenu*>(QStringLiteral("menuFile"));
+        const QList<QAction*> entries = menu->actions();
+        QCOMPARE(entries.indexOf(menuEntry), entries.indexOf(w.window.findChild<QAction*>("actionSaveImages")) + 1);
+        QVERIFY(w.openVideo(page, w.clip(QStringLiteral("clip.mkv"), MakeClip("ffv1", "matroska", "bgr0"))));
+        if (page == Page::Covering)
+            w.covering->RefreshResult();
+        QVERIFY(menuEntry->isEnabled());
+        const QString out = w.dir.filePath(QStringLiteral("out"));
+        QVERIFY(QDir().mkpath(out));
+        TestSupport::UrlRecorder opened({QStringLiteral("file")});
+        {
+            // Cancelled first: nothing asked further, nothing written.
+            TestSupport::DialogDriver<VideoExportDialog> settings([](VideoExportDialog* i_Dialog) { i_Dialog->reject(); });
+            TestSupport::DialogDriver<QFileDialog> folder([&](QFileDialog* i_Dialog) { TestSupport::PickFile(i_Dialog, out); });
+            menuEntry->trigger();
+            QCOMPARE(settings.count(), 1);
+            QCOMPARE(folder.count(), 0);
+        }
+        QCOMPARE(QDir(out).entryList(QDir::Files), QStringList());
+        {
+            TestSupport::DialogDriver<VideoExportDialog> settings([](VideoExportDialog* i_Dialog) {
+                auto* codecs = i_Dialog->findChild<QComboBox*>(QStringLiteral("comboBoxVideoCodec"));
+                codecs->setCurrentIndex(codecs->findData(QStringLiteral("ffv1")));
+                i_Dialog->accept();
+            });
+            TestSupport::DialogDriver<QFileDialog> folder([&](QFileDialog* i_Dialog) { TestSupport::PickFile(i_Dialog, out); });
+            TestSupport::MessageBoxCatcher boxes;
+            menuEntry->trigger();
+            QCOMPARE(settings.count(), 1);
+            QCOMPARE(folder.count(), 1);
+            QCOMPARE(boxes.texts(), QStringList());
+        }
+        for (const QString& file : files)
+            QCOMPARE(VideoClips::Read(QDir(out).filePath(file)).frameTimes.size(), 24);
     }
 
     // The dialog offers the codecs this FFmpeg writes, and of each only what

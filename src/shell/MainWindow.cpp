@@ -235,6 +235,9 @@ void MainWindow::SetUpShortcuts()
     connect(&m_CoveringPage, &PAGE_COVERING_OPTION::SaveImagesEnabledChanged, this,
             &MainWindow::UpdatePageActions);
     connect(&m_CanvasPage, &PAGE_CANVAS_OPTION::SaveImagesEnabledChanged, this, &MainWindow::UpdatePageActions);
+    connect(&m_CoveringPage, &PAGE_COVERING_OPTION::ExportVideoEnabledChanged, this,
+            &MainWindow::UpdatePageActions);
+    connect(&m_CanvasPage, &PAGE_CANVAS_OPTION::ExportVideoEnabledChanged, this, &MainWindow::UpdatePageActions);
     connect(&m_CoveringPage.History(), &EditHistory::Changed, this, &MainWindow::UpdateEditActions);
     connect(&m_CanvasPage.History(), &EditHistory::Changed, this, &MainWindow::UpdateEditActions);
     UpdatePageActions();
@@ -244,6 +247,7 @@ void MainWindow::UpdatePageActions()
 {
     const bool covering = stackedWidgetGeneral->currentWidget() == &m_CoveringPage;
     actionSaveImages->setEnabled(covering ? m_CoveringPage.CanSaveImages() : m_CanvasPage.CanSaveImages());
+    actionExportVideo->setEnabled(covering ? m_CoveringPage.CanExportVideo() : m_CanvasPage.CanExportVideo());
     actionRefresh->setEnabled(covering && m_CoveringPage.CanRefresh());
     UpdateEditActions();
 }
@@ -327,6 +331,15 @@ void MainWindow::on_actionSaveImages_triggered()
     } else if (m_CoveringPage.CanSaveImages()) {
         m_CoveringPage.SaveImages();
     }
+}
+
+void MainWindow::on_actionExportVideo_triggered()
+{
+    // The page's own button, which asks the settings and the folder.
+    if (stackedWidgetGeneral->currentWidget() == &m_CanvasPage)
+        m_CanvasPage.ExportVideo();
+    else
+        m_CoveringPage.ExportVideo();
 }
 
 void MainWindow::on_actionRefresh_triggered()

@@ -77,6 +77,7 @@ private Q_SLOTS:
     void on_actionSaveConfiguration_triggered();
     void on_actionSaveConfigurationAs_triggered();
     void on_actionSaveImages_triggered();
+    void on_actionExportVideo_triggered();
     void on_actionRefresh_triggered();
     void on_actionUndo_triggered();
     void on_actionRedo_triggered();

@@ -151,10 +151,16 @@ QStringList Presets(VideoCodec i_Codec)
 
 int EncoderThreads(VideoCodec i_Codec, int i_Outputs, int i_Cores)
 {
-    const int perCore = i_Codec == VideoCodec::H264 || i_Codec == VideoCodec::Hevc ? 2 : 1;
+    // x264 and x265 wait on their own look-ahead and frame threads; a HAP
+    // encoder leaves its slice threads idle while it converts, compresses
+    // with Snappy and writes, so several outputs' threads share the cores
+    // (one alone gains nothing from more threads than cores).
+    const bool hap = i_Codec == VideoCodec::Hap || i_Codec == VideoCodec::HapQ || i_Codec == VideoCodec::HapAlpha;
+    const int perCore = i_Codec == VideoCodec::H264 || i_Codec == VideoCodec::Hevc ? 2 : hap ? 3 : 1;
     if (i_Outputs <= 0)
         return qMax(1, i_Cores * perCore);
-    return qMax(1, int(std::lround(double(i_Cores) * perCore / i_Outputs)));
+    const int threads = qMax(1, int(std::lround(double(i_Cores) * perCore / i_Outputs)));
+    return hap ? qMin(threads, qMax(1, i_Cores)) : threads;
 }
 
 int LookAhead(VideoCodec i_Codec, int i_Outputs, const QSize& i_Size)

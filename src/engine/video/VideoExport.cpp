@@ -62,17 +62,6 @@ Manifest::Video SourceManifest(const VideoProbe& i_Probe, const VideoFrameSource
     return video;
 }
 
-// A decoding thread holds about one and a half frames of its own: the
-// decoder's threads are those whose frames fit in this, FFmpeg's own count
-// (one per core) for any video of common sizes.
-constexpr qint64 kDecoderBytes = qint64(1) << 30;
-
-int DecoderThreads(const VideoProbe& i_Probe)
-{
-    const qint64 fitting = kDecoderBytes * 2 / (3 * qMax<qint64>(1, DecodedFrameBytes(i_Probe)));
-    return fitting >= UsableProcessors() ? 0 : int(qMax<qint64>(2, fitting));
-}
-
 using PageRequest = std::function<ParallelExport::Request(const std::shared_ptr<const FrameSource>&)>;
 
 Request Build(const QString& i_Video, const VideoSettings& i_Settings, const VideoRange& i_Range,

@@ -5,7 +5,10 @@
 
 namespace {
 
-constexpr qint64 kHeldBytes = qint64(512) << 20;
+// The frames the export holds beside those it cuts, and those decoded
+// ahead of it: bounded by their bytes, so that a very large master keeps few.
+constexpr qint64 kHeldBytes = qint64(320) << 20;
+constexpr qint64 kQueuedBytes = qint64(128) << 20;
 
 } // namespace
 
@@ -121,7 +124,9 @@ SourceFrame VideoFrameSource::take(int i_Index, bool i_Picture, ExportError* o_E
         }
         if (!m_Started) {
             m_Started = true;
-            m_Source->start(m_Options.range, m_Options.lookAhead, bool(m_Options.audio));
+            const qint64 queued = kQueuedBytes / qMax<qint64>(1, DecodedFrameBytes(m_Probe));
+            m_Source->start(m_Options.range, int(qBound<qint64>(1, queued, m_Options.lookAhead)),
+                            bool(m_Options.audio));
         }
         VideoFrame frame;
         if (m_Source->next(&frame)) {

@@ -32,7 +32,12 @@ Loaded Load(const QString& i_Path, qint64 i_Frame)
 {
     Loaded loaded;
     VideoSource::Problem problem = VideoSource::Problem::None;
-    const std::unique_ptr<VideoSource> source = VideoSource::Open(i_Path, &loaded.error, &problem);
+    // One frame gains nothing from frame threads, each of which would hold
+    // a frame of its own: beyond the first, as many as their frames allow.
+    std::unique_ptr<VideoSource> source = VideoSource::Open(i_Path, &loaded.error, &problem, 1);
+    const int threads = source && i_Frame > 0 ? DecoderThreads(source->probe()) : 1;
+    if (threads != 1)
+        source = VideoSource::Open(i_Path, &loaded.error, &problem, threads);
     const auto failed = [&](VideoSource::Problem i_Problem) {
         loaded.picture.problem = PictureProblem(i_Problem);
         loaded.picture.cause = loaded.error.reason;

@@ -2,6 +2,7 @@
 
 #include "engine/video/FfmpegSupport.h"
 #include "engine/picture/PictureLoader.h"
+#include "engine/platform/UsableProcessors.h"
 
 #include <QDir>
 #include <QFile>
@@ -701,6 +702,17 @@ qint64 DecodedFrameBytes(const VideoProbe& i_Probe)
         : av_image_get_buffer_size(format, i_Probe.size.width(), i_Probe.size.height(), 1);
     // A format without a size of its own counts as 16 bits for each of four components.
     return bytes > 0 ? bytes : 8 * qint64(i_Probe.size.width()) * i_Probe.size.height();
+}
+
+// The bytes the decoder's frames may take: a decoding thread holds about one
+// and a half frames of its own. Frames of common sizes fit as many threads as
+// there are cores; very large ones get fewer, down to one.
+constexpr qint64 kDecoderBytes = qint64(384) << 20;
+
+int DecoderThreads(const VideoProbe& i_Probe)
+{
+    const qint64 fitting = kDecoderBytes * 2 / (3 * qMax<qint64>(1, DecodedFrameBytes(i_Probe)));
+    return fitting >= UsableProcessors() ? 0 : int(qMax<qint64>(1, fitting));
 }
 
 VideoSource::VideoSource()

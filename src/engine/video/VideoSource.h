@@ -48,6 +48,10 @@ struct VideoProbe
 
 // The bytes of one decoded frame of a video so probed.
 qint64 DecodedFrameBytes(const VideoProbe& i_Probe);
+// The decoding threads whose frames fit in a bound for a video so probed:
+// 0 (FFmpeg's own count, one per core) for any video of common sizes, fewer
+// for very large frames.
+int DecoderThreads(const VideoProbe& i_Probe);
 
 // An audio packet of the source, its times relative to the first frame
 // taken (in the stream's time base).

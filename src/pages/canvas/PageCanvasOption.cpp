@@ -96,6 +96,8 @@ PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
 
     connect(new EnabledWatch(pushButtonSave), &EnabledWatch::EnabledChanged, this,
             &PAGE_CANVAS_OPTION::SaveImagesEnabledChanged);
+    connect(new EnabledWatch(pushButtonExportVideo), &EnabledWatch::EnabledChanged, this,
+            &PAGE_CANVAS_OPTION::ExportVideoEnabledChanged);
     m_Frames = new VideoFrames(videoFrameBar, m_Busy, this);
     connect(m_Frames, &VideoFrames::frameDecoded, this, &PAGE_CANVAS_OPTION::TakeFrame);
     m_History.Start(m_Setup, m_Picture);

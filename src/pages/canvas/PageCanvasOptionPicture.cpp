@@ -100,6 +100,8 @@ void PAGE_CANVAS_OPTION::ShowSourceSize()
     const PageVideo::Shown::Entry* video = ShownVideo();
     labelImageSizeSource->setText(video ? PageVideo::SizeText(*video->clip)
                                         : PageExport::SizeText(m_Picture.size(), m_Sequence.shownWith(m_Picture)));
+    // Cut at the column's edge rather than widening it; whole in the tip.
+    labelImageSizeSource->setToolTip(labelImageSizeSource->text());
 }
 
 void PAGE_CANVAS_OPTION::ShowVideo()

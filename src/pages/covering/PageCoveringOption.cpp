@@ -76,6 +76,8 @@ PAGE_COVERING_OPTION::PAGE_COVERING_OPTION(QWidget* parent)
             &PAGE_COVERING_OPTION::RefreshEnabledChanged);
     connect(new EnabledWatch(pushButtonSave), &EnabledWatch::EnabledChanged, this,
             &PAGE_COVERING_OPTION::SaveImagesEnabledChanged);
+    connect(new EnabledWatch(pushButtonExportVideo), &EnabledWatch::EnabledChanged, this,
+            &PAGE_COVERING_OPTION::ExportVideoEnabledChanged);
     m_Frames = new VideoFrames(videoFrameBar, m_Busy, this);
     connect(m_Frames, &VideoFrames::frameDecoded, this, &PAGE_COVERING_OPTION::takeFrame);
     m_History.Start(m_Setup, m_SourceImage);

@@ -137,6 +137,7 @@ public:
 signals:
     void RefreshEnabledChanged(bool i_Enabled);
     void SaveImagesEnabledChanged(bool i_Enabled);
+    void ExportVideoEnabledChanged(bool i_Enabled);
     // GetSetup() differs from what it was at the signal before.
     void SetupChanged();
     // An export of the button or shortcut has ended; i_Folder is where it wrote.
