@@ -7,6 +7,7 @@
 #include "shell/MainWindow.h"
 #include "support/DialogDriver.h"
 #include "support/HostilePictures.h"
+#include "support/HeldLoadCancel.h"
 #include "support/OpenGate.h"
 #include "support/TestPictures.h"
 #include "support/TestSupport.h"
@@ -437,25 +438,14 @@ private Q_SLOTS:
 
         // The dialog appears once the load has lasted; the load waits for
         // the gate until then.
-        bool cancelled = false;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-            if (cancelled || !dialog || !dialog->isVisible() || !gate.isWaitedFor())
-                return;
-            QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
-            cancelled = true;
-            gate.release();
-        });
-        poll.start();
+        TestSupport::HeldLoadCancel cancel(gate);
         TestSupport::MessageBoxCatcher boxes;
         if (throughConfiguration)
             QVERIFY(window.LoadConfigurationFile(configuration));
         else
             QVERIFY(!LoadPicture(window, page, pictures.path));
-        poll.stop();
-        QVERIFY(cancelled);
+        cancel.stop();
+        QVERIFY(cancel.cancelled());
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(SizeLabel(window, page), QStringLiteral("300 x 200"));
         QWidget* widget = PageWidget(window, page);

@@ -11,6 +11,7 @@
 #include "support/EngineVideoClips.h"
 #include "support/ExporterProcess.h"
 #include "support/HostilePictures.h"
+#include "support/HeldLoadCancel.h"
 #include "support/OpenGate.h"
 #include "support/DialogDriver.h"
 #include "support/TestSupport.h"
@@ -587,22 +588,11 @@ private Q_SLOTS:
         OpenGate gate(path);
         if (!gate.isActive())
             QSKIP("this file system holds no leases");
-        bool cancelled = false;
-        QTimer poll;
-        poll.setInterval(10);
-        connect(&poll, &QTimer::timeout, [&] {
-            auto* dialog = qobject_cast<QProgressDialog*>(QApplication::activeModalWidget());
-            if (cancelled || !dialog || !dialog->isVisible() || !gate.isWaitedFor())
-                return;
-            QTest::mouseClick(dialog->findChild<QPushButton*>(), Qt::LeftButton);
-            cancelled = true;
-            gate.release();
-        });
-        poll.start();
+        TestSupport::HeldLoadCancel cancel(gate);
         TestSupport::MessageBoxCatcher boxes;
         QVERIFY(!w.openVideo(page, path));
-        poll.stop();
-        QVERIFY(cancelled);
+        cancel.stop();
+        QVERIFY(cancel.cancelled());
         QCOMPARE(boxes.texts(), QStringList());
         QCOMPARE(w.sizeText(page), QStringLiteral("30 x 20"));
         QVERIFY(!w.shown(page));
