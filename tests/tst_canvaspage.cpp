@@ -450,8 +450,10 @@ private Q_SLOTS:
         QCOMPARE(d.page.GetSelectedOutputIndex(), 1);
 
         // A press on the first output's body makes it current; dragging it
-        // far to the right keeps it at W - width.
-        d.drag(QPointF(360, 80), QPointF(2600, 100));
+        // far to the right keeps it at W - width. The press is well clear of
+        // the second output's grabbers (its corner at 380, 100), which cover
+        // more of the scene the smaller the view.
+        d.drag(QPointF(500, 80), QPointF(2740, 100));
         QCOMPARE(d.page.GetSelectedOutputIndex(), 0);
         QCOMPARE(d.page.GetOutputRect(0).x(), 1920 - 640);
         QCOMPARE(d.page.GetOutputRect(0).size(), QSize(640, 360));

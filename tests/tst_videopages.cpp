@@ -33,6 +33,8 @@
 #include <QMap>
 #include <QMenu>
 #include <QSemaphore>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QMessageBox>
 #include <QProgressDialog>
@@ -999,6 +1001,55 @@ private Q_SLOTS:
         QFETCH(int, total);
         QFETCH(qint64, milliseconds);
         QTEST(PageExport::VideoProgressText(done, total, milliseconds), "text");
+    }
+
+    // In the window's own size, a page with a clip fits as one with a
+    // picture does: its first column keeps its width, its controls their
+    // height, and the frame slider and the controls under the wall stay in
+    // view.
+    void clipPageFitsTheWindow_data()
+    {
+        QTest::addColumn<Page>("page");
+        QTest::newRow("covering") << Page::Covering;
+        QTest::newRow("canvas") << Page::Canvas;
+    }
+    void clipPageFitsTheWindow()
+    {
+        QFETCH(Page, page);
+        Window w;
+        QVERIFY(w.show());
+        w.window.resize(1280, 800);
+        QVERIFY(w.openVideo(page, w.clip(QStringLiteral("fit.mkv"), MakeClip("ffv1", "matroska", "bgr0", 120))));
+        QVERIFY(w.bar(page)->isVisible());
+        QApplication::processEvents();
+        const auto* pages = w.window.findChild<QScrollArea*>(QStringLiteral("scrollAreaPages"));
+        QVERIFY(pages);
+        QVERIFY2(!pages->verticalScrollBar()->isVisible(), "the page scrolls up and down");
+        QVERIFY2(!pages->horizontalScrollBar()->isVisible(), "the page scrolls sideways");
+        const QRect seen = pages->viewport()->rect();
+        const auto within = [&](const QWidget* i_Widget) {
+            return seen.contains(QRect(i_Widget->mapTo(pages->viewport(), QPoint(0, 0)), i_Widget->size()));
+        };
+        QVERIFY(within(w.bar(page)->slider()));
+        if (page == Page::Canvas)
+            QVERIFY(within(Control<QWidget>(w.page(page), "frame")));
+        // The column is as wide with the clip as with a picture, and its crop
+        // boxes keep their height with either.
+        const QWidget* column = Control<QWidget>(w.page(page), page == Page::Covering ? "groupBoxSourceImg" : "groupBoxSourceImg_2");
+        const int withClip = column->width();
+        for (bool picture : {false, true}) {
+            if (picture) {
+                QVERIFY(w.loadPicture(page, w.earlier));
+                QApplication::processEvents();
+                QCOMPARE(column->width(), withClip);
+            }
+            if (page != Page::Canvas)
+                continue;
+            for (const char* name : {"spinBoxCropLeft", "spinBoxCropRight", "spinBoxCropTop", "spinBoxCropBottom"}) {
+                const auto* box = Control<QSpinBox>(w.page(page), name);
+                QTRY_VERIFY2(box->height() >= box->minimumSizeHint().height(), name);
+            }
+        }
     }
 
     // A saved set-up whose page slices a sequence loads it back as one; a

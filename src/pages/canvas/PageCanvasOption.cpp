@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
+#include <QScrollBar>
 #include <QShowEvent>
 #include <QSignalBlocker>
 
@@ -36,6 +37,18 @@ PAGE_CANVAS_OPTION::PAGE_CANVAS_OPTION(QWidget* parent)
 {
     setupUi(this);
     InitButtonsIcons();
+    // The first column scrolls on its own where the window is too low for
+    // it, so the wall, its frame slider and the bar under it stay in view.
+    // Its height is left out of the rows' sizes (else it would take height
+    // from the wall's view), and its bar is always there, so the controls
+    // and the thumbnail keep the width they have without it. A clip's long
+    // read-out is cut at the column's edge (whole in its tip), not widening it.
+    labelImageSizeSource->setMinimumWidth(1);
+    scrollAreaSourceColumn->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Ignored);
+    scrollAreaSourceColumn->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    scrollAreaSourceColumn->setMinimumHeight(120);
+    scrollAreaSourceColumn->setFixedWidth(scrollAreaSourceColumnContents->minimumSizeHint().width()
+                                          + scrollAreaSourceColumn->verticalScrollBar()->sizeHint().width());
     m_OutputButtonGroup.setParent(LayoutVBoxOutputButtons);
 
     // A label and the prefix end up in file names, so both fields take only
