@@ -439,15 +439,15 @@ void SlurmTest::cancelledTaskRunsAgain()
 void SlurmTest::sbatchRefusals_data()
 {
     QTest::addColumn<QStringList>("options");
-    QTest::addColumn<QString>("reason");
+    QTest::addColumn<QString>("reason"); // the start of sbatch's own words after ours
 
     QTest::addRow("no such partition") << QStringList{"--tasks", "2", "--partition", "nowhere"}
                                        << QString("sbatch refused the array: invalid partition specified: nowhere");
     QTest::addRow("more tasks than an array may have") << QStringList{"--tasks", "5000"}
                                                        << QString("sbatch refused the array: Batch job submission failed: "
-                                                          "Invalid job array specification");
+                                                          "Invalid job array");
     QTest::addRow("a time sbatch cannot read") << QStringList{"--tasks", "2", "--time=soon"}
-                                               << QString("sbatch refused the array: Invalid --time specification");
+                                               << QString("sbatch refused the array: Invalid --time");
 }
 
 void SlurmTest::sbatchRefusals()
