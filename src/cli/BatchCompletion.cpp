@@ -128,7 +128,7 @@ QString ZshDescription(const QString& i_Text)
 
 QString ZshScript()
 {
-    QStringList specs;
+    QStringList argumentLines;
     for (const QCommandLineOption& option : OptionTable()) {
         QStringList names;
         for (const QString& name : option.names())
@@ -148,19 +148,19 @@ QString ZshScript()
         const bool repeated = names.contains(QLatin1String("--image"));
         const QString exclusion = repeated ? QStringLiteral("*") : QStringLiteral("(%1)").arg(names.join(QLatin1Char(' ')));
         if (names.size() == 1) {
-            specs.append(QStringLiteral("'%1%2%3%4'").arg(repeated ? exclusion : QString(), names.first(), description,
+            argumentLines.append(QStringLiteral("'%1%2%3%4'").arg(repeated ? exclusion : QString(), names.first(), description,
                                                           action));
         } else {
-            specs.append(QStringLiteral("'%1'{%2}'%3%4'").arg(exclusion, names.join(QLatin1Char(',')), description,
+            argumentLines.append(QStringLiteral("'%1'{%2}'%3%4'").arg(exclusion, names.join(QLatin1Char(',')), description,
                                                              action));
         }
     }
-    specs.append(QStringLiteral("'1:configuration saved by NV Slicora:_files -g \"*.dat(-.)\"'"));
-    specs.append(QStringLiteral("'2:output folder:_files -/'"));
+    argumentLines.append(QStringLiteral("'1:configuration saved by NV Slicora:_files -g \"*.dat(-.)\"'"));
+    argumentLines.append(QStringLiteral("'2:output folder:_files -/'"));
     return QStringLiteral("#compdef slicora-export\n"
                           "# zsh completion of slicora-export, made by slicora-export --completion zsh.\n"
                           "_arguments -s -S \\\n  %1\n")
-        .arg(specs.join(QStringLiteral(" \\\n  ")));
+        .arg(argumentLines.join(QStringLiteral(" \\\n  ")));
 }
 
 } // namespace
